@@ -1,0 +1,20 @@
+// Running outside programs (F-key commands, editors, the sysop's shell)
+// with the terminal handed over to them and taken back afterwards.
+#pragma once
+
+#include <string>
+
+#include "common/console.h"
+
+namespace yakka {
+
+// Runs `command` through /bin/sh -c and waits for it; the exit status, or
+// -1 when it could not be started.
+int RunCommand(Console& console, const std::string& command);
+// Runs $SHELL (else /bin/sh) interactively.
+int RunShell(Console& console);
+
+// `text` quoted for /bin/sh so that it stays one word of data.
+std::string ShellQuote(const std::string& text);
+
+}  // namespace yakka

@@ -1,0 +1,37 @@
+// Turns the bytes a terminal sends for typed keys into PC keys: a pure
+// parser, told the time so that a lone Escape can be told from the start of
+// a sequence. UTF-8 typing is mapped to code page 437.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/key.h"
+
+namespace yakka {
+
+class KeyDecoder {
+ public:
+  // How long an Escape waits for the rest of a sequence.
+  static constexpr int64_t kEscapeDelayMs = 25;
+
+  void feed(std::string_view bytes, int64_t now_ms);
+  // The next complete key, if any. A pending Escape (or a cut-off sequence)
+  // becomes keys once kEscapeDelayMs have passed since its last byte.
+  std::optional<Key> next(int64_t now_ms);
+  // Milliseconds until next() may give a key without more input; -1 when
+  // nothing is pending.
+  int64_t pending_timeout_ms(int64_t now_ms) const;
+
+ private:
+  void decode(bool flush);
+
+  std::string pending_;
+  int64_t last_byte_ms_ = 0;
+  std::deque<Key> keys_;
+};
+
+}  // namespace yakka

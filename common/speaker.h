@@ -1,0 +1,31 @@
+// The PC speaker: a square wave of a frequency until told to stop. The
+// programs time their notes themselves on the 18.2 Hz tick; a backend only
+// starts and stops the sound. YAKKA_SPEAKER chooses the backend: vt, alsa,
+// wav:PATH, off, or auto (vt on a virtual console, else alsa when a sound
+// device opens, else off).
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "common/clock.h"
+
+namespace yakka {
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // Sounds `hz` until the next call; 0 or less is silence.
+  virtual void tone(int hz) = 0;
+  void silence() { tone(0); }
+};
+
+// The timer divisor the PC uses for a frequency (1193280 / hz, rounded).
+int ToneDivisor(int hz);
+
+// `setting` is the value of YAKKA_SPEAKER (empty means auto). `tty_fd` is the
+// console, for the vt backend. The wav backend takes sample counts from
+// `clock`, so the file holds the notes as long as they really sounded.
+std::unique_ptr<Speaker> OpenSpeaker(std::string_view setting, int tty_fd, const Clock& clock);
+
+}  // namespace yakka

@@ -1,0 +1,40 @@
+// The caller's line, in place of the FOSSIL driver: a serial port, another
+// tty such as a pty, an inherited descriptor (fd:N) or a telnet socket
+// (telnet:fd:N). Never blocks the door.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/environment.h"
+
+namespace yakka {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  // Sends what it can; a caller who stopped reading costs a short, bounded
+  // wait before characters are given up.
+  virtual void send(std::string_view bytes) = 0;
+  // A received character, never waiting; 0 when none is waiting.
+  virtual uint8_t received() = 0;
+  // True when a received character is waiting (without taking it).
+  virtual bool has_received() = 0;
+  virtual bool carrier() = 0;
+  virtual void set_dtr(bool raise) = 0;
+  // Descriptor to poll for received characters and hang-ups; -1 for none.
+  virtual int poll_fd() const = 0;
+  // Gives the line back (the FOSSIL release).
+  virtual void release() = 0;
+};
+
+// The line for local mode: touches nothing, carrier always present.
+std::unique_ptr<Line> OpenLocalLine();
+// Opens the line for COM`port` at `baud`: YAKKA_COMn names it, default
+// /dev/ttyS(n-1). nullptr when it cannot be opened or set up.
+std::unique_ptr<Line> OpenLine(const Environment& env, int port, int32_t baud);
+
+}  // namespace yakka

@@ -1,0 +1,27 @@
+// Run-wide values of one run of the door, fixed at start-up except where a
+// later step changes them (paging-off, the chat switches, the time).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace yakka {
+
+inline constexpr const char* kVersionText = "V3.10";
+inline constexpr const char* kLineEnd = "\r\n";
+
+struct RunValues {
+  std::string system_directory;  // ends with a separator, or empty
+  bool forced = false;           // /F: the sysop breaks in
+  bool paging_off = false;       // Scroll Lock at start, or PAGESTAT.RA
+  bool local_mode = false;       // baud rate 0
+  bool ansi = false;             // from the caller record, toggled by the sysop
+  bool colour_display = true;
+  int page_status = 1;           // PAGESTAT.RA: 2 paging off, 3 no page limit
+  int today = 1;                 // 1 = Sunday .. 7 = Saturday
+  int port = 1;                  // 1 = COM1
+  int32_t baud = 0;
+  std::string last_minute;       // two digits, for the watch
+};
+
+}  // namespace yakka
