@@ -1,0 +1,38 @@
+// The plain records of one run of the door, and the services it runs on.
+// Start-up fills DoorState; the later steps read it and change only what
+// their Parts let them change.
+#pragma once
+
+#include "common/clock.h"
+#include "common/console.h"
+#include "common/files.h"
+#include "common/keyboard_locks.h"
+#include "common/speaker.h"
+#include "door/bbs_config.h"
+#include "door/caller_info.h"
+#include "door/door_settings.h"
+#include "door/line.h"
+#include "door/run_values.h"
+
+namespace yakka {
+
+struct DoorState {
+  RunValues run;
+  DoorSettings settings;
+  HourMessages hours;
+  BbsConfig bbs;
+  CallerInfo caller;
+};
+
+// Non-owning; main owns the objects. `line` is set once the line is open
+// (the local line in local mode).
+struct DoorServices {
+  Console* console = nullptr;
+  const Clock* clock = nullptr;
+  const Files* files = nullptr;
+  KeyboardLocks* locks = nullptr;
+  Speaker* speaker = nullptr;
+  Line* line = nullptr;
+};
+
+}  // namespace yakka
