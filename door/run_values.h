@@ -22,6 +22,9 @@ struct RunValues {
   int port = 1;                  // 1 = COM1
   int32_t baud = 0;
   std::string last_minute;       // two digits, for the watch
+  // Set by the page checks, read by the information window and the message.
+  bool vip = false;
+  std::string reason;            // the reason for chat, empty when not asked
 };
 
 }  // namespace yakka

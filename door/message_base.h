@@ -1,0 +1,63 @@
+// The message to the sysop goes into the host BBS's message base (the five
+// MSG*.BBS files of door/message_records.h), where the sysop reads it with
+// the BBS's own reader. The door only ever adds one message: it never reads
+// other messages, deletes or packs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+#include "common/files.h"
+
+namespace yakka {
+
+inline constexpr const char* kSavingMessageText = "One moment please, Saving message...";
+
+// 16-bit limits of the base. A message past kMaxMessageBlocks is cut; a base
+// whose numbers or records would pass kMaxBaseNumber takes no more messages.
+constexpr int kMaxMessageBlocks = 128;
+constexpr size_t kMaxMessageBytes = 128 * 255;
+constexpr int kMaxBaseNumber = 32767;
+
+struct MessageToStore {
+  std::string message_file = "MSGTMP";  // the editor's text, lines ending CR LF
+  std::string message_directory;        // BbsConfig's, DOS style, ends with "\"
+  std::string from;                     // the caller's full name
+  std::string to;                       // the sysop's full name
+  std::string subject;
+  int board = 1;                        // DoorSettings' message board
+  std::string closing_line;             // "--- YAKKA " + version
+};
+
+struct StoredMessage {
+  int number = 0;         // the new highest message number
+  int header_record = 0;  // 1-based, also of MSGIDX.BBS and MSGTOIDX.BBS
+  int first_block = 0;    // 0-based record of MSGTXT.BBS
+  int blocks = 0;
+  bool cut = false;       // the text was cut to kMaxMessageBytes
+};
+
+// The text as stored: the message file, an empty line and the closing line.
+// Too long a message loses its last lines (whole lines where it can) so the
+// whole fits kMaxMessageBytes with the closing line kept.
+struct MessageText {
+  std::string bytes;
+  bool cut = false;
+};
+MessageText BuildMessageText(std::string_view file_text, std::string_view closing_line);
+
+// The MSGTXT.BBS records for `text`: 255-byte blocks, the last one holding
+// what remains.
+std::string EncodeTextRecords(std::string_view text);
+
+// Stores the message: text blocks, header, index and to-index records, the
+// MSGINFO.BBS counters last, all under the base's lock; then logs the two
+// lines and deletes the message file. The caller has already told both sides
+// kSavingMessageText (it owns the caller's output). Failures are FileErrors
+// and DoorErrors for the run-time error handler; a base or board that does
+// not fit its 16-bit or byte field is refused before anything is written.
+StoredMessage StoreMessage(const Files& files, const Clock& clock, const std::string& log_file,
+                           const MessageToStore& message);
+
+}  // namespace yakka
