@@ -17,6 +17,7 @@ constexpr int kFileNotFound = 53;
 constexpr int kDeviceIo = 57;
 constexpr int kDiskFull = 61;
 constexpr int kPastEndOfFile = 62;
+constexpr int kBadRecordNumber = 63;
 constexpr int kBadFileNameChars = 64;
 constexpr int kTooManyFiles = 67;
 constexpr int kPermissionDenied = 70;
@@ -37,6 +38,7 @@ class FileError : public std::runtime_error {
 int ErrorNumberForErrno(int err, bool directory_missing = false);
 
 // Throws the FileError for errno `err` on `path` ("open /x: No such file").
-[[noreturn]] void ThrowFileError(int err, const std::string& operation, const std::string& path);
+[[noreturn]] void ThrowFileError(int err, const std::string& operation, const std::string& path,
+                                 bool directory_missing = false);
 
 }  // namespace yakka

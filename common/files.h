@@ -20,7 +20,7 @@ class Files {
   const PathResolver& resolver() const { return resolver_; }
   std::string resolve(std::string_view name) const { return resolver_.resolve(name); }
 
-  // The file opens for reading.
+  // The file opens for reading (a directory is not a file).
   bool exists(std::string_view name) const;
   // Text lines without their line ends (CR LF, LF or a lone CR at the end).
   // A final line without a line end counts; a CP/M end-of-file byte (26)
@@ -33,15 +33,28 @@ class Files {
   // Writes `bytes` at `offset` of an existing file (a record write).
   void write_at(std::string_view name, int64_t offset, std::string_view bytes) const;
   // Appends under an exclusive advisory lock so nodes never interleave.
+  // Another program holding the lock longer than the lock wait is error 70.
   void append(std::string_view name, std::string_view bytes) const;
   // Creates or truncates the file and writes `bytes`.
   void write_all(std::string_view name, std::string_view bytes) const;
-  // Writes a new file beside it and renames it into place.
+  // Writes a new file beside it and renames it into place, so the old file
+  // stays whole until the new one is complete.
   void replace(std::string_view name, std::string_view bytes) const;
   void remove(std::string_view name) const;
 
+  // How long append() waits for another node's lock.
+  void set_lock_wait_ms(int ms) { lock_wait_ms_ = ms; }
+
  private:
+  // The resolved path, or error 64 for a name no file can have.
+  std::string path_for(std::string_view name) const;
+  [[noreturn]] void fail(int err, const char* operation, std::string_view name,
+                         const std::string& path) const;
+  int open_or_throw(std::string_view name, const std::string& path, int flags,
+                    const char* operation) const;
+
   PathResolver resolver_;
+  int lock_wait_ms_ = 5000;
 };
 
 }  // namespace yakka

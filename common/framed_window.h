@@ -5,10 +5,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/cell_buffer.h"
 
 namespace yakka {
+
+// An inside rectangle, rows and columns from 1, edges included.
+struct WindowRect {
+  int left, top, right, bottom;
+  bool operator==(const WindowRect&) const = default;
+};
 
 struct FramedWindow {
   // The inside rectangle; the frame lies one cell outside it.
@@ -25,6 +32,16 @@ struct FramedWindow {
   // Draws the window. `step_drawn`, when set, is called after each step of
   // the explosion so the caller can show the frame and pause briefly.
   void draw(CellBuffer& screen, const std::function<void()>& step_drawn = {}) const;
+
+  // The inside rectangles drawn one after the other: several growing from
+  // the centre when exploding, else just the final one.
+  std::vector<WindowRect> steps() const;
+
+  // The pause after each step that gives the explosion the PC's pace: the PC
+  // waited for the horizontal retrace (15.7 kHz) before every character, so
+  // a step took about a character's retrace for each cell of the window it
+  // drew, half the full window on average.
+  int step_pause_ms() const;
 };
 
 // The framed window whose frame lies on the given rectangle: style 1,

@@ -20,7 +20,10 @@ class Speaker {
   void silence() { tone(0); }
 };
 
-// The timer divisor the PC uses for a frequency (1193280 / hz, rounded).
+// The timer divisor the PC uses for a frequency (1193280 / hz, rounded), or
+// 0 when the timer cannot play it: 0 Hz or less, below 19 Hz (the divisor
+// no longer fits 16 bits) or so high that it rounds to 0. Every backend
+// plays silence for those.
 int ToneDivisor(int hz);
 
 // `setting` is the value of YAKKA_SPEAKER (empty means auto). `tty_fd` is the

@@ -1,0 +1,219 @@
+#include "common/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <new>
+
+#include "common/file_error.h"
+
+namespace yakka {
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+// Closes on every way out of an operation.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so a failing close (a late write error on NFS) is seen.
+  int close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// 0 or the errno of the failure. A write that makes no progress is a full disk.
+int WriteFully(int fd, std::string_view bytes, int64_t offset = -1) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
+                           : ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                      static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Reads up to `size` bytes (from `offset`, or the file position when
+// negative) in chunks, so a huge request never allocates more than the file has.
+int ReadUpTo(int fd, size_t size, int64_t offset, std::string& out) {
+  char chunk[kChunk];
+  while (out.size() < size) {
+    size_t want = size - out.size() < kChunk ? size - out.size() : kChunk;
+    ssize_t n = offset < 0 ? ::read(fd, chunk, want)
+                           : ::pread(fd, chunk, want, static_cast<off_t>(offset + static_cast<int64_t>(out.size())));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    out.append(chunk, static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// An exclusive lock, waiting up to `wait_ms` for another node to finish.
+int LockExclusive(int fd, int wait_ms) {
+  int64_t deadline = MonotonicMs() + wait_ms;
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || MonotonicMs() >= deadline) return errno;
+    timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+void SplitLines(std::string_view text, std::vector<std::string>& lines) {
+  size_t eof = text.find('\x1a');
+  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+}
+
+}  // namespace
+
+std::string Files::path_for(std::string_view name) const {
+  if (name.find('\0') != std::string_view::npos) {
+    throw FileError(error_number::kBadFileNameChars, "open: bad file name");
+  }
+  return resolver_.resolve(name);
+}
+
+void Files::fail(int err, const char* operation, std::string_view name, const std::string& path) const {
+  ThrowFileError(err, operation, path, err == ENOENT && resolver_.directory_missing(name));
+}
+
+int Files::open_or_throw(std::string_view name, const std::string& path, int flags,
+                         const char* operation) const {
+  for (;;) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) fail(errno, operation, name, path);
+  }
+}
+
+bool Files::exists(std::string_view name) const {
+  if (name.find('\0') != std::string_view::npos) return false;
+  Fd fd(::open(resolver_.resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st;
+  return fd.get() >= 0 && fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string Files::read_all(std::string_view name) const {
+  std::string path = path_for(name);
+  Fd fd(open_or_throw(name, path, O_RDONLY, "open"));
+  std::string bytes;
+  try {
+    if (int err = ReadUpTo(fd.get(), SIZE_MAX, -1, bytes)) fail(err, "read", name, path);
+  } catch (const std::bad_alloc&) {
+    ThrowFileError(ENOMEM, "read", path);
+  }
+  return bytes;
+}
+
+std::vector<std::string> Files::read_lines(std::string_view name) const {
+  std::vector<std::string> lines;
+  SplitLines(read_all(name), lines);
+  return lines;
+}
+
+std::string Files::read_at(std::string_view name, int64_t offset, size_t size) const {
+  std::string path = path_for(name);
+  if (offset < 0) throw FileError(error_number::kBadRecordNumber, "read " + path + ": bad record position");
+  Fd fd(open_or_throw(name, path, O_RDONLY, "open"));
+  std::string bytes;
+  if (int err = ReadUpTo(fd.get(), size, offset, bytes)) fail(err, "read", name, path);
+  return bytes;
+}
+
+void Files::write_at(std::string_view name, int64_t offset, std::string_view bytes) const {
+  std::string path = path_for(name);
+  if (offset < 0) throw FileError(error_number::kBadRecordNumber, "write " + path + ": bad record position");
+  Fd fd(open_or_throw(name, path, O_WRONLY, "open"));
+  if (int err = WriteFully(fd.get(), bytes, offset)) fail(err, "write", name, path);
+  if (int err = fd.close()) fail(err, "close", name, path);
+}
+
+void Files::append(std::string_view name, std::string_view bytes) const {
+  std::string path = path_for(name);
+  Fd fd(open_or_throw(name, path, O_WRONLY | O_CREAT | O_APPEND, "open"));
+  // The lock is held until the descriptor closes, after the whole write.
+  if (int err = LockExclusive(fd.get(), lock_wait_ms_)) fail(err, "lock", name, path);
+  if (int err = WriteFully(fd.get(), bytes)) fail(err, "write", name, path);
+  if (int err = fd.close()) fail(err, "close", name, path);
+}
+
+void Files::write_all(std::string_view name, std::string_view bytes) const {
+  std::string path = path_for(name);
+  Fd fd(open_or_throw(name, path, O_WRONLY | O_CREAT | O_TRUNC, "open"));
+  if (int err = WriteFully(fd.get(), bytes)) fail(err, "write", name, path);
+  if (int err = fd.close()) fail(err, "close", name, path);
+}
+
+void Files::replace(std::string_view name, std::string_view bytes) const {
+  static std::atomic<unsigned> counter{0};
+  std::string path = path_for(name);
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+
+  // Created with 0666 so the umask applies as for any new file; an existing
+  // file's mode is carried over.
+  std::string temp;
+  int raw = -1;
+  for (int attempt = 0; raw < 0; ++attempt) {
+    temp = dir + "." + base + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && !((errno == EEXIST && attempt < 100) || errno == EINTR)) fail(errno, "create", name, path);
+  }
+  Fd fd(raw);
+  int err = 0;
+  struct stat old;
+  if (stat(path.c_str(), &old) == 0 && fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
+  if (err == 0) err = WriteFully(fd.get(), bytes);
+  if (err == 0 && fsync(fd.get()) != 0) err = errno;
+  if (int close_err = fd.close(); err == 0) err = close_err;
+  if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    fail(err, "replace", name, path);
+  }
+}
+
+void Files::remove(std::string_view name) const {
+  std::string path = path_for(name);
+  if (::unlink(path.c_str()) != 0) fail(errno, "remove", name, path);
+}
+
+}  // namespace yakka

@@ -1,0 +1,32 @@
+#include "common/speaker.h"
+
+#include <cstdint>
+#include <string>
+
+#include "common/speaker_backends.h"
+
+namespace yakka {
+
+int ToneDivisor(int hz) {
+  if (hz <= 0) return 0;
+  int64_t divisor = (int64_t{1193280} + hz / 2) / hz;
+  // Below 19 Hz the divisor no longer fits the timer's 16 bits, and far above
+  // hearing it rounds to 0: neither is a tone the PC could play.
+  return divisor >= 1 && divisor <= 0xFFFF ? static_cast<int>(divisor) : 0;
+}
+
+std::unique_ptr<Speaker> OpenSpeaker(std::string_view setting, int tty_fd, const Clock& clock) {
+  if (setting == "vt") return std::make_unique<VtSpeaker>(tty_fd);
+  if (setting == "alsa" || setting == "auto" || setting.empty()) {
+    if (setting != "alsa" && IsVirtualConsole(tty_fd)) return std::make_unique<VtSpeaker>(tty_fd);
+    if (auto alsa = AlsaSpeaker::Open("default")) return alsa;
+    return std::make_unique<OffSpeaker>();
+  }
+  if (setting.substr(0, 4) == "wav:") {
+    if (auto wav = WavSpeaker::Open(std::string(setting.substr(4)), clock)) return wav;
+  }
+  // "off", an unknown value, or a WAV file that cannot be written.
+  return std::make_unique<OffSpeaker>();
+}
+
+}  // namespace yakka
