@@ -29,7 +29,14 @@ class Line {
   virtual int poll_fd() const = 0;
   // Gives the line back (the FOSSIL release).
   virtual void release() = 0;
+  // Waits until what was sent has left for the caller, while it keeps
+  // moving, for at most `max_ms`; for a hang-up that should let the caller
+  // see the last screen first. Lines without an output queue return at once.
+  virtual void wait_sent(int max_ms) { (void)max_ms; }
 };
+
+// The longest a send() waits in all for a caller who stopped reading.
+inline constexpr int kSendWaitMs = 100;
 
 // The line for local mode: touches nothing, carrier always present.
 std::unique_ptr<Line> OpenLocalLine();
