@@ -22,6 +22,10 @@ PtyCaller::PtyCaller() {
   slave_path_ = name;
   slave_keepalive_ = slave;
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // A tmux server started later must not inherit our ends, or closing them
+  // here would never hang the line up.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_keepalive_, F_SETFD, FD_CLOEXEC);
 }
 
 PtyCaller::~PtyCaller() {
