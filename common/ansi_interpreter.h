@@ -5,9 +5,9 @@
 // never reach the sysop's terminal raw.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "common/cell_buffer.h"
@@ -22,25 +22,76 @@ class AnsiInterpreter {
   // A sequence split across calls is continued by the next call.
   void write(std::string_view bytes);
 
-  uint8_t attr() const { return attr_; }
-  void set_attr(uint8_t attr) { attr_ = attr; }
+  uint8_t attr() const;
+  void set_attr(uint8_t attr);
 
   // Called for each BEL (code 7) written.
   void on_bell(std::function<void()> bell) { bell_ = std::move(bell); }
 
- private:
-  void put_char(uint8_t ch);
-  void control(uint8_t ch);
-  void finish_csi(uint8_t final_byte);
-  void select_graphic_rendition();
-  void line_feed();
+  // Parser states and actions, public only so the transition tables in the
+  // .cc file can name them.
+  enum class State : uint8_t {
+    kGround,
+    kEscape,
+    kEscapeIntermediate,
+    kCsiEntry,
+    kCsiParam,
+    kCsiIntermediate,
+    kCsiIgnore,
+    kString,  // OSC, DCS, APC, PM, SOS: swallowed up to BEL or ST
+    kStringEscape,
+  };
+  enum class Action : uint8_t {
+    kNone,
+    kPrint,
+    kExecute,
+    kClear,
+    kParam,
+    kPrivate,
+    kIntermediate,
+    kCsiDispatch,
+    kEscDispatch,
+    kReenterEscape,  // ESC inside a string that is not ST starts a new escape
+  };
+  struct Transition {
+    uint8_t first;
+    uint8_t last;
+    Action action;
+    State next;
+  };
 
-  enum class State { kText, kEscape, kCsi, kString, kStringEscape };
+ private:
+  void step(uint8_t ch);
+  void perform(Action action, uint8_t ch);
+  void put_char(uint8_t ch);
+  void execute(uint8_t ch);
+  void line_feed();
+  void add_param_byte(uint8_t ch);
+  int param(int index, int missing) const;
+  void csi_dispatch(uint8_t final_byte);
+  void select_graphic_rendition();
+  void erase_display(int mode);
+  void erase_line(int mode);
+
+  // Bounded: later parameters are dropped, values saturate.
+  static constexpr int kMaxParams = 16;
+  static constexpr int kMaxParamValue = 9999;
 
   CellBuffer& screen_;
-  uint8_t attr_ = 0x07;
-  State state_ = State::kText;
-  std::string params_;
+  State state_ = State::kGround;
+  std::array<int, kMaxParams> params_{};  // -1 = not given
+  int param_index_ = 0;
+  bool have_params_ = false;
+  bool private_ = false;
+  bool intermediate_ = false;
+
+  // The current attribute as SGR builds it up; reverse swaps when drawn.
+  int fg_ = 7;
+  int bg_ = 0;
+  bool bright_ = false;
+  bool blink_ = false;
+  bool reverse_ = false;
+
   int saved_row_ = 1;
   int saved_col_ = 1;
   std::function<void()> bell_;

@@ -46,6 +46,7 @@ class CellBuffer {
   void put_text(int row, int col, std::string_view text, uint8_t attr);
   void fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr);
   // Scrolls the rectangle up by `lines`; the freed rows are blanks in `attr`.
+  // Nothing moves for 0 or less; more lines than the height clear it.
   void scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attr);
 
   int cursor_row() const { return cursor_row_; }

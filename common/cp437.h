@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace yakka {
 
@@ -13,5 +14,8 @@ char32_t Cp437ToUnicode(uint8_t ch);
 uint8_t UnicodeToCp437(char32_t cp);
 // UTF-8 of a CP437 text, glyph by glyph.
 std::string Cp437ToUtf8(const std::string& text);
+// A CP437 message for a plain terminal: each line (ended by CR LF, LF or the
+// end) in UTF-8 followed by "\n"; empty for an empty text.
+std::string Cp437MessageToUtf8(std::string_view text);
 
 }  // namespace yakka

@@ -28,7 +28,16 @@ class KeyboardLocks {
 // The virtual console's locks when tty_fd is one, else kept states that
 // start from `initial` (the value of YAKKA_LOCKS, may be empty).
 std::unique_ptr<KeyboardLocks> OpenKeyboardLocks(int tty_fd, std::string_view initial);
-// Parses "scroll,caps,num,insert" (any case, any separator).
+// Parses "scroll,caps,num,insert" (any case, any separator; "scrolllock"
+// and the like too). Unknown words are ignored.
 LockStates ParseLockStates(std::string_view text);
+
+// The states kept by the program alone, for terminals without real locks.
+std::unique_ptr<KeyboardLocks> OpenKeptKeyboardLocks(const LockStates& initial);
+// The virtual console's locks; nullptr when tty_fd is not a virtual
+// console. Insert has no kernel lock: it starts from `initial`. When the
+// kernel refuses (EPERM off the controlling VT) the states are kept by the
+// program from then on.
+std::unique_ptr<KeyboardLocks> OpenVtKeyboardLocks(int tty_fd, const LockStates& initial);
 
 }  // namespace yakka

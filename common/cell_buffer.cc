@@ -1,0 +1,94 @@
+#include "common/cell_buffer.h"
+
+#include <algorithm>
+
+namespace yakka {
+namespace {
+
+bool InScreen(int row, int col) {
+  return row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols;
+}
+
+int Index(int row, int col) { return (row - 1) * kScreenCols + (col - 1); }
+
+// Cuts a rectangle down to the screen; false when nothing of it is left.
+bool ClipRect(int& top, int& left, int& bottom, int& right) {
+  top = std::max(top, 1);
+  left = std::max(left, 1);
+  bottom = std::min(bottom, kScreenRows);
+  right = std::min(right, kScreenCols);
+  return top <= bottom && left <= right;
+}
+
+}  // namespace
+
+CellBuffer::CellBuffer() { cells_.fill(Cell{}); }
+
+Cell CellBuffer::at(int row, int col) const {
+  if (!InScreen(row, col)) return Cell{};
+  return cells_[Index(row, col)];
+}
+
+void CellBuffer::set(int row, int col, Cell cell) {
+  if (!InScreen(row, col)) return;
+  cells_[Index(row, col)] = cell;
+  ++generation_;
+}
+
+void CellBuffer::put_text(int row, int col, std::string_view text, uint8_t attr) {
+  if (row < 1 || row > kScreenRows) return;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Widen before adding so a huge text never overflows the column.
+    long long c = static_cast<long long>(col) + static_cast<long long>(i);
+    if (c > kScreenCols) break;
+    if (c < 1) continue;
+    cells_[Index(row, static_cast<int>(c))] = Cell{static_cast<uint8_t>(text[i]), attr};
+  }
+  ++generation_;
+}
+
+void CellBuffer::fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
+  if (!ClipRect(top, left, bottom, right)) return;
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) cells_[Index(r, c)] = Cell{ch, attr};
+  ++generation_;
+}
+
+void CellBuffer::scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attr) {
+  if (lines <= 0 || !ClipRect(top, left, bottom, right)) return;
+  int height = bottom - top + 1;
+  if (lines > height) lines = height;
+  for (int r = top; r <= bottom - lines; ++r)
+    for (int c = left; c <= right; ++c) cells_[Index(r, c)] = cells_[Index(r + lines, c)];
+  for (int r = bottom - lines + 1; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) cells_[Index(r, c)] = Cell{' ', attr};
+  ++generation_;
+}
+
+void CellBuffer::set_cursor(int row, int col) {
+  cursor_row_ = std::clamp(row, 1, kScreenRows);
+  cursor_col_ = std::clamp(col, 1, kScreenCols);
+}
+
+ScreenCopy CellBuffer::save() const {
+  ScreenCopy copy;
+  for (int i = 0; i < kScreenCells; ++i) {
+    copy[2 * i] = cells_[i].ch;
+    copy[2 * i + 1] = cells_[i].attr;
+  }
+  return copy;
+}
+
+void CellBuffer::restore(const ScreenCopy& copy) {
+  for (int i = 0; i < kScreenCells; ++i) cells_[i] = Cell{copy[2 * i], copy[2 * i + 1]};
+  ++generation_;
+}
+
+std::string CellBuffer::row_text(int row) const {
+  std::string text(kScreenCols, ' ');
+  if (row < 1 || row > kScreenRows) return text;
+  for (int c = 1; c <= kScreenCols; ++c) text[c - 1] = static_cast<char>(cells_[Index(row, c)].ch);
+  return text;
+}
+
+}  // namespace yakka

@@ -1,0 +1,120 @@
+#include "common/command_runner.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace yakka {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char templ[] = "/tmp/yakka-runner-XXXXXX";
+    path_ = mkdtemp(templ);
+  }
+  ~ScratchDir() { std::system(("rm -rf " + ShellQuote(path_)).c_str()); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Records when the terminal is handed over and taken back.
+class RecordingConsole : public Console {
+ public:
+  void present() override {}
+  std::optional<Key> read_key() override { return std::nullopt; }
+  int input_fd() const override { return -1; }
+  int key_timeout_ms() const override { return -1; }
+  bool monochrome() const override { return false; }
+  void beep() override {}
+  void suspend() override { events.push_back("suspend"); }
+  void resume() override { events.push_back("resume"); }
+  void close(std::string_view) override {}
+  bool stop_requested() const override { return false; }
+  int tty_fd() const override { return -1; }
+  std::vector<std::string> events;
+};
+
+TEST(ShellQuote, HostileTextStaysOneWordOfData) {
+  ScratchDir dir;
+  std::string marker = dir.file("pwned");
+  const std::string cases[] = {
+      "",      "plain",         "two words", "it's",           "'",    "''\\''",
+      "\\",    "\"$HOME\"",     "`id`",      "$(touch " + marker + ")", "a;touch " + marker,
+      "*",     "-n",            "line\nbreak", "tab\there",    "| touch " + marker + " &",
+      "\xff\x01\x7f",
+  };
+  for (const std::string& text : cases) {
+    std::string out = dir.file("out");
+    RecordingConsole console;
+    int status = RunCommand(console, "printf %s " + ShellQuote(text) + " > " + ShellQuote(out));
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_EQ(Slurp(out), text);
+  }
+  EXPECT_NE(access(marker.c_str(), F_OK), 0) << "a quoted text ran as a command";
+  EXPECT_EQ(ShellQuote(std::string("a\0b", 3)), "'ab'");
+}
+
+TEST(RunCommand, HandsTheTerminalOverAndGivesTheStatus) {
+  RecordingConsole console;
+  EXPECT_EQ(RunCommand(console, "exit 3"), 3);
+  EXPECT_EQ(console.events, (std::vector<std::string>{"suspend", "resume"}));
+  EXPECT_EQ(RunCommand(console, "kill -TERM $$"), 128 + SIGTERM);
+  EXPECT_EQ(RunCommand(console, std::string("true\0; false", 12)), -1);  // never cut short
+}
+
+TEST(RunCommand, ChildGetsDefaultSignalsAndAnOpenMask) {
+  ScratchDir dir;
+  struct sigaction ignore{}, old_usr2{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGUSR2, &ignore, &old_usr2);
+  sigset_t block, old_mask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &block, &old_mask);
+
+  RecordingConsole console;
+  std::string out = dir.file("status");
+  EXPECT_EQ(RunCommand(console, "grep -E '^Sig(Blk|Ign)' /proc/self/status > " + ShellQuote(out)), 0);
+
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(SIGUSR2, &old_usr2, nullptr);
+  EXPECT_EQ(Slurp(out), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+TEST(RunShell, RunsTheUsersShell) {
+  ScratchDir dir;
+  std::string shell = dir.file("shell");
+  std::string out = dir.file("ran");
+  {
+    std::ofstream script(shell);
+    script << "#!/bin/sh\necho \"$0\" > " << ShellQuote(out) << "\nexit 4\n";
+  }
+  chmod(shell.c_str(), 0755);
+  const char* old = getenv("SHELL");
+  std::string saved = old ? old : "";
+  setenv("SHELL", shell.c_str(), 1);
+  RecordingConsole console;
+  EXPECT_EQ(RunShell(console), 4);
+  if (old) setenv("SHELL", saved.c_str(), 1);
+  else unsetenv("SHELL");
+  EXPECT_EQ(Slurp(out), shell + "\n");
+}
+
+}  // namespace
+}  // namespace yakka

@@ -1,0 +1,257 @@
+#include "common/key_decoder.h"
+
+#include <algorithm>
+
+#include "common/cp437.h"
+
+namespace yakka {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+bool IsParamByte(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool IsIntermediateByte(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool IsFinalByte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+uint8_t At(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
+
+// The numeric parameters of a key sequence: "1;5" gives 1 and 5; -1 when
+// missing. Values saturate; only the first two matter for keys.
+struct KeyParams {
+  int first = -1;
+  int second = -1;
+  bool unusual = false;  // a private marker such as '?' or '<'
+};
+
+KeyParams ParseParams(std::string_view body) {
+  KeyParams p;
+  int index = 0;
+  for (char c : body) {
+    if (c == ';') {
+      ++index;
+    } else if (c >= '0' && c <= '9') {
+      int& v = index == 0 ? p.first : p.second;
+      if (index > 1) continue;
+      v = std::min((v < 0 ? 0 : v) * 10 + (c - '0'), 9999);
+    } else {
+      p.unusual = true;
+    }
+  }
+  return p;
+}
+
+// xterm's modifier parameter is 1 + (shift 1, alt 2, ctrl 4, meta 8).
+bool HasCtrl(int modifier) { return modifier >= 2 && ((modifier - 1) & 4) != 0; }
+
+// The key of a "CSI number ~" sequence (VT220, rxvt, the Linux console);
+// rxvt ends with '^' for Ctrl and '@' for Ctrl-Shift. 0 when not a PC key.
+uint8_t TildeKey(int code, bool ctrl) {
+  switch (code) {
+    case 1:
+    case 7: return ctrl ? scan::kCtrlHome : scan::kHome;
+    case 4:
+    case 8: return ctrl ? scan::kCtrlEnd : scan::kEnd;
+    case 2: return scan::kInsert;
+    case 3: return scan::kDelete;
+    case 5: return scan::kPgUp;
+    case 6: return scan::kPgDn;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::kF1 + code - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::kF1 + 5 + code - 17);
+    default: return 0;
+  }
+}
+
+// Keys ending in a letter, common to CSI and SS3 forms. 0 when unknown.
+uint8_t LetterKey(uint8_t final_byte, bool ctrl) {
+  switch (final_byte) {
+    case 'A': case 'a': return scan::kUp;
+    case 'B': case 'b': return scan::kDown;
+    case 'C': case 'c': return scan::kRight;
+    case 'D': case 'd': return scan::kLeft;
+    case 'H': return ctrl ? scan::kCtrlHome : scan::kHome;
+    case 'F': return ctrl ? scan::kCtrlEnd : scan::kEnd;
+    case 'P': case 'Q': case 'R': case 'S': return static_cast<uint8_t>(scan::kF1 + final_byte - 'P');
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes, int64_t now_ms) {
+  if (bytes.empty()) return;
+  // An Escape that has waited long enough is a key of its own, whatever
+  // comes now.
+  if (!pending_.empty() && now_ms - last_byte_ms_ >= kEscapeDelayMs) decode(true);
+  pending_.append(bytes);
+  last_byte_ms_ = now_ms;
+  decode(false);
+}
+
+std::optional<Key> KeyDecoder::next(int64_t now_ms) {
+  if (keys_.empty() && !pending_.empty() && now_ms - last_byte_ms_ >= kEscapeDelayMs)
+    decode(true);
+  if (keys_.empty()) return std::nullopt;
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+int64_t KeyDecoder::pending_timeout_ms(int64_t now_ms) const {
+  if (!keys_.empty()) return 0;
+  if (pending_.empty()) return -1;
+  return std::max<int64_t>(0, last_byte_ms_ + kEscapeDelayMs - now_ms);
+}
+
+void KeyDecoder::clear() {
+  pending_.clear();
+  keys_.clear();
+  skipping_sequence_ = false;
+}
+
+void KeyDecoder::decode(bool flush) {
+  size_t pos = 0;
+  while (pos < pending_.size()) {
+    std::string_view rest = std::string_view(pending_).substr(pos);
+    if (skipping_sequence_) {
+      size_t i = 0;
+      while (i < rest.size() && (IsParamByte(At(rest, i)) || IsIntermediateByte(At(rest, i)))) ++i;
+      if (i < rest.size()) {
+        skipping_sequence_ = false;
+        if (IsFinalByte(At(rest, i))) ++i;
+      }
+      pos += i;
+      continue;
+    }
+    size_t used = decode_one(rest, flush);
+    if (used == 0) break;
+    pos += used;
+  }
+  pending_.erase(0, pos);
+}
+
+size_t KeyDecoder::decode_one(std::string_view s, bool flush) {
+  uint8_t b = At(s, 0);
+  if (b == kEsc) return decode_escape(s, flush);
+  if (b >= 0x80) return decode_utf8(s, flush);
+  if (b == 0x7F || b == 0x08) keys_.push_back(Key::Char(8));
+  else if (b != 0) keys_.push_back(Key::Char(b));  // NUL has no PC key of its own
+  return 1;
+}
+
+size_t KeyDecoder::decode_escape(std::string_view s, bool flush) {
+  if (s.size() == 1) {
+    if (!flush) return 0;
+    keys_.push_back(Key::Char(27));
+    return 1;
+  }
+  uint8_t c = At(s, 1);
+  if (c == '[') return decode_csi(s, flush);
+  if (c == 'O') return decode_ss3(s, flush);
+  if (uint8_t alt = AltScanCode(static_cast<char>(c))) {
+    keys_.push_back(Key::Extended(alt));
+    return 2;
+  }
+  // Escape followed by anything else is the Escape key, then that input.
+  keys_.push_back(Key::Char(27));
+  return 1;
+}
+
+size_t KeyDecoder::decode_csi(std::string_view s, bool flush) {
+  if (s.size() == 2) {
+    if (!flush) return 0;
+    keys_.push_back(Key::Char(27));  // then '[' as typed
+    return 1;
+  }
+  if (At(s, 2) == '[') {  // the Linux console's F1-F5
+    if (s.size() == 3) return flush ? 3 : 0;
+    uint8_t c = At(s, 3);
+    if (c >= 'A' && c <= 'E') {
+      keys_.push_back(Key::Extended(static_cast<uint8_t>(scan::kF1 + c - 'A')));
+      return 4;
+    }
+    return 3;
+  }
+  size_t i = 2;
+  while (i < s.size() && IsParamByte(At(s, i))) ++i;
+  size_t params_end = i;
+  while (i < s.size() && IsIntermediateByte(At(s, i))) ++i;
+  if (i == s.size()) {
+    if (s.size() >= kMaxSequence) {
+      skipping_sequence_ = true;
+      return s.size();
+    }
+    return flush ? s.size() : 0;  // a cut-off sequence is dropped
+  }
+  uint8_t final_byte = At(s, i);
+  if (!IsFinalByte(final_byte)) return i;  // broken: drop what came before
+  KeyParams p = ParseParams(s.substr(2, params_end - 2));
+  if (p.unusual || params_end != i) return i + 1;
+  uint8_t key = 0;
+  if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
+    bool ctrl = final_byte == '^' || final_byte == '@' || HasCtrl(p.second);
+    key = TildeKey(p.first, ctrl);
+  } else if (final_byte == 'Z') {
+    key = scan::kShiftTab;
+  } else {
+    key = LetterKey(final_byte, HasCtrl(p.second));
+  }
+  if (key) keys_.push_back(Key::Extended(key));
+  return i + 1;
+}
+
+size_t KeyDecoder::decode_ss3(std::string_view s, bool flush) {
+  if (s.size() == 2) {
+    if (!flush) return 0;
+    keys_.push_back(Key::Extended(AltScanCode('O')));
+    return 2;
+  }
+  size_t i = 2;
+  while (i < s.size() && IsParamByte(At(s, i))) ++i;
+  if (i == s.size()) {
+    if (s.size() >= kMaxSequence) {
+      skipping_sequence_ = true;
+      return s.size();
+    }
+    return flush ? s.size() : 0;
+  }
+  uint8_t final_byte = At(s, i);
+  if (!IsFinalByte(final_byte)) return i;
+  // Old xterms put the modifier right after the O: ESC O 5 H.
+  KeyParams p = ParseParams(s.substr(2, i - 2));
+  bool ctrl = HasCtrl(p.second >= 0 ? p.second : p.first);
+  if (final_byte == 'M') {
+    keys_.push_back(Key::Char(13));  // keypad Enter
+  } else if (final_byte >= 'j' && final_byte <= 'y') {
+    static constexpr char kKeypad[] = "*+,-./0123456789";
+    keys_.push_back(Key::Char(static_cast<uint8_t>(kKeypad[final_byte - 'j'])));
+  } else if (uint8_t key = LetterKey(final_byte, ctrl)) {
+    keys_.push_back(Key::Extended(key));
+  }
+  return i + 1;
+}
+
+size_t KeyDecoder::decode_utf8(std::string_view s, bool flush) {
+  uint8_t b = At(s, 0);
+  size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (len == 0) return 1;  // not a lead byte: dropped
+  // The second byte's range also rules out overlong forms and surrogates.
+  uint8_t low = 0x80, high = 0xBF;
+  if (b == 0xE0) low = 0xA0;
+  if (b == 0xED) high = 0x9F;
+  if (b == 0xF0) low = 0x90;
+  if (b == 0xF4) high = 0x8F;
+  for (size_t i = 1; i < len && i < s.size(); ++i) {
+    uint8_t c = At(s, i);
+    bool ok = i == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+    if (!ok) return i;  // invalid: drop the bytes so far, keep the one that broke it
+  }
+  if (s.size() < len) return flush ? s.size() : 0;
+  char32_t cp = b & (0xFF >> (len + 1));
+  for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (At(s, i) & 0x3F);
+  uint8_t ch = UnicodeToCp437(cp);
+  // Glyphs the PC shows at control positions never become control keys.
+  if (ch >= 0x80) keys_.push_back(Key::Char(ch));
+  return len;
+}
+
+}  // namespace yakka

@@ -1,0 +1,27 @@
+// Signal handling that keeps the sysop's terminal usable on every way out.
+// Stop signals (TERM, HUP, INT, QUIT) only raise a flag that the programs'
+// loops turn into an orderly end; crash signals put the terminal back with
+// async-signal-safe writes and then die as the signal would have made them.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace yakka {
+
+// Installs the handlers (again: later calls replace the restore data) and
+// ignores SIGPIPE. `saved` are the terminal modes of `tty_fd` from before
+// the program changed them (nullptr for none); `restore` is what to write
+// on standard output to leave the full-screen mode (at most 1 KiB is kept).
+void InstallSignalHandlers(int tty_fd, const termios* saved, std::string_view restore);
+// The terminal has been restored the orderly way: a crash has nothing
+// left to undo.
+void ClearCrashRestore();
+
+bool StopRequested();
+void RequestStop();
+// True once after each change of the terminal's size.
+bool TakeResize();
+
+}  // namespace yakka
