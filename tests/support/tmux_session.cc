@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -99,7 +100,9 @@ int TmuxSession::wait_exit(std::chrono::milliseconds timeout) {
   auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     std::string dead = tmux("display-message -p -t 0 '#{pane_dead} #{pane_dead_status}'");
-    if (dead.rfind("1", 0) == 0) return std::stoi(dead.substr(2));
+    // tmux marks the pane dead a moment before it knows the status.
+    if (dead.rfind("1 ", 0) == 0 && dead.size() > 2 && isdigit(static_cast<unsigned char>(dead[2])))
+      return std::stoi(dead.substr(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   return -1;
