@@ -1,6 +1,7 @@
 #include "common/ansi_interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 namespace yakka {
@@ -125,6 +126,35 @@ std::span<const Transition> TableFor(State state) {
   return kGround;
 }
 
+
+// The tables flattened to one entry per state and byte, built once, so a
+// step costs one look-up however long the tables grow.
+constexpr int kStates = static_cast<int>(State::kStringEscape) + 1;
+using FlatTable = std::array<std::array<Transition, 256>, kStates>;
+
+FlatTable BuildFlatTable() {
+  FlatTable flat{};
+  for (int s = 0; s < kStates; ++s) {
+    for (int b = 0; b < 256; ++b) {
+      // A byte no row names leaves the state as it is.
+      Transition found{static_cast<uint8_t>(b), static_cast<uint8_t>(b), Action::kNone,
+                       static_cast<State>(s)};
+      for (const Transition& t : TableFor(static_cast<State>(s))) {
+        if (b >= t.first && b <= t.last) {
+          found = t;
+          break;
+        }
+      }
+      flat[s][b] = found;
+    }
+  }
+  return flat;
+}
+
+const FlatTable& Flat() {
+  static const FlatTable table = BuildFlatTable();
+  return table;
+}
 }  // namespace
 
 AnsiInterpreter::AnsiInterpreter(CellBuffer& screen) : screen_(screen) { params_.fill(-1); }
@@ -134,18 +164,15 @@ void AnsiInterpreter::write(std::string_view bytes) {
 }
 
 void AnsiInterpreter::step(uint8_t ch) {
-  for (const Transition& t : TableFor(state_)) {
-    if (ch < t.first || ch > t.last) continue;
-    if (t.action == Action::kReenterEscape) {
-      perform(Action::kClear, ch);
-      state_ = State::kEscape;
-      step(ch);
-      return;
-    }
-    perform(t.action, ch);
-    state_ = t.next;
+  const Transition& t = Flat()[static_cast<int>(state_)][ch];
+  if (t.action == Action::kReenterEscape) {
+    perform(Action::kClear, ch);
+    state_ = State::kEscape;
+    step(ch);
     return;
   }
+  perform(t.action, ch);
+  state_ = t.next;
 }
 
 void AnsiInterpreter::perform(Action action, uint8_t ch) {

@@ -58,8 +58,12 @@ void CellBuffer::scroll_up(int top, int left, int bottom, int right, int lines, 
   if (lines <= 0 || !ClipRect(top, left, bottom, right)) return;
   int height = bottom - top + 1;
   if (lines > height) lines = height;
-  for (int r = top; r <= bottom - lines; ++r)
-    for (int c = left; c <= right; ++c) cells_[Index(r, c)] = cells_[Index(r + lines, c)];
+  // Row by row, each a block copy: scrolling is the hot path of every
+  // line the door echoes.
+  for (int r = top; r <= bottom - lines; ++r) {
+    auto from = cells_.begin() + Index(r + lines, left);
+    std::copy(from, from + (right - left + 1), cells_.begin() + Index(r, left));
+  }
   for (int r = bottom - lines + 1; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) cells_[Index(r, c)] = Cell{' ', attr};
   ++generation_;
