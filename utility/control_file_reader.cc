@@ -1,0 +1,86 @@
+#include <string_view>
+
+#include "utility/text_util.h"
+#include "utility/utility_settings.h"
+
+namespace yakka::cfg {
+namespace {
+
+void ApplyKey(const std::string& key, const std::string& value, UtilitySettings& s) {
+  size_t blank = value.find(' ');
+  if (key == "LOGFILE") {
+    s.log_file = UpperCase(value);
+  } else if (key.size() == 3 && std::string_view(kDayKeys).find(key) % 3 == 0 &&
+             std::string_view(kDayKeys).find(key) != std::string_view::npos) {
+    if (blank == std::string::npos) return;
+    PageTimes& day = s.page_times[std::string_view(kDayKeys).find(key) / 3];
+    day.start = value.substr(0, blank);
+    day.end = TrimLeadingBlanks(std::string_view(value).substr(blank));
+  } else if (key == "FKEY") {
+    if (blank == std::string::npos) return;
+    double n = RoundHalfEven(LeadingNumber(std::string_view(value).substr(0, blank)));
+    // The table has ten commands; other numbers touch nothing.
+    if (n < 1 || n > UtilitySettings::kFunctionKeys) return;
+    s.fkeys[static_cast<size_t>(n) - 1] = TrimLeadingBlanks(std::string_view(value).substr(blank));
+  } else if (key == "SPLITSCREEN") {
+    s.split_screen = true;
+  } else if (key == "SONGPATH") {
+    // An empty value stays empty: the door then looks in the system
+    // directory, and a second save does not make it the root "\".
+    s.song_path = WithDirectorySeparator(UpperCase(value));
+  } else if (key == "SONG") {
+    if (static_cast<int>(s.songs.size()) < UtilitySettings::kMaxSongs) s.songs.push_back(UpperCase(value));
+  } else if (key == "MSGBOARD") {
+    // A number beyond 16 bits cannot be a board; the line is passed over.
+    if (auto board = LeadingInt16(value)) s.message_board = static_cast<int16_t>(*board);
+  } else if (key == "YELLPROMPT") {
+    s.yell_prompt = value;
+  } else if (key == "REASON") {
+    s.ask_reason = true;
+  } else if (key == "AUTOPROMPT") {
+    s.autoprompt = true;
+  } else if (key == "CAPTURE") {
+    s.capture = true;
+    if (!value.empty()) s.capture_file = UpperCase(value);
+  } else if (key == "ABBREVIATIONS") {
+    s.abbreviations = true;
+  } else if (key == "BAR") {
+    s.bar = value;
+  } else if (key == "SYSOPTEXT") {
+    s.sysop_text = value;
+  } else if (key == "USERTEXT") {
+    s.user_text = value;
+  } else if (key == "SYSTEM") {
+    s.system_text = value;
+  }
+}
+
+}  // namespace
+
+std::string ControlFileName(const std::string& system_directory) {
+  return system_directory + "YAKKA.CTL";
+}
+
+void ApplyControlLines(const std::vector<std::string>& lines, UtilitySettings& settings) {
+  for (const std::string& raw : lines) {
+    std::string line = TrimBlanks(raw);
+    if (line.empty() || line[0] == ';') continue;
+    // Blanks before a comment stay part of the value.
+    size_t comment = line.find(';');
+    if (comment != std::string::npos) line.resize(comment);
+    size_t blank = line.find(' ');
+    if (blank == std::string::npos) {
+      ApplyKey(UpperCase(line), "", settings);
+      continue;
+    }
+    ApplyKey(UpperCase(TrimTrailingBlanks(std::string_view(line).substr(0, blank))),
+             TrimLeadingBlanks(std::string_view(line).substr(blank)), settings);
+  }
+}
+
+void LoadControlFile(const Files& files, const std::string& name, UtilitySettings& settings) {
+  if (!files.exists(name)) return;
+  ApplyControlLines(files.read_lines(name), settings);
+}
+
+}  // namespace yakka::cfg

@@ -1,0 +1,31 @@
+// The Songs menu: the song path and the list of song names the door picks
+// from, added by hand or found in the song directory, and played here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "utility/screen_services.h"
+#include "utility/utility_settings.h"
+
+namespace yakka::cfg {
+
+void EditSongPath(ScreenServices& ui, UtilitySettings& settings);
+void AddSongs(ScreenServices& ui, UtilitySettings& settings);
+void DeleteSongs(ScreenServices& ui, UtilitySettings& settings);
+void SearchSongs(ScreenServices& ui, const Files& files, UtilitySettings& settings);
+void ListAndPlaySongs(ScreenServices& ui, const Files& files, UtilitySettings& settings);
+
+// The ListBox text: every name with a blank on each side.
+std::string SongListText(const std::vector<std::string>& songs);
+
+// Adds `name` unless the list holds it already or is full; true when added.
+bool AddSong(UtilitySettings& settings, const std::string& name);
+
+// The names of the plain files in `directory` (hidden ones left out), in
+// upper case and sorted, since Linux directories have no order of their own.
+// A directory that cannot be read holds none.
+std::vector<std::string> SongDirectoryNames(const Files& files, const std::string& directory);
+
+}  // namespace yakka::cfg

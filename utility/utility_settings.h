@@ -1,0 +1,67 @@
+// The utility's working copy of every setting of the control file
+// YAKKA.CTL. Colours and times stay text as typed; only the colour picker
+// takes colours apart.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/files.h"
+
+namespace yakka::cfg {
+
+struct PageTimes {
+  std::string start;
+  std::string end;
+  bool operator==(const PageTimes&) const = default;
+};
+
+struct UtilitySettings {
+  static constexpr int kMaxSongs = 256;
+  static constexpr int kFunctionKeys = 10;
+
+  std::array<std::string, kFunctionKeys> fkeys;  // F1..F10
+  std::string song_path;
+  std::vector<std::string> songs;  // at most kMaxSongs
+  bool split_screen = false;
+  int16_t message_board = 1;
+  std::string yell_prompt = "YooHoo!";
+  bool ask_reason = false;
+  bool autoprompt = false;
+  bool capture = false;
+  std::string capture_file = "YAKKA.CAP";
+  bool abbreviations = false;
+  std::string bar = "15,1";
+  std::string sysop_text = "14,0";
+  std::string user_text = "11,0";
+  std::string system_text = "12,0";
+  std::string log_file = "YAKKA.LOG";
+  std::array<PageTimes, 7> page_times;  // Sunday first
+
+  bool operator==(const UtilitySettings&) const = default;
+};
+
+// Keys of the weekdays, Sunday first, three letters each.
+inline constexpr char kDayKeys[] = "SUNMONTUEWEDTHUFRISAT";
+
+// The control file's name in the system directory.
+std::string ControlFileName(const std::string& system_directory);
+
+// Applies the lines of a control file to `settings` (which hold their
+// defaults): unknown keys, comments and malformed lines change nothing.
+void ApplyControlLines(const std::vector<std::string>& lines, UtilitySettings& settings);
+// Reads the control file when it exists; a missing file keeps the defaults.
+void LoadControlFile(const Files& files, const std::string& name, UtilitySettings& settings);
+
+// The text the utility writes, every line ending in CR LF; `now` gives the
+// date and time of the header line.
+std::string ControlFileText(const UtilitySettings& settings, const LocalTime& now);
+// Writes a new file and renames it into place, so a failed save leaves the
+// old file whole. Throws FileError.
+void SaveControlFile(const Files& files, const std::string& name,
+                     const UtilitySettings& settings, const LocalTime& now);
+
+}  // namespace yakka::cfg
