@@ -41,9 +41,14 @@ TmuxSession::TmuxSession(const std::string& command,
                          const std::map<std::string, std::string>& env,
                          const std::string& workdir, int cols, int rows) {
   socket_ = "yakka-test-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
-  std::string inner = "cd " + ShellQuote(workdir) + " && exec env";
+  // tmux does not always reap a program that ends as its terminal closes, so
+  // the wrapping shell records the exit status itself.
+  status_file_ = "/tmp/" + socket_ + ".status";
+  unlink(status_file_.c_str());
+  std::string inner = "cd " + ShellQuote(workdir) + " && env";
   for (const auto& [k, v] : env) inner += " " + ShellQuote(k + "=" + v);
-  inner += " " + command;
+  inner += " " + command + "; echo $? > " + ShellQuote(status_file_ + ".tmp") + " && mv " +
+           ShellQuote(status_file_ + ".tmp") + " " + ShellQuote(status_file_);
   // A fresh server with no user config; remain-on-exit keeps the last screen.
   std::string cmd = "tmux -L " + socket_ + " -f /dev/null new-session -d -x " +
                     std::to_string(cols) + " -y " + std::to_string(rows) +
@@ -57,7 +62,10 @@ TmuxSession::TmuxSession(const std::string& command,
   tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
-TmuxSession::~TmuxSession() { tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  tmux("kill-server");
+  unlink(status_file_.c_str());
+}
 
 std::string TmuxSession::tmux(const std::string& args) const {
   return Run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
@@ -92,17 +100,17 @@ bool TmuxSession::wait_for(const std::string& text, std::chrono::milliseconds ti
   return false;
 }
 
-bool TmuxSession::running() const {
-  return tmux("display-message -p -t 0 '#{pane_dead}'").rfind("0", 0) == 0;
-}
+bool TmuxSession::running() const { return access(status_file_.c_str(), F_OK) != 0; }
 
 int TmuxSession::wait_exit(std::chrono::milliseconds timeout) {
   auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
-    std::string dead = tmux("display-message -p -t 0 '#{pane_dead} #{pane_dead_status}'");
-    // tmux marks the pane dead a moment before it knows the status.
-    if (dead.rfind("1 ", 0) == 0 && dead.size() > 2 && isdigit(static_cast<unsigned char>(dead[2])))
-      return std::stoi(dead.substr(2));
+    if (FILE* f = fopen(status_file_.c_str(), "r")) {
+      int status = -1;
+      int got = fscanf(f, "%d", &status);
+      fclose(f);
+      if (got == 1) return status;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   return -1;
@@ -110,7 +118,15 @@ int TmuxSession::wait_exit(std::chrono::milliseconds timeout) {
 
 int TmuxSession::pane_pid() const {
   std::string pid = tmux("display-message -p -t 0 '#{pane_pid}'");
-  return pid.empty() ? -1 : std::stoi(pid);
+  if (pid.empty() || !isdigit(static_cast<unsigned char>(pid[0]))) return -1;
+  // The pane runs the wrapping shell; the program is its child.
+  const std::string shell = std::to_string(std::stoi(pid));
+  FILE* f = fopen(("/proc/" + shell + "/task/" + shell + "/children").c_str(), "r");
+  if (!f) return -1;
+  int child = -1;
+  if (fscanf(f, "%d", &child) != 1) child = -1;
+  fclose(f);
+  return child;
 }
 
 }  // namespace yakka::test

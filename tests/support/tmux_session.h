@@ -34,6 +34,7 @@ class TmuxSession {
   // Waits until the program has ended; its exit status, or -1 on time-out.
   int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool running() const;
+  // The program's process id (the child of the pane's wrapping shell).
   int pane_pid() const;
   // After the program ended: what the terminal showed on its normal screen
   // (the alternate screen left), i.e. the pane's contents at the end.
@@ -41,6 +42,7 @@ class TmuxSession {
 
  private:
   std::string socket_;
+  std::string status_file_;  // the wrapping shell writes the exit status here
 };
 
 // `text` quoted for /bin/sh.
