@@ -1,0 +1,377 @@
+// Whole pages through the real door: the sysop's console in tmux, the
+// caller on a pty at 2400 baud, the host BBS's files built byte by byte and
+// the clock set by faketime, so the page hours can be tried at any hour.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/host_files.h"
+#include "tests/support/pty_caller.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
+
+namespace yakka::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kBanner = "  YAKKA V3.10";
+constexpr const char* kYelling = "Yelling Joe, press a key to quit yelling...";
+constexpr const char* kNoResponseSentence = "Sorry, the sysop can only paged between 22:00 and 02:00...";
+constexpr const char* kNotAllowedSentence = "Sorry, the sysop can only be paged between 22:00 and 02:00...";
+constexpr const char* kLongOffer = "Leave a message to Joe Sysop (";
+constexpr const char* kBackToBbs = "Back to the BBS...";
+
+class PagingE2eTest : public ::testing::Test {
+ protected:
+  PagingE2eTest() : system_dir_(dir_.file("ra")), node_dir_(dir_.file("node")) {
+    host_.config.page_start = "22:00";
+    host_.config.page_end = "02:00";
+    host_.config.display_directory = system_dir_ + "/txt";
+    host_.config.yell_seconds = 2;
+    host_.config.max_pages = 3;
+    host_.caller.wants_chat = 7;  // the door writes its own byte back
+    host_.baud = 2400;
+  }
+
+  // Runs the door at `time` (faketime's clock keeps running from there).
+  std::unique_ptr<TmuxSession> Start(const std::string& time, const std::string& args = "",
+                                     std::map<std::string, std::string> env = {}) {
+    host_.write(system_dir_, node_dir_);
+    env["RA"] = system_dir_;
+    env["YAKKA_COM1"] = caller_.slave_path();
+    env.try_emplace("YAKKA_SPEAKER", "off");
+    env.try_emplace("YAKKA_LOCKS", "");
+    const std::string door = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
+    const std::string script = "exec faketime " + ShellQuote(time) + " " + door + " " + args;
+    return std::make_unique<TmuxSession>("sh -c " + ShellQuote(script), env, node_dir_);
+  }
+
+  void SysFile(const std::string& name, const std::string& bytes) { dir_.write("ra/" + name, bytes); }
+
+  // The caller waits for `text`; the failure shows what came instead.
+  void CallerSees(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    ASSERT_TRUE(caller_.wait_for(text, timeout)) << "caller waited for: " << text << "\ngot:\n" << caller_.received();
+  }
+  void SysopSees(TmuxSession& session, const std::string& text) {
+    ASSERT_TRUE(session.wait_for(text)) << "sysop waited for: " << text << "\n" << session.screen_text();
+  }
+  // The caller's terminal goes on reading, as a real one does: the door
+  // lets its last screen drain before it lets go of the line.
+  void Ends(TmuxSession& session) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (session.running() && std::chrono::steady_clock::now() < deadline) caller_.received(50ms);
+    ASSERT_EQ(session.wait_exit(1s), 0) << session.screen_text();
+  }
+
+  // The log's texts without their time stamps.
+  std::vector<std::string> LogTexts() {
+    std::vector<std::string> texts;
+    if (!dir_.exists("ra/YAKKA.LOG")) return texts;
+    const std::string log = dir_.read("ra/YAKKA.LOG");
+    for (size_t at = 0; at < log.size();) {
+      size_t end = log.find("\r\n", at);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(at, end - at);
+      EXPECT_EQ(line.substr(0, 2), "+ ") << line;
+      EXPECT_EQ(line.substr(10, 2), "  ") << line;
+      texts.push_back(line.size() > 12 ? line.substr(12) : "");
+      at = end + 2;
+    }
+    return texts;
+  }
+  std::string ExitInfo() { return dir_.read("node/EXITINFO.BBS"); }
+  int WantsChat() { return static_cast<uint8_t>(ExitInfo().at(kExitWantsChat)); }
+
+  TempDir dir_;
+  std::string system_dir_;
+  std::string node_dir_;
+  HostSystem host_;
+  PtyCaller caller_;
+};
+
+TEST_F(PagingE2eTest, PageHoursAcrossMidnight) {
+  const struct {
+    const char* time;
+    bool inside;
+  } cases[] = {
+      {"2026-12-19 23:30:00", true},
+      {"2026-12-20 01:30:00", true},
+      {"2026-12-20 02:01:00", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    dir_.write("ra/YAKKA.LOG", "");
+    caller_.clear_received();
+    auto door = Start(c.time);
+    CallerSees(kBanner);
+    if (c.inside) {
+      CallerSees(kYelling);
+      const auto yelling = std::chrono::steady_clock::now();
+      // The sysop sees who is yelling, and the prompts below the window.
+      SysopSees(*door, "Name ...............: Anna Caller");
+      SysopSees(*door, "Bleep!");
+      CallerSees(kNoResponseSentence);
+      SysopSees(*door, kNoResponseSentence);
+      EXPECT_GE(std::chrono::steady_clock::now() - yelling, 1900ms);
+    } else {
+      CallerSees(kNotAllowedSentence);
+      EXPECT_EQ(caller_.received().find("Yelling"), std::string::npos);
+    }
+    CallerSees(kLongOffer);
+    caller_.send("n");
+    CallerSees(kBackToBbs);
+    Ends(*door);
+    std::vector<std::string> expected = {"Anna Caller detected in YAKKA"};
+    if (c.inside) expected.push_back("No response from sysop");
+    expected.push_back("YAKKA Finished");
+    EXPECT_EQ(LogTexts(), expected);
+    EXPECT_EQ(Le16At(ExitInfo(), kExitPageCount), 1);
+    EXPECT_EQ(WantsChat(), 255);
+  }
+}
+
+TEST_F(PagingE2eTest, IgnoredCallerIsRefused) {
+  SysFile("YAKKA.IGN", "Someone Else\r\n  anna CALLER \r\n");
+  SysFile("YAKKA.VIP", "Anna Caller\r\n");  // never a VIP when ignored
+  auto door = Start("2026-12-19 23:30:00");
+  CallerSees("Sorry, you are not allowed to page Joe\r\n\r\n");
+  CallerSees("Press a key to continue...");
+  SysopSees(*door, "Sorry, you are not allowed to page Joe");
+  caller_.send("k");
+  CallerSees(kBackToBbs);
+  Ends(*door);
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Anna Caller detected in YAKKA",
+                                                  "Anna Caller exists in YAKKA.IGN, ignoring user",
+                                                  "YAKKA Finished"}));
+}
+
+TEST_F(PagingE2eTest, VipPagesOutsideTheHoursAndBeyondTheLimit) {
+  SysFile("YAKKA.VIP", "ANNA CALLER\r\n");
+  host_.caller.page_count = 5;
+  auto door = Start("2026-12-19 12:00:00");
+  CallerSees(kYelling);
+  SysopSees(*door, "Anna Caller (VIP)");
+  CallerSees(kLongOffer);
+  caller_.send("n");
+  Ends(*door);
+  EXPECT_EQ(Le16At(ExitInfo(), kExitPageCount), 6);
+}
+
+TEST_F(PagingE2eTest, PageLimit) {
+  // The third page of a call still yells.
+  host_.caller.page_count = 2;
+  {
+    auto door = Start("2026-12-19 23:30:00");
+    CallerSees(kYelling);
+    CallerSees(kLongOffer);
+    caller_.send("n");
+    Ends(*door);
+    EXPECT_EQ(Le16At(ExitInfo(), kExitPageCount), 3);
+  }
+  // The fourth is refused, beeping once, with the count.
+  host_.caller.page_count = 3;
+  dir_.write("ra/YAKKA.LOG", "");
+  caller_.clear_received();
+  auto door = Start("2026-12-19 23:30:00");
+  CallerSees("\aYou have tried to page Joe 4 times now, he isn't availble\r\nat this moment...\r\n");
+  CallerSees("\r\nLeave Joe a message (");
+  SysopSees(*door, "You have tried to page Joe 4 times now, he isn't availble");
+  caller_.send("xN");
+  CallerSees(kBackToBbs);
+  Ends(*door);
+  EXPECT_EQ(caller_.received().find("Yelling"), std::string::npos);
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Anna Caller detected in YAKKA", "Maximum number of pages reached",
+                                                  "YAKKA Finished"}));
+  EXPECT_EQ(Le16At(ExitInfo(), kExitPageCount), 4);
+}
+
+TEST_F(PagingE2eTest, PagingOffByPageStatusOrScrollLock) {
+  SysFile("YAKKA.VIP", "Anna Caller\r\n");  // a VIP too cannot page while paging is off
+  const struct {
+    const char* name;
+    int page_status;
+    const char* locks;
+  } cases[] = {{"PAGESTAT.RA 2", 2, ""}, {"Scroll Lock", 1, "scroll"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SysFile("PAGESTAT.RA", BuildPageStat(c.page_status));
+    caller_.clear_received();
+    auto door = Start("2026-12-19 23:30:00", "", {{"YAKKA_LOCKS", c.locks}});
+    CallerSees(kNotAllowedSentence);
+    SysopSees(*door, kNotAllowedSentence);
+    if (std::string(c.locks) == "scroll") SysopSees(*door, "- PAGING IS TURNED OFF -");
+    CallerSees(kLongOffer);
+    caller_.send("n");
+    Ends(*door);
+    EXPECT_EQ(caller_.received().find("Yelling"), std::string::npos);
+  }
+}
+
+TEST_F(PagingE2eTest, ReasonGivenThenTheSysopAnswers) {
+  host_.control_file = "REASON\r\n";
+  SysFile("YAKKA.RSN", std::string(162, 'z') + "kept");
+  auto door = Start("2026-12-19 23:30:00");
+  CallerSees("Reason for chat:");
+  caller_.send("  Need a chat  \r");
+  CallerSees(kYelling);
+  SysopSees(*door, "Bleep!");
+  door->send_keys("Space");
+  CallerSees("Hello Anna, this is Joe speaking, what's up?\r\n\r\n");
+  CallerSees("ANSI Graphics enabled\r\n");
+  // The chat ends on the sysop's Escape; then the finish.
+  door->send_keys("Escape");
+  CallerSees(kBackToBbs);
+  Ends(*door);
+
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Anna Caller detected in YAKKA", "Reason for chat: Need a chat",
+                                                  "YAKKA Finished"}));
+  const std::string rsn = dir_.read("ra/YAKKA.RSN");
+  ASSERT_EQ(rsn.size(), 166u);
+  const std::string first = " On 19-Dec-2026 at 23:30, Anna Caller from Lund yelled...";
+  EXPECT_EQ(static_cast<uint8_t>(rsn[0]), first.size());
+  EXPECT_EQ(rsn.substr(1, 80), first + std::string(80 - first.size(), ' '));
+  const std::string second = " Reason for chat: Need a chat";
+  EXPECT_EQ(static_cast<uint8_t>(rsn[81]), second.size());
+  EXPECT_EQ(rsn.substr(82, 80), second + std::string(80 - second.size(), ' '));
+  EXPECT_EQ(rsn.substr(162), "kept");
+  EXPECT_EQ(WantsChat(), 0);
+  EXPECT_EQ(Le16At(ExitInfo(), kExitPageCount), 1);
+}
+
+TEST_F(PagingE2eTest, EmptyReasonEndsThePage) {
+  host_.control_file = "REASON\r\n";
+  auto door = Start("2026-12-19 23:30:00");
+  CallerSees("Reason for chat:");
+  caller_.send("    \r");
+  CallerSees(kBackToBbs);
+  Ends(*door);
+  EXPECT_EQ(caller_.received().find("Yelling"), std::string::npos);
+  EXPECT_FALSE(dir_.exists("ra/YAKKA.RSN"));
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Anna Caller detected in YAKKA", "YAKKA Finished"}));
+  EXPECT_EQ(WantsChat(), 255);
+}
+
+TEST_F(PagingE2eTest, SysopEscapeAbortsAndCallerKeyGivesUp) {
+  host_.config.yell_seconds = 60;
+  {
+    auto door = Start("2026-12-19 23:30:00");
+    CallerSees(kYelling);
+    SysopSees(*door, "Bleep!");
+    door->send_keys("Escape");
+    CallerSees("Joe has aborted your call, he cannot be disturbed at this moment...\r\n\r\n");
+    CallerSees("Press a key to continue...");
+    SysopSees(*door, "Joe has aborted your call");
+    caller_.send("k");
+    CallerSees(kBackToBbs);
+    Ends(*door);
+    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Anna Caller detected in YAKKA", "Yell aborted by sysop",
+                                                    "YAKKA Finished"}));
+  }
+  dir_.write("ra/YAKKA.LOG", "");
+  caller_.clear_received();
+  auto door = Start("2026-12-19 23:30:00");
+  CallerSees(kYelling);
+  caller_.send("x");
+  CallerSees(kNoResponseSentence, 5s);
+  CallerSees(kLongOffer);
+  SysopSees(*door, "Leave a message to Joe Sysop");
+  caller_.send("n");
+  Ends(*door);
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Anna Caller detected in YAKKA", "No response from sysop",
+                                                  "YAKKA Finished"}));
+}
+
+TEST_F(PagingE2eTest, ForcedModeBreaksInWithoutChecksOrReason) {
+  host_.control_file = "REASON\r\n";
+  SysFile("YAKKA.IGN", "Anna Caller\r\n");
+  auto door = Start("2026-12-19 12:00:00", "/f");
+  CallerSees("Hello Anna, this is Joe breaking in for a chat...\r\n");
+  SysopSees(*door, "Hello Anna, this is Joe breaking in for a chat...");
+  door->send_keys("Escape");
+  CallerSees("Press [Enter] to continue...\r\n");
+  Ends(*door);
+  EXPECT_EQ(caller_.received().find("Reason for chat"), std::string::npos);
+  EXPECT_FALSE(dir_.exists("ra/YAKKA.RSN"));
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Anna Caller detected in YAKKA", "YAKKA Finished"}));
+  EXPECT_EQ(WantsChat(), 0);
+}
+
+// The sounding stretches of a 16-bit mono WAV file: (first sample, length,
+// zero crossings).
+struct Stretch {
+  size_t start = 0;
+  size_t length = 0;
+  int crossings = 0;
+};
+
+std::vector<Stretch> SoundingStretches(const std::string& wav) {
+  std::vector<Stretch> stretches;
+  if (wav.size() < 44) return stretches;
+  const size_t samples = (wav.size() - 44) / 2;
+  auto sample = [&](size_t i) { return Le16At(wav, 44 + 2 * i); };
+  Stretch current;
+  bool sounding = false;
+  int last_sign = 0;
+  for (size_t i = 0; i < samples; ++i) {
+    const int s = sample(i);
+    if (s != 0 && !sounding) {
+      current = Stretch{i, 0, 0};
+      sounding = true;
+      last_sign = s > 0 ? 1 : -1;
+    } else if (s == 0 && sounding) {
+      current.length = i - current.start;
+      stretches.push_back(current);
+      sounding = false;
+    }
+    if (s != 0) {
+      const int sign = s > 0 ? 1 : -1;
+      if (sign != last_sign) ++current.crossings;
+      last_sign = sign;
+    }
+  }
+  return stretches;
+}
+
+TEST_F(PagingE2eTest, SongPlaysItsNotesOnTheTick) {
+  SysFile("TUNE.SNG", "; a tune\r\nTONE 440 50\r\nWAIT 20\r\ntone 880 30\r\n");
+  host_.control_file = "SONG TUNE.SNG\r\n";
+  host_.config.yell_seconds = 1;
+  const std::string wav = dir_.file("speaker.wav");
+  auto door = Start("2026-12-19 23:30:00", "", {{"YAKKA_SPEAKER", "wav:" + wav}});
+  CallerSees(kYelling);
+  CallerSees("\a\a");  // the bells are the caller's; the song is the sysop's
+  CallerSees(kLongOffer);
+  caller_.send("n");
+  Ends(*door);
+
+  const std::vector<Stretch> stretches = SoundingStretches(dir_.read("speaker.wav"));
+  ASSERT_GE(stretches.size(), 2u);
+  const double rate = 44100;
+  const double tick_ms = 1000 / (1193180.0 / 65536.0);
+  struct Expected {
+    double hz;
+    int ticks;  // 50/100 s is 9.1 ticks: the note ends on the 10th
+  } notes[] = {{440, 10}, {880, 6}};
+  for (size_t n = 0; n < 2; ++n) {
+    const Stretch& s = stretches[n];
+    const double ms = s.length * 1000 / rate;
+    // A note starts anywhere within a tick and ends on a tick.
+    EXPECT_GT(ms, (notes[n].ticks - 1) * tick_ms - 5) << n;
+    EXPECT_LE(ms, notes[n].ticks * tick_ms + 15) << n;
+    const double hz = s.crossings / 2.0 / (s.length / rate);
+    EXPECT_NEAR(hz, notes[n].hz, notes[n].hz * 0.02) << n;
+  }
+  // The rest between them: 20/100 s is 3.64 ticks, so 4.
+  const double rest_ms = (stretches[1].start - stretches[0].start - stretches[0].length) * 1000 / rate;
+  EXPECT_GT(rest_ms, 3 * tick_ms - 5);
+  EXPECT_LE(rest_ms, 4 * tick_ms + 15);
+}
+
+}  // namespace
+}  // namespace yakka::test
