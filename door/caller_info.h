@@ -22,7 +22,9 @@ struct CallerInfo {
   int16_t code_s = 0;
   int16_t code_t = 0;
   int16_t minutes_used = 0;
-  int16_t time_total = 0;   // minutes used + minutes left
+  // Minutes used + minutes left: 32-bit, since the sum of two 16-bit fields
+  // may not fit 16 bits; minutes left is written back clamped to 16 bits.
+  int32_t time_total = 0;
   int16_t page_count = 0;   // of this run: stored count + 1
   int16_t download_limit = 0;
   uint8_t wants_chat = 255;

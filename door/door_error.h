@@ -14,11 +14,16 @@ class DoorError : public FileError {
   using FileError::FileError;
 };
 
-// How the door ends other than by its normal finish; thrown up to main.
+// How the door ends other than by its normal finish or an error; thrown up
+// to main. The thrower has already shown its message on the local screen
+// (never to the caller); main keeps it readable in the sysop's terminal
+// after the door has ended. An empty message is an end without words (the
+// sysop's terminal asked the door to stop).
 struct DoorEnd {
-  std::string message;  // shown on the local screen, then after the door ended
+  std::string message;
 };
 
+// "Error " + number + " has occurred, returning to system...".
 std::string ErrorHandlerMessage(int number);
 
 }  // namespace yakka

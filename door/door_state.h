@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "common/keyboard_locks.h"
 #include "common/speaker.h"
+#include "door/abbreviation_table.h"
 #include "door/bbs_config.h"
 #include "door/caller_info.h"
 #include "door/door_settings.h"
@@ -22,6 +23,7 @@ struct DoorState {
   HourMessages hours;
   BbsConfig bbs;
   CallerInfo caller;
+  AbbreviationTable abbreviation_table;  // built at start-up, searched by the chat
 };
 
 // Non-owning; main owns the objects. `line` is set once the line is open

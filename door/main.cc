@@ -1,1 +1,72 @@
-int main() { return 0; }
+// YAKKA, the sysop-chat door. The host BBS starts it in the directory of the
+// drop files, with RA naming its system directory. Every way out ends with
+// the terminal restored and exit status 0: the host BBS never sees a
+// failure, only the sysop does.
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "common/clock.h"
+#include "common/console.h"
+#include "common/environment.h"
+#include "common/files.h"
+#include "common/keyboard_locks.h"
+#include "common/speaker.h"
+#include "door/capture.h"
+#include "door/door_error.h"
+#include "door/door_state.h"
+#include "door/error_handler.h"
+#include "door/paging_flow.h"
+#include "door/startup.h"
+#include "door/terminal.h"
+
+namespace {
+
+// The door's run: start-up, then the paging flow, which always leaves
+// through the normal finish. Every other way out is an exception: DoorEnd
+// with its message, or a run-time error for the handler.
+void RunDoor(const yakka::Environment& env, const std::string& command_line,
+             yakka::DoorServices services, yakka::DoorState& state) {
+  std::unique_ptr<yakka::Line> line = yakka::RunStartup(env, command_line, services, state);
+  services.line = line.get();
+  // The watch comes with the terminal, disabled until paging enables it.
+  yakka::Terminal terminal(state, services);
+  // Capture takes what is sent from the paging on, not only the chat.
+  yakka::AttachCapture(terminal);
+  yakka::RunPagingFlow(terminal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const yakka::Environment env = yakka::Environment::FromProcess();
+  const std::string command_line = yakka::CommandLineText(argc, argv);
+  std::unique_ptr<yakka::Console> console = yakka::OpenConsole();
+  const yakka::SystemClock clock;
+  const yakka::Files files{yakka::PathResolver(env)};
+  std::unique_ptr<yakka::KeyboardLocks> locks =
+      yakka::OpenKeyboardLocks(console->tty_fd(), env.get("YAKKA_LOCKS").value_or(""));
+  std::unique_ptr<yakka::Speaker> speaker =
+      yakka::OpenSpeaker(env.get("YAKKA_SPEAKER").value_or(""), console->tty_fd(), clock);
+
+  yakka::DoorServices services;
+  services.console = console.get();
+  services.clock = &clock;
+  services.files = &files;
+  services.locks = locks.get();
+  services.speaker = speaker.get();
+  yakka::DoorState state;
+
+  // The run-time error handler is armed from here to the end.
+  std::string farewell;
+  try {
+    RunDoor(env, command_line, services, state);
+  } catch (const yakka::DoorEnd& end) {
+    farewell = end.message;  // already on the local screen
+  } catch (const std::exception& error) {
+    farewell = yakka::ShowRunTimeError(*console, yakka::ErrorNumberFor(error));
+  }
+  if (speaker) speaker->silence();
+  console->close(farewell);
+  return 0;
+}
