@@ -1,0 +1,129 @@
+// The door on a telnet socket handed over as telnet:fd:3, without a local
+// terminal: the caller's side of a socketpair speaks telnet to it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <string>
+
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace yakka::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kIac = '\xff';
+
+class TelnetE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.baud = 38400;
+    host_.write(dir_.path(), dir_.path());
+    exitinfo_before_ = dir_.read("EXITINFO.BBS");
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      // The BBS hands the connection over on descriptor 3; no terminal.
+      dup2(pair[1], 3);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      int err = open(dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 1);
+      dup2(err, 2);
+      if (chdir(dir_.path().c_str()) != 0) _exit(127);
+      setenv("RA", dir_.path().c_str(), 1);
+      setenv("YAKKA_COM1", "telnet:fd:3", 1);
+      setenv("YAKKA_SPEAKER", "off", 1);
+      const std::string door = std::string(YAKKA_BIN_DIR) + "/yakka";
+      execl(door.c_str(), door.c_str(), "/F", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pair[1]);
+    peer_ = pair[0];
+  }
+
+  void TearDown() override {
+    if (peer_ >= 0) close(peer_);
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads until `text` has come, or the time is up.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (wire_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      pollfd p{peer_, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) {
+        char buf[4096];
+        ssize_t n = read(peer_, buf, sizeof buf);
+        if (n <= 0) return false;
+        wire_.append(buf, static_cast<size_t>(n));
+      }
+    }
+    return true;
+  }
+
+  int WaitExit(std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+
+  TempDir dir_;
+  HostSystem host_;
+  std::string exitinfo_before_;
+  pid_t pid_ = -1;
+  int peer_ = -1;
+  std::string wire_;
+};
+
+TEST_F(TelnetE2eTest, NegotiatesHidesItsCommandsAndCarriesByte255BothWays) {
+  // The door offers to echo and to send binary before anything else.
+  ASSERT_TRUE(WaitFor(std::string{kIac, '\xfb', '\x01'})) << "no WILL ECHO";
+  ASSERT_TRUE(WaitFor("breaking in for a chat...")) << wire_;
+
+  // The caller's terminal answers the offers and reports its window size
+  // in the middle of typing; none of that may reach the chat as text.
+  wire_.clear();
+  Send(std::string{kIac, '\xfd', '\x01', kIac, '\xfd', '\x03', kIac, '\xfb', '\x1f'} + "a" +
+       std::string{kIac, '\xfa', '\x1f', '\0', 'P', '\0', '\x19', kIac, '\xf0'} +
+       std::string{kIac, kIac} + "b");
+  // The typed 255 comes back doubled on the wire, between a and b.
+  ASSERT_TRUE(WaitFor(std::string{"a"} + kIac + kIac + "b")) << wire_;
+  EXPECT_EQ(wire_.find('P'), std::string::npos) << "window size leaked into the chat";
+
+  // The caller hangs up: the door ends at once without touching the drop file.
+  close(peer_);
+  peer_ = -1;
+  EXPECT_EQ(WaitExit(), 0);
+  EXPECT_NE(dir_.read("stderr").find("Carrier lost"), std::string::npos) << dir_.read("stderr");
+  EXPECT_EQ(dir_.read("EXITINFO.BBS"), exitinfo_before_);
+}
+
+}  // namespace
+}  // namespace yakka::test
