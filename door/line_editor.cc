@@ -152,7 +152,7 @@ class LineEditor {
     char choice;
     do {
       choice = ToUpper(std::string(1, static_cast<char>(terminal_.wait_key())))[0];
-    } while (choice == 0 || std::string_view("SDCLQ").find(choice) == std::string_view::npos);
+    } while (std::string_view("SDCLQ").find(choice) == std::string_view::npos);
     terminal_.send(kLineEnd);
     return choice;
   }

@@ -21,7 +21,8 @@ struct MessageRequest {
 // The request every outcome that offers a message makes.
 MessageRequest MessageRequestFor(const DoorState& state);
 
-// Lets the caller write and save (or abandon) the message.
+// Lets the caller write and save (or abandon) the message. A message the
+// caller saves is in the message base when this returns.
 void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request);
 
 }  // namespace yakka
