@@ -10,31 +10,16 @@
 namespace yakka {
 namespace {
 
-class ChatStartTest : public ::testing::Test {
+class ChatStartTest : public test::TerminalFixture<> {
  protected:
-  ChatStartTest() : files_(PathResolver(Environment{})), poller_(clock_) {
+  ChatStartTest() {
     state_.run.ansi = true;
     state_.caller.first_name = "Joe";
     state_.bbs.sysop_first_name = "Sam";
     state_.bbs.display_directory = dir_.path() + "/";
-    services_.console = &console_;
-    services_.clock = &clock_;
-    services_.files = &files_;
-    services_.line = &line_;
-    terminal_ = std::make_unique<Terminal>(state_, services_);
-    terminal_->set_poll_function([this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
   }
   std::string C(int fg, int bg) const { return ColourSequence(true, fg, bg); }
 
-  test::ScratchDir dir_;
-  DoorState state_;
-  test::FakeConsole console_;
-  FakeClock clock_;
-  Files files_;
-  test::ScriptedLine line_;
-  test::FakePoller poller_;
-  DoorServices services_;
-  std::unique_ptr<Terminal> terminal_;
 };
 
 TEST_F(ChatStartTest, GreetingAndStatusLines) {

@@ -27,9 +27,9 @@ class DtrLine : public ScriptedLine {
   }
 };
 
-class ChatTest : public ::testing::Test {
+class ChatTest : public TerminalFixture<DtrLine> {
  protected:
-  ChatTest() : files_(PathResolver(Environment{})), poller_(clock_), session_(state_) {
+  ChatTest() : session_(state_) {
     state_.caller.full_name = "Joe Caller";
     state_.caller.first_name = "Joe";
     state_.caller.city = "Springfield";
@@ -51,16 +51,8 @@ class ChatTest : public ::testing::Test {
     now.minute = 5;
     now.second = 7;
     clock_.set_local(now);
-    services_.console = &console_;
-    services_.clock = &clock_;
-    services_.files = &files_;
-    services_.line = &line_;
-    terminal_ = std::make_unique<Terminal>(state_, services_);
-    terminal_->set_poll_function(
-        [this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
   }
 
-  std::string Row(int row) { return console_.screen().row_text(row); }
   // What the caller has received since the last call.
   std::string TakeSent() {
     std::string sent = line_.sent;
@@ -73,15 +65,6 @@ class ChatTest : public ::testing::Test {
   std::string System() const { return Colour(state_.settings.system_text); }
   static std::string At(int row, int col) { return CursorSequence(col, row); }
 
-  ScratchDir dir_;
-  DoorState state_;
-  FakeConsole console_;
-  FakeClock clock_;
-  Files files_;
-  DtrLine line_;
-  FakePoller poller_;
-  DoorServices services_;
-  std::unique_ptr<Terminal> terminal_;
   ChatSession session_;
 };
 

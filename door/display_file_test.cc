@@ -10,29 +10,13 @@
 namespace yakka {
 namespace {
 
-class DisplayFileTest : public ::testing::Test {
+class DisplayFileTest : public test::TerminalFixture<> {
  protected:
-  DisplayFileTest() : files_(PathResolver(Environment{})), poller_(clock_) {
+  DisplayFileTest() {
     state_.bbs.display_directory = dir_.path() + "/";
     state_.caller.first_name = "Joe";
-    services_.console = &console_;
-    services_.clock = &clock_;
-    services_.files = &files_;
-    services_.line = &line_;
-    terminal_ = std::make_unique<Terminal>(state_, services_);
-    terminal_->set_poll_function(
-        [this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
   }
 
-  test::ScratchDir dir_;
-  DoorState state_;
-  test::FakeConsole console_;
-  FakeClock clock_;
-  Files files_;
-  test::ScriptedLine line_;
-  test::FakePoller poller_;
-  DoorServices services_;
-  std::unique_ptr<Terminal> terminal_;
 };
 
 TEST_F(DisplayFileTest, ChosenByAnsiModeAndMissingIsNotShown) {

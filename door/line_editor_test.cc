@@ -10,17 +10,10 @@
 namespace yakka {
 namespace {
 
-class LineEditorTest : public ::testing::Test {
+class LineEditorTest : public test::TerminalFixture<> {
  protected:
-  LineEditorTest() : files_(PathResolver(Environment{})), poller_(clock_) {
-    services_.console = &console_;
-    services_.clock = &clock_;
-    services_.files = &files_;
-    services_.line = &line_;
+  LineEditorTest() {
     state_.run.baud = 2400;
-    terminal_ = std::make_unique<Terminal>(state_, services_);
-    terminal_->set_poll_function(
-        [this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
   }
 
   // The caller types `keys`; the editor runs until they choose S or Q.
@@ -38,16 +31,7 @@ class LineEditorTest : public ::testing::Test {
     return ruler == std::string::npos ? "" : line_.sent.substr(ruler + 4);
   }
 
-  test::ScratchDir dir_;
   std::string file_ = dir_.file("MSGTMP");
-  DoorState state_;
-  test::FakeConsole console_;
-  FakeClock clock_;
-  Files files_;
-  test::ScriptedLine line_;
-  test::FakePoller poller_;
-  DoorServices services_;
-  std::unique_ptr<Terminal> terminal_;
 };
 
 TEST_F(LineEditorTest, OpensWithTheRulerAndSavesTypedLinesAsTyped) {

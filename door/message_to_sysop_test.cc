@@ -14,9 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MessageToSysopTest : public ::testing::Test {
+class MessageToSysopTest : public test::TerminalFixture<> {
  protected:
-  MessageToSysopTest() : files_(PathResolver(Environment{})), poller_(clock_) {
+  MessageToSysopTest() {
     fs::create_directories(dir_.file("msgbase"));
     state_.caller.full_name = "Joe Caller";
     state_.bbs.sysop_name = "Sam Sysop";
@@ -28,13 +28,6 @@ class MessageToSysopTest : public ::testing::Test {
     state_.run.port = 2;
     state_.caller.time_total = 50;
     state_.caller.minutes_used = 8;
-    services_.console = &console_;
-    services_.clock = &clock_;
-    services_.files = &files_;
-    services_.line = &line_;
-    terminal_ = std::make_unique<Terminal>(state_, services_);
-    terminal_->set_poll_function(
-        [this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
   }
 
   void Leave(const std::string& keys) {
@@ -56,15 +49,6 @@ class MessageToSysopTest : public ::testing::Test {
     chmod(dir_.file(name).c_str(), 0755);
   }
 
-  test::ScratchDir dir_;
-  DoorState state_;
-  test::FakeConsole console_;
-  FakeClock clock_;
-  Files files_;
-  test::ScriptedLine line_;
-  test::FakePoller poller_;
-  DoorServices services_;
-  std::unique_ptr<Terminal> terminal_;
 };
 
 TEST_F(MessageToSysopTest, RequestTakesTheRunsValues) {

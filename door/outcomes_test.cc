@@ -10,9 +10,9 @@
 namespace yakka {
 namespace {
 
-class OutcomesTest : public ::testing::Test {
+class OutcomesTest : public test::TerminalFixture<> {
  protected:
-  OutcomesTest() : files_(PathResolver(Environment{})), poller_(clock_) {
+  OutcomesTest() {
     state_.run.ansi = true;
     state_.bbs.sysop_name = "Sam Sysop";
     state_.bbs.sysop_first_name = "Sam";
@@ -25,25 +25,10 @@ class OutcomesTest : public ::testing::Test {
     LocalTime t;
     t.hour = 13, t.minute = 20, t.second = 5;
     clock_.set_local(t);
-    services_.console = &console_;
-    services_.clock = &clock_;
-    services_.files = &files_;
-    services_.line = &line_;
-    terminal_ = std::make_unique<Terminal>(state_, services_);
-    terminal_->set_poll_function([this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
   }
   std::string C(int fg, int bg) const { return ColourSequence(true, fg, bg); }
   std::string Log() const { return dir_.read("YAKKA.LOG"); }
 
-  test::ScratchDir dir_;
-  DoorState state_;
-  test::FakeConsole console_;
-  FakeClock clock_;
-  Files files_;
-  test::ScriptedLine line_;
-  test::FakePoller poller_;
-  DoorServices services_;
-  std::unique_ptr<Terminal> terminal_;
 };
 
 TEST_F(OutcomesTest, HourMessageScreenTable) {

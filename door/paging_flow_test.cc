@@ -9,19 +9,14 @@
 namespace yakka {
 namespace {
 
-class CheckPageTest : public ::testing::Test {
+class CheckPageTest : public test::TerminalFixture<> {
  protected:
-  CheckPageTest() : files_(PathResolver(Environment{})) {
+  CheckPageTest() {
     state_.run.system_directory = dir_.path() + "/";
     state_.caller.full_name = "Joe Caller";
     state_.settings.page_start = "22:00";
     state_.settings.page_end = "02:00";
     state_.bbs.max_pages = 3;
-    services_.console = &console_;
-    services_.clock = &clock_;
-    services_.files = &files_;
-    services_.line = &line_;
-    terminal_ = std::make_unique<Terminal>(state_, services_);
   }
   void At(int hour, int minute) {
     LocalTime t;
@@ -29,14 +24,6 @@ class CheckPageTest : public ::testing::Test {
     clock_.set_local(t);
   }
 
-  test::ScratchDir dir_;
-  DoorState state_;
-  test::FakeConsole console_;
-  FakeClock clock_;
-  Files files_;
-  test::ScriptedLine line_;
-  DoorServices services_;
-  std::unique_ptr<Terminal> terminal_;
 };
 
 TEST_F(CheckPageTest, DecisionTable) {

@@ -10,30 +10,14 @@
 namespace yakka {
 namespace {
 
-class TerminalTest : public ::testing::Test {
+class TerminalTest : public test::TerminalFixture<> {
  protected:
-  TerminalTest() : files_(PathResolver(Environment{})), poller_(clock_) {
+  TerminalTest() {
     state_.caller.full_name = "Joe Caller";
     state_.caller.first_name = "Joe";
     state_.run.baud = 2400;
-    services_.console = &console_;
-    services_.clock = &clock_;
-    services_.files = &files_;
-    services_.line = &line_;
-    terminal_ = std::make_unique<Terminal>(state_, services_);
-    terminal_->set_poll_function(
-        [this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
   }
-  std::string Row(int row) { return console_.screen().row_text(row); }
 
-  DoorState state_;
-  test::FakeConsole console_;
-  FakeClock clock_;
-  Files files_;
-  test::ScriptedLine line_;
-  test::FakePoller poller_;
-  DoorServices services_;
-  std::unique_ptr<Terminal> terminal_;
 };
 
 TEST_F(TerminalTest, WaitKeyThrowsAwayTabAndCodesFromBothSides) {

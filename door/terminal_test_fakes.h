@@ -12,14 +12,19 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "common/clock.h"
 #include "common/console.h"
+#include "door/door_state.h"
 #include "door/line.h"
+#include "door/terminal.h"
 
 namespace yakka::test {
 
@@ -133,6 +138,39 @@ class ScratchDir {
 
  private:
   std::string path_;
+};
+
+// A Terminal on a headless console with a scripted caller, a FakeClock
+// and a poll() that passes time on it: the bytes the caller receives are
+// line_.sent, the sysop's screen is console_.screen(). A fixture that adds
+// services (locks, speaker) sets them and calls ResetTerminal().
+template <typename LineType = ScriptedLine>
+class TerminalFixture : public ::testing::Test {
+ protected:
+  TerminalFixture() : files_(PathResolver(Environment{})), poller_(clock_) {
+    services_.console = &console_;
+    services_.clock = &clock_;
+    services_.files = &files_;
+    services_.line = &line_;
+    ResetTerminal();
+  }
+
+  void ResetTerminal() {
+    terminal_ = std::make_unique<Terminal>(state_, services_);
+    terminal_->set_poll_function(
+        [this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
+  }
+  std::string Row(int row) { return console_.screen().row_text(row); }
+
+  ScratchDir dir_;
+  DoorState state_;
+  FakeConsole console_;
+  FakeClock clock_;
+  Files files_;
+  LineType line_;
+  FakePoller poller_;
+  DoorServices services_;
+  std::unique_ptr<Terminal> terminal_;
 };
 
 }  // namespace yakka::test

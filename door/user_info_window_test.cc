@@ -10,9 +10,9 @@
 namespace yakka {
 namespace {
 
-class InfoScreensTest : public ::testing::Test {
+class InfoScreensTest : public test::TerminalFixture<> {
  protected:
-  InfoScreensTest() : files_(PathResolver(Environment{})), poller_(clock_) {
+  InfoScreensTest() {
     state_.run.ansi = true;
     CallerInfo& c = state_.caller;
     c.full_name = "Joe Caller";
@@ -27,24 +27,9 @@ class InfoScreensTest : public ::testing::Test {
     c.time_total = 60;
     c.download_limit = 1024;
     c.page_count = 4;
-    services_.console = &console_;
-    services_.clock = &clock_;
-    services_.files = &files_;
-    services_.line = &line_;
-    terminal_ = std::make_unique<Terminal>(state_, services_);
-    terminal_->set_poll_function([this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
   }
-  std::string Row(int row) { return console_.screen().row_text(row); }
   Cell At(int row, int col) { return console_.screen().at(row, col); }
 
-  DoorState state_;
-  test::FakeConsole console_;
-  FakeClock clock_;
-  Files files_;
-  test::ScriptedLine line_;
-  test::FakePoller poller_;
-  DoorServices services_;
-  std::unique_ptr<Terminal> terminal_;
 };
 
 std::string Framed(const std::string& inside) {

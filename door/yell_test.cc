@@ -34,36 +34,22 @@ class RecordingSpeaker : public Speaker {
   const Clock& clock_;
 };
 
-class YellTest : public ::testing::Test {
+class YellTest : public test::TerminalFixture<> {
  protected:
-  YellTest() : files_(PathResolver(Environment{})), poller_(clock_), speaker_(clock_) {
+  YellTest() : speaker_(clock_) {
     state_.run.ansi = true;
     state_.bbs.sysop_first_name = "Sam";
     state_.bbs.yell_seconds = 10;
     state_.bbs.display_directory = dir_.path() + "/";
     state_.settings.song_directory = dir_.path() + "/";
     locks_.states = LockStates{true, true, false, true};
-    services_.console = &console_;
-    services_.clock = &clock_;
-    services_.files = &files_;
-    services_.line = &line_;
     services_.locks = &locks_;
     services_.speaker = &speaker_;
-    terminal_ = std::make_unique<Terminal>(state_, services_);
-    terminal_->set_poll_function([this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
+    ResetTerminal();
   }
 
-  test::ScratchDir dir_;
-  DoorState state_;
-  test::FakeConsole console_;
-  FakeClock clock_;
-  Files files_;
-  test::ScriptedLine line_;
-  test::FakePoller poller_;
   RecordingLocks locks_;
   RecordingSpeaker speaker_;
-  DoorServices services_;
-  std::unique_ptr<Terminal> terminal_;
 };
 
 std::string Prompt(int colour, bool bells_after_colour) {
