@@ -4,6 +4,8 @@
 
 #include "common/key.h"
 #include "door/chat_session.h"
+#include "door/file_view.h"
+#include "door/function_keys.h"
 #include "door/sysop_actions.h"
 #include "door/text_entry.h"
 
@@ -31,17 +33,17 @@ constexpr SysopKey kSysopKeys[] = {
     {.scan = 0x25, .action = ShowHelp},             // ALT-K
     {.scan = 0x26, .action = LockOut},              // ALT-L
     {.scan = 0x2E, .action = ToggleCapture},        // ALT-C
-    {.scan = 0x2F, .action = UnknownKey},           // ALT-V: view a file
-    {.scan = 0x3B, .action = UnknownKey},           // F1..F10: function-key commands
-    {.scan = 0x3C, .action = UnknownKey},
-    {.scan = 0x3D, .action = UnknownKey},
-    {.scan = 0x3E, .action = UnknownKey},
-    {.scan = 0x3F, .action = UnknownKey},
-    {.scan = 0x40, .action = UnknownKey},
-    {.scan = 0x41, .action = UnknownKey},
-    {.scan = 0x42, .action = UnknownKey},
-    {.scan = 0x43, .action = UnknownKey},
-    {.scan = 0x44, .action = UnknownKey},
+    {.scan = 0x2F, .action = ViewFile},             // ALT-V
+    {.scan = 0x3B, .action = FunctionKey<1>},       // F1..F10
+    {.scan = 0x3C, .action = FunctionKey<2>},
+    {.scan = 0x3D, .action = FunctionKey<3>},
+    {.scan = 0x3E, .action = FunctionKey<4>},
+    {.scan = 0x3F, .action = FunctionKey<5>},
+    {.scan = 0x40, .action = FunctionKey<6>},
+    {.scan = 0x41, .action = FunctionKey<7>},
+    {.scan = 0x42, .action = FunctionKey<8>},
+    {.scan = 0x43, .action = FunctionKey<9>},
+    {.scan = 0x44, .action = FunctionKey<10>},
     {.scan = scan::kUp, .action = GiveMinute},
     {.scan = scan::kDown, .action = TakeMinute},
 };
