@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/setup.sh
+scripts/setup.sh yakka
 build_dir=${BUILD_DIR:-build}
 run_dir="$root/$build_dir/demo-run"
 rm -rf "$run_dir"
