@@ -17,7 +17,7 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 bin=$build/bin
 
 die() { echo "demo-caller: $*" >&2; exit 1; }
-command -v tmux >/dev/null || die "tmux is needed (scripts/setup.sh installs it)"
+BUILD_DIR=$build "$root/scripts/setup.sh" yakka caller-terminal
 for program in yakka caller-terminal; do
   [ -x "$bin/$program" ] || die "$bin/$program is missing: build first (scripts/setup.sh)"
 done
