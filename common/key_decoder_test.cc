@@ -101,6 +101,31 @@ TEST(KeyDecoder, OverlongSequenceIsDroppedToItsEnd) {
   EXPECT_EQ(d.next(100), std::nullopt);
 }
 
+// Whether a terminal's read() gives the bytes in one piece or one by one
+// must not change the keys, also for sequences past the length limit.
+TEST(KeyDecoder, OverlongSequenceIsTheSameAtOnceAndByteByByte) {
+  const std::string cases[] = {
+      "\x1b[" + std::string(40, '1') + "Aq",            // would read as Up at once
+      "\x1b[1" + std::string(33, '&') + ";5Hq",         // parameter after intermediates
+      "\x1bO" + std::string(40, '5') + "Pq",            // SS3 form
+      "\x1b[" + std::string(29, '1') + "Aq",            // just short of the limit: a key
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    std::vector<Key> bytewise;
+    KeyDecoder d;
+    for (char c : bytes) {
+      d.feed(std::string_view(&c, 1), 0);
+      while (auto key = d.next(0)) bytewise.push_back(*key);
+    }
+    while (auto key = d.next(KeyDecoder::kEscapeDelayMs)) bytewise.push_back(*key);
+    EXPECT_EQ(Decode(bytes), bytewise);
+    EXPECT_EQ(bytewise.back(), C('q'));
+  }
+  EXPECT_EQ(Decode("\x1b[" + std::string(40, '1') + "Aq"), std::vector<Key>{C('q')});
+  EXPECT_EQ(Decode("\x1b[" + std::string(29, '1') + "Aq"), (std::vector<Key>{X(72), C('q')}));
+}
+
 TEST(KeyDecoder, AltScanCodesFollowTheKeyboardRows) {
   EXPECT_EQ(AltScanCode('q'), 16);
   EXPECT_EQ(AltScanCode('P'), 25);
