@@ -1,0 +1,88 @@
+# Installation and the Debian package.
+#
+#   cmake --install build --prefix /opt/yakka     # or the default /usr/local
+#   scripts/package.sh                             # build/packages/yakka_3.10_amd64.deb
+#
+# The programs themselves are installed by their own directories; this file
+# adds the manual pages, the demo system, the sysop's guide and the caller
+# terminal, and describes the package.
+include(GNUInstallDirs)
+
+# The manual pages go in compressed, as Debian expects them; man reads them
+# either way.
+find_program(YAKKA_GZIP gzip REQUIRED)
+set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1)
+set(yakka_man_outputs)
+foreach(page ${yakka_man_pages})
+  set(source ${CMAKE_SOURCE_DIR}/man/${page})
+  set(output ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${YAKKA_GZIP} -9 -n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing manual page ${page}"
+    VERBATIM)
+  list(APPEND yakka_man_outputs ${output})
+endforeach()
+add_custom_target(yakka_man_pages ALL DEPENDS ${yakka_man_outputs})
+install(FILES ${yakka_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The demo system, to be copied by the sysop before running the door on it
+# (the door writes its log and the caller's record there).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/yakka/demo)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The caller's terminal on a pty lets a sysop try the door with a caller
+# and without a modem. It is a helper, not a command of its own, so it
+# stays out of the search path.
+if(TARGET caller-terminal)
+  install(TARGETS caller-terminal RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/yakka)
+endif()
+
+set(YAKKA_PACKAGE_MAINTAINER "YAKKA developers <yakka@example.org>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME yakka)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "YAKKA developers")
+set(CPACK_PACKAGE_CONTACT ${YAKKA_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sysop-chat door for RA-family bulletin-board systems")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# Packages go to build/packages/ unless cpack -B says otherwise.
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${YAKKA_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The summary above is the first line of the Description field; this is
+# the long description beneath it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "YAKKA V${PROJECT_VERSION} is the chat door a caller starts to page the sysop of a BBS of
+the RA family. It checks page hours, page limits and the ignore and VIP
+lists, asks for a reason, yells with songs on the speaker and the keyboard
+lights, and runs a full-screen or split-screen chat. Unanswered callers can
+leave a message in the BBS's message base.
+The caller's line may be a serial port, a pty or a telnet socket handed over
+by the BBS; the sysop's console is any terminal or a Linux virtual console.
+The package holds the door (yakka), its configuration utility (yakkacfg),
+the resident reason viewer (yakkatsr), their manual pages and a demo system.")
+# The libraries come from the binaries themselves (dpkg-shlibdeps), so the
+# versions are those the build was linked against. Without dpkg-shlibdeps
+# the list is given by hand.
+find_program(YAKKA_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(YAKKA_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2")
+endif()
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux")
+
+# A source package (make package_source) holds the sources alone.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+
+include(CPack)

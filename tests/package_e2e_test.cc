@@ -1,0 +1,524 @@
+// The suite as a sysop installs it: the Debian package made from this build
+// tree with cpack (as scripts/package.sh does), unpacked with dpkg -x into
+// a scratch root, and its programs run from there in tmux on a copy of the
+// installed demo system, with the recipes of docs/guide.md. Also
+// cmake --install into a scratch prefix, and the manual pages through man.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
+
+namespace yakka::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Output {
+  int status = -1;
+  std::string text;  // standard output and standard error
+};
+
+Output Sh(const std::string& command) {
+  Output out;
+  FILE* pipe = popen(("{ " + command + "; } 2>&1").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
+  int status = pclose(pipe);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(30ms);
+  }
+  return done();
+}
+
+// The pane with its history: a dead pane scrolls the program's last words
+// up by a line.
+std::string Transcript(const TmuxSession& session) { return session.tmux("capture-pane -p -S - -t 0"); }
+
+// Waits until `text` shows in the pane's transcript.
+bool WaitForInTranscript(const TmuxSession& session, const std::string& text) {
+  return WaitUntil([&] { return Transcript(session).find(text) != std::string::npos; });
+}
+
+// Every regular file under `dir`, as paths relative to it.
+std::set<std::string> FilesUnder(const fs::path& dir) {
+  std::set<std::string> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(dir, error); !error && it != fs::end(it);
+       it.increment(error)) {
+    if (it->is_regular_file()) files.insert(fs::relative(it->path(), dir).string());
+  }
+  return files;
+}
+
+// The project's version from the top CMakeLists.txt: "3.10".
+std::string ProjectVersion() {
+  std::smatch m;
+  const std::string top = ReadFile(fs::path(YAKKA_SOURCE_DIR) / "CMakeLists.txt");
+  return std::regex_search(top, m, std::regex(R"(project\(yakka VERSION ([0-9.]+))")) ? m[1].str() : "";
+}
+
+// The package and both installations, made once for all tests.
+struct Installation {
+  TempDir dir;
+  std::string deb;
+  fs::path root;    // dpkg -x of the package
+  fs::path prefix;  // cmake --install --prefix
+  std::string error;
+};
+
+const Installation& Installed() {
+  static const std::unique_ptr<Installation> installed = [] {
+    auto in = std::make_unique<Installation>();
+    const fs::path build = fs::path(YAKKA_BIN_DIR).parent_path();
+    const fs::path packages = fs::path(in->dir.path()) / "packages";
+    Output made = Sh("cpack -G DEB --config " + ShellQuote((build / "CPackConfig.cmake").string()) + " -B " +
+                     ShellQuote(packages.string()));
+    if (made.status != 0) {
+      in->error = "cpack: " + made.text;
+      return in;
+    }
+    for (const auto& entry : fs::directory_iterator(packages)) {
+      if (entry.path().extension() == ".deb") in->deb = entry.path().string();
+    }
+    if (in->deb.empty()) {
+      in->error = "cpack made no .deb: " + made.text;
+      return in;
+    }
+    in->root = fs::path(in->dir.path()) / "root";
+    Output unpacked = Sh("dpkg-deb -x " + ShellQuote(in->deb) + " " + ShellQuote(in->root.string()));
+    if (unpacked.status != 0) in->error = "dpkg-deb -x: " + unpacked.text;
+    in->prefix = fs::path(in->dir.path()) / "prefix";
+    Output installed =
+        Sh("cmake --install " + ShellQuote(build.string()) + " --prefix " + ShellQuote(in->prefix.string()));
+    if (installed.status != 0) in->error += "cmake --install: " + installed.text;
+    return in;
+  }();
+  return *installed;
+}
+
+class PackageE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(in_.error, ""); }
+
+  fs::path usr() const { return in_.root / "usr"; }
+  // The installed programs first in the search path, as after apt-get install.
+  std::string path_with_bin() const { return (usr() / "bin").string() + ":" + getenv("PATH"); }
+
+  // A fresh copy of the installed demo system, as the guide makes one.
+  fs::path CopyDemo(const std::string& name) {
+    const fs::path run = fs::path(scratch_.path()) / name;
+    fs::copy(usr() / "share/yakka/demo", run, fs::copy_options::recursive);
+    return run;
+  }
+
+  const Installation& in_ = Installed();
+  TempDir scratch_;
+};
+
+TEST_F(PackageE2eTest, DeclaresNameVersionMaintainerAndLibraries) {
+  const std::string version = ProjectVersion();
+  ASSERT_EQ(version, "3.10");
+  const std::string arch = Sh("dpkg --print-architecture").text;
+  EXPECT_EQ(fs::path(in_.deb).filename().string(),
+            "yakka_" + version + "_" + arch.substr(0, arch.find('\n')) + ".deb");
+
+  Output info = Sh("dpkg-deb -I " + ShellQuote(in_.deb));
+  ASSERT_EQ(info.status, 0) << info.text;
+  auto field = [&](const std::string& name) {
+    std::smatch m;
+    return std::regex_search(info.text, m, std::regex("\n " + name + ": ([^\n]*)")) ? m[1].str() : "";
+  };
+  EXPECT_EQ(field("Package"), "yakka");
+  EXPECT_EQ(field("Version"), version);
+  EXPECT_TRUE(std::regex_match(field("Maintainer"), std::regex(".+ <[^ @<>]+@[^ <>]+>"))) << info.text;
+  EXPECT_NE(field("Description"), "");
+  // The long description follows on indented lines.
+  EXPECT_NE(info.text.find("\n  YAKKA V" + version + " is the chat door"), std::string::npos) << info.text;
+
+  std::set<std::string> depends;
+  std::stringstream list(field("Depends"));
+  for (std::string item; std::getline(list, item, ',');) {
+    item.erase(0, item.find_first_not_of(' '));
+    depends.insert(item.substr(0, item.find_first_of(" (")));
+  }
+  for (const char* library : {"libncursesw6", "libtinfo6", "libtelnet2", "libasound2", "libc6"}) {
+    EXPECT_TRUE(depends.count(library)) << library << " missing from: " << field("Depends");
+  }
+}
+
+TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
+  // Everything lives under /usr: nothing leaks into /usr/local or /etc.
+  std::set<std::string> top;
+  for (const auto& entry : fs::directory_iterator(in_.root)) top.insert(entry.path().filename().string());
+  EXPECT_EQ(top, std::set<std::string>{"usr"});
+
+  for (const char* program : {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "libexec/yakka/caller-terminal"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
+    EXPECT_TRUE(st.st_mode & S_IXOTH) << program;
+  }
+  for (const char* file : {"share/man/man1/yakka.1.gz", "share/man/man1/yakkacfg.1.gz",
+                           "share/man/man1/yakkatsr.1.gz", "share/doc/yakka/guide.md"}) {
+    EXPECT_TRUE(fs::is_regular_file(usr() / file)) << file;
+  }
+
+  // The demo system arrives whole, the empty message-base files included.
+  const fs::path source_demo = fs::path(YAKKA_SOURCE_DIR) / "demo";
+  const fs::path demo = usr() / "share/yakka/demo";
+  const std::set<std::string> demo_files = FilesUnder(source_demo);
+  ASSERT_FALSE(demo_files.empty());
+  EXPECT_EQ(FilesUnder(demo), demo_files);
+  for (const std::string& file : demo_files) {
+    EXPECT_EQ(ReadFile(demo / file), ReadFile(source_demo / file)) << file;
+  }
+
+  // cmake --install lays out the same tree as the package.
+  EXPECT_EQ(FilesUnder(in_.prefix), FilesUnder(usr()));
+}
+
+// Strips colour changes, which curses puts where the attribute changes.
+std::string WithoutColours(const std::string& bytes) {
+  return std::regex_replace(bytes, std::regex("\x1b\\[[0-9;]*m"), "");
+}
+
+TEST_F(PackageE2eTest, InstalledDoorRunsTheDemoSystemFromStartUpToFinish) {
+  const fs::path run = CopyDemo("demo");
+  const std::string exit_info = ReadFile(run / "EXITINFO.BBS");
+  // The door starts once the pane's output is recorded: its start-up line
+  // is on the screen only for a moment.
+  const std::string script =
+      "while [ ! -e go ]; do sleep 0.05; done; RA=$PWD yakka /F; s=$?; stty -a > stty.txt; "
+      "echo \"door ended: $s\"; exit $s";
+  TmuxSession door("sh -c " + ShellQuote(script), {{"PATH", path_with_bin()}, {"YAKKA_SPEAKER", "off"}},
+                   run.string());
+  const fs::path raw = run / "pane.raw";
+  door.tmux("pipe-pane -t 0 " + ShellQuote("cat > " + ShellQuote(raw.string())));
+  WriteFile(run / "go", "");
+
+  ASSERT_TRUE(door.wait_for("breaking in")) << door.screen_text();
+  door.send_keys("Escape");
+  ASSERT_EQ(door.wait_exit(), 0) << door.screen_text();
+  EXPECT_TRUE(WaitForInTranscript(door, "door ended: 0")) << Transcript(door);
+  EXPECT_TRUE(WaitUntil([&] {
+    return WithoutColours(ReadFile(raw)).find("Unpacking and Executing YAKKA V" + ProjectVersion()) !=
+           std::string::npos;
+  })) << ReadFile(raw);
+
+  // A clean end: logged, the caller's record written back (one page more),
+  // the terminal in its normal modes again.
+  const std::string log = ReadFile(run / "YAKKA.LOG");
+  EXPECT_NE(log.find("YAKKA Finished\r\n"), std::string::npos) << log;
+  const std::string written = ReadFile(run / "EXITINFO.BBS");
+  ASSERT_EQ(written.size(), exit_info.size());
+  EXPECT_EQ(static_cast<unsigned char>(written[449]), static_cast<unsigned char>(exit_info[449]) + 1);
+  const std::string stty = ReadFile(run / "stty.txt");
+  EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+  EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+}
+
+TEST_F(PackageE2eTest, InstalledUtilityOpensTheDemoControlFileAndLeavesItUnsaved) {
+  const fs::path run = CopyDemo("cfg");
+  const std::string control = ReadFile(run / "YAKKA.CTL");
+  TmuxSession cfg("sh -c " + ShellQuote("RA=$PWD yakkacfg"),
+                  {{"PATH", path_with_bin()}, {"YAKKA_SPEAKER", "off"}}, run.string());
+  ASSERT_TRUE(cfg.wait_for("YAKKA Configuration Utility V" + ProjectVersion())) << cfg.screen_text();
+  cfg.send_keys("Escape");
+  ASSERT_TRUE(cfg.wait_for("Save changes?")) << cfg.screen_text();
+  cfg.send_keys("Right");  // No
+  cfg.send_keys("Enter");
+  EXPECT_EQ(cfg.wait_exit(), 0) << cfg.screen_text();
+  EXPECT_EQ(ReadFile(run / "YAKKA.CTL"), control);
+}
+
+// A TCP port nobody listens on now.
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof sa;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) == 0) {
+    port = ntohs(sa.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+int ConnectTo(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// Reads from `fd` until `text` has come, or the time is up; all that came.
+std::string ReadUntil(int fd, const std::string& text, std::string got = {}) {
+  auto end = std::chrono::steady_clock::now() + 10s;
+  while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) != 1) continue;
+    char buffer[1024];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// The guide's first step for a caller on a line: DORINFO1.DEF with a speed
+// (the BBS writes it; the demo's 0 BAUD is local mode, which opens no line).
+void GiveTheDemoASpeed(const fs::path& run) {
+  ASSERT_EQ(Sh("cd " + ShellQuote(run.string()) + " && sed -i '5s/^0 BAUD/38400 BAUD/' DORINFO1.DEF").status,
+            0);
+  ASSERT_NE(ReadFile(run / "DORINFO1.DEF").find("\r\n38400 BAUD"), std::string::npos);
+}
+
+// The guide's pty recipe: the installed caller-terminal in one terminal,
+// the door on its pty in another.
+TEST_F(PackageE2eTest, PtyCallerOnTheGuidesCallerTerminal) {
+  const fs::path run = CopyDemo("pty");
+  GiveTheDemoASpeed(run);
+  const std::string path_file = scratch_.file("line.path");
+  TmuxSession caller(
+      ShellQuote((usr() / "libexec/yakka/caller-terminal").string()) + " " + ShellQuote(path_file), {},
+      scratch_.path());
+  ASSERT_TRUE(WaitUntil([&] { return !ReadFile(path_file).empty(); })) << caller.screen_text();
+  TmuxSession door("sh -c " + ShellQuote("RA=$PWD YAKKA_COM1=$(cat " + ShellQuote(path_file) + ") yakka"),
+                   {{"PATH", path_with_bin()}, {"YAKKA_SPEAKER", "off"}}, run.string());
+
+  ASSERT_TRUE(caller.wait_for("Reason for chat:")) << caller.screen_text() << door.screen_text();
+  caller.send_literal("Via the pty");
+  caller.send_keys("Enter");
+  EXPECT_TRUE(door.wait_for("Via the pty")) << door.screen_text();
+  caller.send_keys("C-]");
+  EXPECT_TRUE(WaitForInTranscript(door, "Carrier lost")) << Transcript(door);
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
+// The guide's telnet recipe, its commands as written there: a node script
+// with YAKKA_COM1=telnet:fd:3, started per connection by
+// systemd-socket-activate; the caller on TCP.
+TEST_F(PackageE2eTest, TelnetCallerOnDescriptorThreeOfTheGuidesNodeScript) {
+  if (Sh("command -v systemd-socket-activate").status != 0) GTEST_SKIP() << "no systemd-socket-activate";
+  const fs::path run = CopyDemo("node1");
+  GiveTheDemoASpeed(run);
+  Output made = Sh(
+      "cd " + ShellQuote(run.string()) +
+      " && printf '#!/bin/sh\\ncd %s\\nexport RA=%s\\nexport YAKKA_COM1=telnet:fd:3\\nexec yakka \"$@\"\\n' "
+      "\"$PWD\" \"$PWD\" > yakka-node1 && chmod 700 yakka-node1");
+  ASSERT_EQ(made.status, 0) << made.text;
+  ASSERT_EQ(ReadFile(run / "yakka-node1"), "#!/bin/sh\ncd " + run.string() + "\nexport RA=" + run.string() +
+                                               "\nexport YAKKA_COM1=telnet:fd:3\nexec yakka \"$@\"\n");
+
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  TmuxSession bbs(
+      "systemd-socket-activate -l 127.0.0.1:" + std::to_string(port) + " -a -E TERM -E PATH ./yakka-node1",
+      {{"PATH", path_with_bin()}, {"YAKKA_SPEAKER", "off"}}, run.string());
+  int caller = -1;
+  ASSERT_TRUE(WaitUntil([&] { return (caller = ConnectTo(port)) >= 0; })) << bbs.screen_text();
+
+  std::string got = ReadUntil(caller, "Reason for chat:");
+  EXPECT_NE(got.find('\xff'), std::string::npos) << "no telnet negotiation";
+  EXPECT_NE(got.find("YAKKA V" + ProjectVersion()), std::string::npos) << got;
+  ASSERT_NE(got.find("Reason for chat:"), std::string::npos) << got;
+  const std::string reason = "Testing the package";
+  ASSERT_EQ(write(caller, (reason + "\r").data(), reason.size() + 1),
+            static_cast<ssize_t>(reason.size() + 1));
+  EXPECT_TRUE(bbs.wait_for(reason)) << bbs.screen_text();
+
+  // The caller hangs up during the yell: the door ends at once, the record
+  // stays as the BBS wrote it.
+  const std::string exit_info = ReadFile(run / "EXITINFO.BBS");
+  close(caller);
+  EXPECT_TRUE(WaitForInTranscript(bbs, "Carrier lost")) << Transcript(bbs);
+  EXPECT_NE(ReadFile(run / "YAKKA.LOG").find("Reason for chat: " + reason), std::string::npos);
+  EXPECT_NE(ReadFile(run / "YAKKA.RSN").find(reason), std::string::npos);
+  EXPECT_EQ(ReadFile(run / "EXITINFO.BBS"), exit_info);
+}
+
+// A text of the reason record: the length byte, then 80 characters.
+std::string RsnText(const std::string& text) {
+  std::string field(81, '\0');
+  field[0] = static_cast<char>(text.size());
+  field.replace(1, text.size(), text);
+  return field;
+}
+
+// The cells of `row` (1-based) of a vcsa-layout screen of 80 columns.
+std::string Row(const std::string& screen, int row) { return screen.substr(4 + (row - 1) * 160, 160); }
+
+// The guide's tmux binding, taken from the guide itself: Alt+Space in a
+// tmux client runs the installed yakkatsr --pop, which draws the reason on
+// the screen file and puts the screen back.
+TEST_F(PackageE2eTest, GuidesTmuxBindingPopsUpTheReason) {
+  std::string binding;
+  std::istringstream guide(ReadFile(fs::path(YAKKA_SOURCE_DIR) / "docs/guide.md"));
+  for (std::string line; std::getline(guide, line);) {
+    if (line.find("bind-key") != std::string::npos && line.find("yakkatsr --pop") != std::string::npos) {
+      binding = line.substr(line.find_first_not_of(' '));
+      break;
+    }
+  }
+  ASSERT_NE(binding, "") << "docs/guide.md shows no tmux binding for yakkatsr --pop";
+
+  const fs::path dir = scratch_.path();
+  const std::string screen_file = (dir / "vcsa").string();
+  std::string blank = {25, 80, 0, 0};
+  for (int i = 0; i < 25 * 80; ++i) blank += " \x07";
+  WriteFile(screen_file, blank);
+  WriteFile(dir / "YAKKA.RSN", RsnText(" On the package") + RsnText(" Reason for chat: a key binding"));
+  WriteFile(dir / "tmux.conf", binding + "\nset -sg escape-time 10\n");
+
+  const std::string id = "yakka-package-test-" + std::to_string(getpid());
+  const std::string inner = "yakka-package-inner-" + std::to_string(getpid());
+  const std::string env = "env PATH=" + ShellQuote(path_with_bin()) + " RA=" + ShellQuote(dir.string()) +
+                          " YAKKATSR_ID=" + id + " YAKKATSR_SCREEN=" + ShellQuote(screen_file) +
+                          " YAKKATSR_KEYBOARD= ";
+  struct Cleanup {
+    std::string env, inner;
+    ~Cleanup() {
+      Sh(env + "yakkatsr /U");
+      Sh("tmux -L " + inner + " kill-server");
+    }
+  } cleanup{env, inner};
+
+  Output installed = Sh("cd " + ShellQuote(dir.string()) + " && " + env + "yakkatsr 1");
+  ASSERT_NE(installed.text.find("YAKKATSR Installed..."), std::string::npos) << installed.text;
+  ASSERT_EQ(Sh(env + "tmux -L " + inner + " -f " + ShellQuote((dir / "tmux.conf").string()) +
+               " new-session -d -s bbs -x 80 -y 24 'sleep 600'")
+                .status,
+            0);
+  TmuxSession client("env -u TMUX tmux -L " + inner + " attach -t bbs", {}, dir.string());
+  ASSERT_TRUE(WaitUntil([&] { return !Sh("tmux -L " + inner + " list-clients").text.empty(); }));
+
+  client.send_keys("M-Space");
+  auto popup = [&] {
+    const std::string screen = ReadFile(screen_file);
+    return screen.size() == blank.size() &&
+           Row(screen, 24).find("O\x1fn\x1f \x1ft\x1fh\x1f") != std::string::npos;
+  };
+  ASSERT_TRUE(WaitUntil(popup)) << "no pop-up after M-Space";
+  EXPECT_NE(Row(ReadFile(screen_file), 25)
+                .find("R\x1f"
+                      "e\x1f"
+                      "a\x1f"
+                      "s\x1f"
+                      "o\x1f"
+                      "n\x1f"),
+            std::string::npos);
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(screen_file) == blank; }));
+}
+
+// Every variable read by a program's sources, so a new one cannot go
+// undocumented. RA is found by scanning the environment, not by name.
+std::set<std::string> VariablesReadBy(const std::vector<std::string>& sources) {
+  std::set<std::string> names{"RA"};
+  const std::regex read(R"((?:getenv|\.get)\(\s*"([A-Z][A-Z0-9_]*)\")");
+  const std::regex own(R"("((?:YAKKA|YAKKATSR)_[A-Z0-9_]*)\")");
+  std::vector<fs::path> files;
+  for (const std::string& source : sources) {
+    const fs::path path = fs::path(YAKKA_SOURCE_DIR) / source;
+    if (fs::is_directory(path)) {
+      for (const auto& entry : fs::directory_iterator(path)) files.push_back(entry.path());
+    } else {
+      files.push_back(path);
+    }
+  }
+  for (const fs::path& file : files) {
+    const std::string name = file.filename().string();
+    if (name.ends_with("_test.cc") || !(name.ends_with(".cc") || name.ends_with(".h"))) continue;
+    const std::string text = ReadFile(file);
+    for (const std::regex& pattern : {read, own}) {
+      for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+        names.insert((*it)[1].str());
+      }
+    }
+  }
+  return names;
+}
+
+TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
+  const struct {
+    std::string page;
+    std::vector<std::string> sources;  // what the program is built from
+  } cases[] = {
+      {"yakka", {"door", "common"}},
+      {"yakkacfg", {"utility", "common/curses_console.cc", "common/path_resolver.cc", "common/speaker.cc"}},
+      {"yakkatsr", {"resident", "common/path_resolver.cc", "common/system_directory.cc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string page = (usr() / "share/man/man1" / (c.page + ".1.gz")).string();
+    Output warnings = Sh("MANWIDTH=80 man --warnings -l " + ShellQuote(page) + " 2>&1 >/dev/null");
+    EXPECT_EQ(warnings.text, "");
+    Output rendered = Sh("MANWIDTH=80 man -l " + ShellQuote(page));
+    ASSERT_EQ(rendered.status, 0) << rendered.text;
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"}) {
+      EXPECT_NE(rendered.text.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+    }
+    EXPECT_NE(rendered.text.find("YAKKA V" + ProjectVersion()), std::string::npos);
+    // Names are looked for in the ENVIRONMENT section of the page's source:
+    // the rendered text may hyphenate them at a line end.
+    const std::string source = Sh("zcat " + ShellQuote(page)).text;
+    const size_t from = source.find(".SH ENVIRONMENT\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::string environment = source.substr(from, source.find("\n.SH ", from + 1) - from);
+    for (const std::string& variable : VariablesReadBy(c.sources)) {
+      EXPECT_NE(environment.find(variable), std::string::npos) << variable << " is not documented";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yakka::test
