@@ -30,12 +30,15 @@ class TelnetE2eTest : public ::testing::Test {
     host_.write(dir_.path(), dir_.path());
     exitinfo_before_ = dir_.read("EXITINFO.BBS");
     int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    // Close-on-exec, so the door holds only the end it is handed: a copy of
+    // the caller's end would keep the connection up after the caller hangs up.
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       // The BBS hands the connection over on descriptor 3; no terminal.
-      dup2(pair[1], 3);
+      if (pair[1] == 3) fcntl(3, F_SETFD, 0);
+      else dup2(pair[1], 3);
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       int err = open(dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
