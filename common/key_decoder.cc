@@ -156,6 +156,14 @@ size_t KeyDecoder::decode_escape(std::string_view s, bool flush) {
   return 1;
 }
 
+// Measured on the sequence itself, not on what happens to be buffered, so
+// an over-long sequence is garbage whether it arrives at once or a byte at
+// a time: its first kMaxSequence bytes go, the rest up to its end is skipped.
+size_t KeyDecoder::SkipOverlong() {
+  skipping_sequence_ = true;
+  return kMaxSequence;
+}
+
 size_t KeyDecoder::decode_csi(std::string_view s, bool flush) {
   if (s.size() == 2) {
     if (!flush) return 0;
@@ -175,13 +183,8 @@ size_t KeyDecoder::decode_csi(std::string_view s, bool flush) {
   while (i < s.size() && IsParamByte(At(s, i))) ++i;
   size_t params_end = i;
   while (i < s.size() && IsIntermediateByte(At(s, i))) ++i;
-  if (i == s.size()) {
-    if (s.size() >= kMaxSequence) {
-      skipping_sequence_ = true;
-      return s.size();
-    }
-    return flush ? s.size() : 0;  // a cut-off sequence is dropped
-  }
+  if (i >= kMaxSequence) return SkipOverlong();
+  if (i == s.size()) return flush ? s.size() : 0;  // a cut-off sequence is dropped
   uint8_t final_byte = At(s, i);
   if (!IsFinalByte(final_byte)) return i;  // broken: drop what came before
   KeyParams p = ParseParams(s.substr(2, params_end - 2));
@@ -207,13 +210,8 @@ size_t KeyDecoder::decode_ss3(std::string_view s, bool flush) {
   }
   size_t i = 2;
   while (i < s.size() && IsParamByte(At(s, i))) ++i;
-  if (i == s.size()) {
-    if (s.size() >= kMaxSequence) {
-      skipping_sequence_ = true;
-      return s.size();
-    }
-    return flush ? s.size() : 0;
-  }
+  if (i >= kMaxSequence) return SkipOverlong();
+  if (i == s.size()) return flush ? s.size() : 0;
   uint8_t final_byte = At(s, i);
   if (!IsFinalByte(final_byte)) return i;
   // Old xterms put the modifier right after the O: ESC O 5 H.

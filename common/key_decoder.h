@@ -39,6 +39,7 @@ class KeyDecoder {
   size_t decode_csi(std::string_view s, bool flush);
   size_t decode_ss3(std::string_view s, bool flush);
   size_t decode_utf8(std::string_view s, bool flush);
+  size_t SkipOverlong();
 
   std::string pending_;
   int64_t last_byte_ms_ = 0;

@@ -1,0 +1,14 @@
+// PAGESTAT.RA: any text.
+#include "common/file_error.h"
+#include "door/pagestat.h"
+#include "fuzz/fuzz_target.h"
+
+YAKKA_FUZZ_TARGET(pagestat) {
+  const yakka::Files files{yakka::PathResolver(yakka::Environment{})};
+  const std::string path = yakka::fuzz::WriteScratch("PAGESTAT.RA", data);
+  try {
+    (void)yakka::ReadPageStat(files, path);
+  } catch (const yakka::FileError& error) {
+    FUZZ_CHECK(error.number() == 6);
+  }
+}

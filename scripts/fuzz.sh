@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Fuzzes every reader of outside data with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#
+# SECONDS is the time per target (default 60); without TARGETs every target
+# under fuzz/targets/ runs, as many at once as there are cores (JOBS
+# overrides). The build goes to build-fuzz/ (BUILD_DIR overrides), built
+# with clang; clang and its fuzzer runtime are installed when missing.
+# Each target grows its own corpus in BUILD_DIR/corpus/<target>/ from the
+# seeds in fuzz/corpus/<target>/. An input that crashes, leaks, hangs or
+# breaks an invariant is left in BUILD_DIR/artifacts/; copy it into
+# fuzz/regressions/<target>/ with the fix, and fuzz_regressions_test of the
+# normal build runs it from then on. Exit status 1 when any target failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+seconds=${1:-60}
+shift || true
+build=${BUILD_DIR:-build-fuzz}
+case $build in /*) ;; *) build=$root/$build ;; esac
+
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a \
+     >/dev/null 2>&1; then
+  echo "Installing clang and its fuzzer runtime"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq clang libclang-rt-14-dev
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DYAKKA_FUZZ=ON -DYAKKA_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target fuzzers -j "$(nproc)"
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for source in fuzz/targets/*.cc; do
+    name=$(basename "$source" .cc)
+    [ -x "$build/bin/fuzz_$name" ] && targets+=("$name")
+  done
+fi
+
+mkdir -p "$build/artifacts" "$build/logs"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+run_one() {
+  local name=$1 log=$build/logs/$1.log
+  mkdir -p "$build/corpus/$name"
+  local status=0
+  "$build/bin/fuzz_$name" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
+    "$build/corpus/$name" "$root/fuzz/corpus/$name" >"$log" 2>&1 || status=$?
+  local runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  if [ "$status" -eq 0 ]; then
+    printf '%-24s ok      %12s executions\n' "$name" "${runs:-?}"
+  else
+    printf '%-24s FAILED  %12s executions, see %s\n' "$name" "${runs:-?}" "$log"
+    grep -m 3 -E 'invariant broken|ERROR: |runtime error' "$log" | sed 's/^/    /' || true
+  fi
+  return "$status"
+}
+export -f run_one
+export build seconds root
+
+jobs=${JOBS:-$(nproc)}
+echo "Fuzzing ${#targets[@]} targets for ${seconds}s each, $jobs at once"
+if printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}; then
+  echo "No faults found."
+else
+  echo "Faults found: inputs in $build/artifacts/" >&2
+  exit 1
+fi
