@@ -42,12 +42,7 @@ void WrapSplitScreen(Terminal& terminal, ChatSession& session, const std::string
   *window.saved_line = carried;
 }
 
-// Echoes the character, or wraps the line when it no longer fits.
-void CheckWrap(Terminal& terminal, ChatSession& session, uint8_t c) {
-  if (session.line.size() <= kLongestLine) {
-    terminal.send(std::string(1, static_cast<char>(c)));
-    return;
-  }
+void Wrap(Terminal& terminal, ChatSession& session) {
   const size_t cut = WrapBreak(session.line);
   const std::string kept = session.line.substr(0, cut);
   const std::string carried = session.line.substr(cut);
@@ -56,6 +51,15 @@ void CheckWrap(Terminal& terminal, ChatSession& session, uint8_t c) {
   } else {
     WrapFullScreen(terminal, session, carried);
   }
+}
+
+// Echoes the character, or wraps the line when it no longer fits.
+void CheckWrap(Terminal& terminal, ChatSession& session, uint8_t c) {
+  if (session.line.size() <= kLongestLine) {
+    terminal.send(std::string(1, static_cast<char>(c)));
+    return;
+  }
+  Wrap(terminal, session);
 }
 
 std::string FirstNameOf(const DoorState& state, Typist typist) {
@@ -130,6 +134,10 @@ void TypeCharacter(Terminal& terminal, ChatSession& session, uint8_t c) {
       return;
     case '\t': {
       WordEnd(terminal, session);
+      // A tab may leave the line past column 79 for the next character to
+      // wrap; a second tab is that next character. Without this a run of
+      // tabs grows the line without end, and every word end searches it.
+      if (session.line.size() > kLongestLine) Wrap(terminal, session);
       const size_t length = session.line.size();
       const std::string spaces((length / kTabWidth) * kTabWidth + kTabWidth - length, ' ');
       terminal.send(spaces);

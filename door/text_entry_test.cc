@@ -71,6 +71,19 @@ TEST_F(TextEntryTest, TabGoesToTheNextStopOfEight) {
   EXPECT_EQ(TakeSent(), "abc     12345678        ");
 }
 
+TEST_F(TextEntryTest, RunOfTabsWrapsAtTheSecondTabPastColumn79) {
+  session_.typist = Typist::kCaller;
+  session_.state.settings.abbreviations = true;
+  // The first tab past 79 waits for the next character; a further tab is
+  // that character, so the line never grows past one tab stop beyond 79.
+  Type(std::string(75, 'a') + "\t");
+  EXPECT_EQ(session_.line.size(), 80u);
+  Type(std::string(5000, '\t'));
+  EXPECT_LE(session_.line.size(), 79u + 8u);
+  Type("x");
+  EXPECT_LE(session_.line.size(), 79u);
+}
+
 TEST_F(TextEntryTest, BackspaceStopsAtTheStartOfTheLine) {
   session_.typist = Typist::kSysop;
   Type("ab\b\b\b");
