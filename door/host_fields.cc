@@ -29,10 +29,13 @@ void PutByteAt(std::string& record, size_t at, uint8_t value) {
   record[at] = static_cast<char>(value);
 }
 
+void PutUint16At(std::string& record, size_t at, uint16_t value) {
+  PutByteAt(record, at, static_cast<uint8_t>(value & 0xFF));
+  PutByteAt(record, at + 1, static_cast<uint8_t>(value >> 8));
+}
+
 void PutInt16At(std::string& record, size_t at, int16_t value) {
-  uint16_t bits = static_cast<uint16_t>(value);
-  PutByteAt(record, at, static_cast<uint8_t>(bits & 0xFF));
-  PutByteAt(record, at + 1, static_cast<uint8_t>(bits >> 8));
+  PutUint16At(record, at, static_cast<uint16_t>(value));
 }
 
 }  // namespace yakka

@@ -21,6 +21,7 @@ std::string TextAt(std::string_view record, size_t at, size_t capacity);
 
 // Writes a 16-bit number; the record grows with zeros when it is too short.
 void PutInt16At(std::string& record, size_t at, int16_t value);
+void PutUint16At(std::string& record, size_t at, uint16_t value);
 void PutByteAt(std::string& record, size_t at, uint8_t value);
 
 }  // namespace yakka

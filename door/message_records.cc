@@ -16,17 +16,6 @@ void AppendTwoDigits(std::string& out, int value) {
 
 }  // namespace
 
-void PutLe16(std::string& bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
-uint16_t GetLe16(std::string_view bytes, size_t at) {
-  uint16_t lo = static_cast<unsigned char>(bytes[at]);
-  uint16_t hi = static_cast<unsigned char>(bytes[at + 1]);
-  return static_cast<uint16_t>(lo | (hi << 8));
-}
-
 void PutText(std::string& bytes, size_t at, size_t capacity, std::string_view text) {
   size_t n = std::min(text.size(), capacity);
   bytes[at] = static_cast<char>(n);
@@ -42,9 +31,9 @@ MessageInfo DecodeMessageInfo(std::string_view bytes) {
 
 std::string EncodeHeader(const MessageHeader& h) {
   std::string r(kHeaderSize, '\0');
-  PutLe16(r, 0, static_cast<uint16_t>(h.number));
-  PutLe16(r, 8, static_cast<uint16_t>(h.first_block));
-  PutLe16(r, 10, static_cast<uint16_t>(h.block_count));
+  PutUint16At(r, 0, static_cast<uint16_t>(h.number));
+  PutUint16At(r, 8, static_cast<uint16_t>(h.first_block));
+  PutUint16At(r, 10, static_cast<uint16_t>(h.block_count));
   r[24] = static_cast<char>(kPrivateAttribute);
   r[26] = static_cast<char>(h.board);
   PutText(r, 27, 5, h.time);
@@ -63,7 +52,7 @@ std::string EncodeTextRecord(std::string_view text) {
 
 std::string EncodeIndex(int16_t number, uint8_t board) {
   std::string r(kIndexSize, '\0');
-  PutLe16(r, 0, static_cast<uint16_t>(number));
+  PutUint16At(r, 0, static_cast<uint16_t>(number));
   r[2] = static_cast<char>(board);
   return r;
 }

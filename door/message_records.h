@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "common/clock.h"
+#include "door/host_fields.h"
 
 namespace yakka {
 
@@ -43,10 +44,6 @@ constexpr size_t kToIndexSize = 36;
 
 constexpr uint8_t kPrivateAttribute = 8;
 
-// Byte-by-byte little-endian numbers; `at` must leave room for two bytes.
-void PutLe16(std::string& bytes, size_t at, uint16_t value);
-uint16_t GetLe16(std::string_view bytes, size_t at);
-
 // A text field of `capacity` characters at `at`: the length byte, the text
 // cut to the capacity, blanks up to the end of the field.
 void PutText(std::string& bytes, size_t at, size_t capacity, std::string_view text);
@@ -55,10 +52,10 @@ void PutText(std::string& bytes, size_t at, size_t capacity, std::string_view te
 struct MessageInfo {
   std::string raw = std::string(kMessageInfoSize, '\0');
 
-  int16_t highest() const { return static_cast<int16_t>(GetLe16(raw, 2)); }
-  int16_t count() const { return static_cast<int16_t>(GetLe16(raw, 4)); }
-  void set_highest(int16_t n) { PutLe16(raw, 2, static_cast<uint16_t>(n)); }
-  void set_count(int16_t n) { PutLe16(raw, 4, static_cast<uint16_t>(n)); }
+  int16_t highest() const { return static_cast<int16_t>(Uint16At(raw, 2)); }
+  int16_t count() const { return static_cast<int16_t>(Uint16At(raw, 4)); }
+  void set_highest(int16_t n) { PutUint16At(raw, 2, static_cast<uint16_t>(n)); }
+  void set_count(int16_t n) { PutUint16At(raw, 4, static_cast<uint16_t>(n)); }
 };
 
 // Any bytes: a short or empty file reads as zeros past its end, extra
