@@ -71,9 +71,16 @@ export build seconds root
 
 jobs=${JOBS:-$(nproc)}
 echo "Fuzzing ${#targets[@]} targets for ${seconds}s each, $jobs at once"
-if printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {}; then
+summary=$build/summary.txt
+status=0
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} | tee "$summary" ||
+  status=$?
+passed=$(grep -c ' ok ' "$summary" || true)
+failed=$(( ${#targets[@]} - passed ))
+if [ "$status" -eq 0 ] && [ "$failed" -eq 0 ]; then
   echo "No faults found."
 else
   echo "Faults found: inputs in $build/artifacts/" >&2
-  exit 1
 fi
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$status" -eq 0 ]
