@@ -60,7 +60,9 @@ TEST(FuzzRegressions, EveryInputDirectoryNamesATarget) {
     const fs::path dir = fs::path(YAKKA_FUZZ_DIR) / kind;
     if (!fs::is_directory(dir)) continue;
     for (const auto& sub : fs::directory_iterator(dir)) {
-      if (sub.is_directory()) EXPECT_TRUE(names.count(sub.path().filename().string())) << sub.path();
+      if (sub.is_directory()) {
+        EXPECT_TRUE(names.count(sub.path().filename().string())) << sub.path();
+      }
     }
   }
 }
