@@ -7,31 +7,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    char templ[] = "/tmp/yakka-runner-XXXXXX";
-    path_ = mkdtemp(templ);
-  }
-  ~ScratchDir() { std::system(("rm -rf " + ShellQuote(path_)).c_str()); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Records when the terminal is handed over and taken back.
 class RecordingConsole : public Console {
@@ -51,7 +32,7 @@ class RecordingConsole : public Console {
 };
 
 TEST(ShellQuote, HostileTextStaysOneWordOfData) {
-  ScratchDir dir;
+  test::TempDir dir;
   std::string marker = dir.file("pwned");
   const std::string cases[] = {
       "",      "plain",         "two words", "it's",           "'",    "''\\''",
@@ -64,7 +45,7 @@ TEST(ShellQuote, HostileTextStaysOneWordOfData) {
     RecordingConsole console;
     int status = RunCommand(console, "printf %s " + ShellQuote(text) + " > " + ShellQuote(out));
     EXPECT_EQ(status, 0) << text;
-    EXPECT_EQ(Slurp(out), text);
+    EXPECT_EQ(dir.read("out"), text);
   }
   EXPECT_NE(access(marker.c_str(), F_OK), 0) << "a quoted text ran as a command";
   EXPECT_EQ(ShellQuote(std::string("a\0b", 3)), "'ab'");
@@ -79,7 +60,7 @@ TEST(RunCommand, HandsTheTerminalOverAndGivesTheStatus) {
 }
 
 TEST(RunCommand, ChildGetsDefaultSignalsAndAnOpenMask) {
-  ScratchDir dir;
+  test::TempDir dir;
   struct sigaction ignore{}, old_usr2{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGUSR2, &ignore, &old_usr2);
@@ -94,11 +75,11 @@ TEST(RunCommand, ChildGetsDefaultSignalsAndAnOpenMask) {
 
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGUSR2, &old_usr2, nullptr);
-  EXPECT_EQ(Slurp(out), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  EXPECT_EQ(dir.read("status"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 TEST(RunShell, RunsTheUsersShell) {
-  ScratchDir dir;
+  test::TempDir dir;
   std::string shell = dir.file("shell");
   std::string out = dir.file("ran");
   {
@@ -113,7 +94,7 @@ TEST(RunShell, RunsTheUsersShell) {
   EXPECT_EQ(RunShell(console), 4);
   if (old) setenv("SHELL", saved.c_str(), 1);
   else unsetenv("SHELL");
-  EXPECT_EQ(Slurp(out), shell + "\n");
+  EXPECT_EQ(dir.read("ran"), shell + "\n");
 }
 
 }  // namespace

@@ -4,10 +4,6 @@
 #pragma once
 
 #include <poll.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include <deque>
 #include <functional>
@@ -25,6 +21,7 @@
 #include "door/door_state.h"
 #include "door/line.h"
 #include "door/terminal.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka::test {
 
@@ -112,33 +109,7 @@ class FakePoller {
 };
 
 // A scratch directory for files of the host BBS, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char name[] = "/tmp/yakka-terminal-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(file(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::string path_;
-};
+using ScratchDir = TempDir;
 
 // A Terminal on a headless console with a scripted caller, a FakeClock
 // and a poll() that passes time on it: the bytes the caller receives are

@@ -4,7 +4,7 @@
 
 #include "common/file_error.h"
 #include "door/control_file.h"
-#include "utility/scratch_dir_for_test.h"
+#include "tests/support/temp_dir.h"
 #include "utility/utility_settings.h"
 
 namespace yakka::cfg {
@@ -153,7 +153,7 @@ TEST(ControlFileReaderTest, GarbageChangesNothingBadly) {
 }
 
 TEST(ControlFileTest, MissingFileKeepsDefaultsAndSaveReplacesTheFile) {
-  test::ScratchDir dir;
+  yakka::test::TempDir dir;
   Files files{PathResolver(Environment{})};
   UtilitySettings s;
   LoadControlFile(files, dir.file("YAKKA.CTL"), s);
@@ -168,7 +168,7 @@ TEST(ControlFileTest, MissingFileKeepsDefaultsAndSaveReplacesTheFile) {
 }
 
 TEST(ControlFileTest, AFailedSaveThrows) {
-  test::ScratchDir dir;
+  yakka::test::TempDir dir;
   Files files{PathResolver(Environment{})};
   EXPECT_THROW(SaveControlFile(files, dir.file("NOT/THERE/YAKKA.CTL"), UtilitySettings{},
                                March5th1991()),
@@ -177,7 +177,7 @@ TEST(ControlFileTest, AFailedSaveThrows) {
 
 TEST(ControlFileTest, AFailedSaveKeepsTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
-  test::ScratchDir dir;
+  yakka::test::TempDir dir;
   dir.write("YAKKA.CTL", "old");
   chmod(dir.path().c_str(), 0555);
   Files files{PathResolver(Environment{})};
@@ -209,7 +209,7 @@ TEST(ControlFileTest, RoundTripThroughTheDoorsReader) {
   s.log_file = "C:\\LOG\\YAKKA.LOG";
 
   for (const UtilitySettings& shown : {s, UtilitySettings{}}) {
-    test::ScratchDir dir;
+    yakka::test::TempDir dir;
     Files files{PathResolver(Environment{})};
     std::string name = dir.file("YAKKA.CTL");
     SaveControlFile(files, name, shown, March5th1991());

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
 #include "utility/colour_picker.h"
 #include "utility/main_menu.h"
 #include "utility/page_times.h"
 #include "utility/ra_config.h"
-#include "utility/scratch_dir_for_test.h"
 #include "utility/settings_view.h"
 #include "utility/test_terminal.h"
 
@@ -127,7 +129,7 @@ TEST(SettingsViewTest, ValuesAtTheirPlaces) {
 }
 
 TEST(RaConfigTest, CommandFromTheSystemDirectoryIsQuoted) {
-  test::ScratchDir dir;
+  yakka::test::TempDir dir;
   Files files{PathResolver(Environment{})};
   EXPECT_EQ(RaConfigCommand(files, dir.path() + "/it's $(here)/"),
             "'" + dir.path() + "/it'\\''s $(here)/RACONFIG'");
@@ -136,7 +138,7 @@ TEST(RaConfigTest, CommandFromTheSystemDirectoryIsQuoted) {
 
 // The whole program on a scripted terminal.
 TEST(MainMenuTest, EditThenSaveFromTheQuitMenu) {
-  test::ScratchDir dir;
+  yakka::test::TempDir dir;
   Files files{PathResolver(Environment{})};
   test::TestTerminal t;
   ScreenServices ui(t);
@@ -165,7 +167,7 @@ TEST(MainMenuTest, EditThenSaveFromTheQuitMenu) {
 
 TEST(MainMenuTest, EscapeThenNoOrEscapeLeavesTheFileAlone) {
   for (Key answer : {Ch('n'), kEscKey}) {
-    test::ScratchDir dir;
+    yakka::test::TempDir dir;
     Files files{PathResolver(Environment{})};
     test::TestTerminal t;
     ScreenServices ui(t);
@@ -181,7 +183,7 @@ TEST(MainMenuTest, EscapeThenNoOrEscapeLeavesTheFileAlone) {
 }
 
 TEST(MainMenuTest, RunRaConfigRedrawsAndReopensOptions) {
-  test::ScratchDir dir;
+  yakka::test::TempDir dir;
   Files files{PathResolver(Environment{})};
   test::TestTerminal t;
   ScreenServices ui(t);

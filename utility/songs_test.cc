@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "utility/scratch_dir_for_test.h"
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
 #include "utility/song_manager.h"
 #include "utility/song_player.h"
 #include "utility/test_terminal.h"
@@ -114,7 +116,7 @@ TEST(SongManagerTest, DeleteAsksAndShowsTheListAgain) {
 }
 
 TEST(SongManagerTest, SearchAddsNewFilesOfTheDirectory) {
-  test::ScratchDir dir;
+  yakka::test::TempDir dir;
   for (const char* name : {"b.sng", "A.SNG", "c.sng", "d.sng", "e.sng", ".hidden"})
     dir.write(name, "TONE 440 1\n");
   std::filesystem::create_directory(dir.file("sub"));
@@ -140,7 +142,7 @@ TEST(SongManagerTest, SearchAddsNewFilesOfTheDirectory) {
 }
 
 TEST(SongManagerTest, ListAndPlay) {
-  test::ScratchDir dir;
+  yakka::test::TempDir dir;
   dir.write("TUNE.SNG", "TONE 440 50\r\nWAIT 25\r\nTONE 880 10\r\n");
   Files files{PathResolver(Environment{})};
   test::TestTerminal t;
