@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -35,43 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Output {
-  int status = -1;
-  std::string text;  // standard output and standard error
-};
-
-Output Sh(const std::string& command) {
-  Output out;
-  FILE* pipe = popen(("{ " + command + "; } 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-  int status = pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(30ms);
-  }
-  return done();
-}
+// Standard error too, so a failure shows what the command said.
+CommandResult Sh(const std::string& command) { return RunCommand("{ " + command + "; } 2>&1"); }
 
 // The pane with its history: a dead pane scrolls the program's last words
 // up by a line.
@@ -114,26 +80,26 @@ const Installation& Installed() {
     auto in = std::make_unique<Installation>();
     const fs::path build = fs::path(YAKKA_BIN_DIR).parent_path();
     const fs::path packages = fs::path(in->dir.path()) / "packages";
-    Output made = Sh("cpack -G DEB --config " + ShellQuote((build / "CPackConfig.cmake").string()) + " -B " +
+    CommandResult made = Sh("cpack -G DEB --config " + ShellQuote((build / "CPackConfig.cmake").string()) + " -B " +
                      ShellQuote(packages.string()));
     if (made.status != 0) {
-      in->error = "cpack: " + made.text;
+      in->error = "cpack: " + made.out;
       return in;
     }
     for (const auto& entry : fs::directory_iterator(packages)) {
       if (entry.path().extension() == ".deb") in->deb = entry.path().string();
     }
     if (in->deb.empty()) {
-      in->error = "cpack made no .deb: " + made.text;
+      in->error = "cpack made no .deb: " + made.out;
       return in;
     }
     in->root = fs::path(in->dir.path()) / "root";
-    Output unpacked = Sh("dpkg-deb -x " + ShellQuote(in->deb) + " " + ShellQuote(in->root.string()));
-    if (unpacked.status != 0) in->error = "dpkg-deb -x: " + unpacked.text;
+    CommandResult unpacked = Sh("dpkg-deb -x " + ShellQuote(in->deb) + " " + ShellQuote(in->root.string()));
+    if (unpacked.status != 0) in->error = "dpkg-deb -x: " + unpacked.out;
     in->prefix = fs::path(in->dir.path()) / "prefix";
-    Output installed =
+    CommandResult installed =
         Sh("cmake --install " + ShellQuote(build.string()) + " --prefix " + ShellQuote(in->prefix.string()));
-    if (installed.status != 0) in->error += "cmake --install: " + installed.text;
+    if (installed.status != 0) in->error += "cmake --install: " + installed.out;
     return in;
   }();
   return *installed;
@@ -161,22 +127,22 @@ class PackageE2eTest : public ::testing::Test {
 TEST_F(PackageE2eTest, DeclaresNameVersionMaintainerAndLibraries) {
   const std::string version = ProjectVersion();
   ASSERT_EQ(version, "3.10");
-  const std::string arch = Sh("dpkg --print-architecture").text;
+  const std::string arch = Sh("dpkg --print-architecture").out;
   EXPECT_EQ(fs::path(in_.deb).filename().string(),
             "yakka_" + version + "_" + arch.substr(0, arch.find('\n')) + ".deb");
 
-  Output info = Sh("dpkg-deb -I " + ShellQuote(in_.deb));
-  ASSERT_EQ(info.status, 0) << info.text;
+  CommandResult info = Sh("dpkg-deb -I " + ShellQuote(in_.deb));
+  ASSERT_EQ(info.status, 0) << info.out;
   auto field = [&](const std::string& name) {
     std::smatch m;
-    return std::regex_search(info.text, m, std::regex("\n " + name + ": ([^\n]*)")) ? m[1].str() : "";
+    return std::regex_search(info.out, m, std::regex("\n " + name + ": ([^\n]*)")) ? m[1].str() : "";
   };
   EXPECT_EQ(field("Package"), "yakka");
   EXPECT_EQ(field("Version"), version);
-  EXPECT_TRUE(std::regex_match(field("Maintainer"), std::regex(".+ <[^ @<>]+@[^ <>]+>"))) << info.text;
+  EXPECT_TRUE(std::regex_match(field("Maintainer"), std::regex(".+ <[^ @<>]+@[^ <>]+>"))) << info.out;
   EXPECT_NE(field("Description"), "");
   // The long description follows on indented lines.
-  EXPECT_NE(info.text.find("\n  YAKKA V" + version + " is the chat door"), std::string::npos) << info.text;
+  EXPECT_NE(info.out.find("\n  YAKKA V" + version + " is the chat door"), std::string::npos) << info.out;
 
   std::set<std::string> depends;
   std::stringstream list(field("Depends"));
@@ -351,11 +317,11 @@ TEST_F(PackageE2eTest, TelnetCallerOnDescriptorThreeOfTheGuidesNodeScript) {
   if (Sh("command -v systemd-socket-activate").status != 0) GTEST_SKIP() << "no systemd-socket-activate";
   const fs::path run = CopyDemo("node1");
   GiveTheDemoASpeed(run);
-  Output made = Sh(
+  CommandResult made = Sh(
       "cd " + ShellQuote(run.string()) +
       " && printf '#!/bin/sh\\ncd %s\\nexport RA=%s\\nexport YAKKA_COM1=telnet:fd:3\\nexec yakka \"$@\"\\n' "
       "\"$PWD\" \"$PWD\" > yakka-node1 && chmod 700 yakka-node1");
-  ASSERT_EQ(made.status, 0) << made.text;
+  ASSERT_EQ(made.status, 0) << made.out;
   ASSERT_EQ(ReadFile(run / "yakka-node1"), "#!/bin/sh\ncd " + run.string() + "\nexport RA=" + run.string() +
                                                "\nexport YAKKA_COM1=telnet:fd:3\nexec yakka \"$@\"\n");
 
@@ -432,14 +398,14 @@ TEST_F(PackageE2eTest, GuidesTmuxBindingPopsUpTheReason) {
     }
   } cleanup{env, inner};
 
-  Output installed = Sh("cd " + ShellQuote(dir.string()) + " && " + env + "yakkatsr 1");
-  ASSERT_NE(installed.text.find("YAKKATSR Installed..."), std::string::npos) << installed.text;
+  CommandResult installed = Sh("cd " + ShellQuote(dir.string()) + " && " + env + "yakkatsr 1");
+  ASSERT_NE(installed.out.find("YAKKATSR Installed..."), std::string::npos) << installed.out;
   ASSERT_EQ(Sh(env + "tmux -L " + inner + " -f " + ShellQuote((dir / "tmux.conf").string()) +
                " new-session -d -s bbs -x 80 -y 24 'sleep 600'")
                 .status,
             0);
   TmuxSession client("env -u TMUX tmux -L " + inner + " attach -t bbs", {}, dir.string());
-  ASSERT_TRUE(WaitUntil([&] { return !Sh("tmux -L " + inner + " list-clients").text.empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !Sh("tmux -L " + inner + " list-clients").out.empty(); }));
 
   client.send_keys("M-Space");
   auto popup = [&] {
@@ -499,18 +465,18 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     const std::string page = (usr() / "share/man/man1" / (c.page + ".1.gz")).string();
-    Output warnings = Sh("MANWIDTH=80 man --warnings -l " + ShellQuote(page) + " 2>&1 >/dev/null");
-    EXPECT_EQ(warnings.text, "");
-    Output rendered = Sh("MANWIDTH=80 man -l " + ShellQuote(page));
-    ASSERT_EQ(rendered.status, 0) << rendered.text;
+    CommandResult warnings = Sh("MANWIDTH=80 man --warnings -l " + ShellQuote(page) + " 2>&1 >/dev/null");
+    EXPECT_EQ(warnings.out, "");
+    CommandResult rendered = Sh("MANWIDTH=80 man -l " + ShellQuote(page));
+    ASSERT_EQ(rendered.status, 0) << rendered.out;
     for (const char* section :
          {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"}) {
-      EXPECT_NE(rendered.text.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+      EXPECT_NE(rendered.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
     }
-    EXPECT_NE(rendered.text.find("YAKKA V" + ProjectVersion()), std::string::npos);
+    EXPECT_NE(rendered.out.find("YAKKA V" + ProjectVersion()), std::string::npos);
     // Names are looked for in the ENVIRONMENT section of the page's source:
     // the rendered text may hyphenate them at a line end.
-    const std::string source = Sh("zcat " + ShellQuote(page)).text;
+    const std::string source = Sh("zcat " + ShellQuote(page)).out;
     const size_t from = source.find(".SH ENVIRONMENT\n");
     ASSERT_NE(from, std::string::npos);
     const std::string environment = source.substr(from, source.find("\n.SH ", from + 1) - from);

@@ -23,45 +23,25 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using yakka::test::CommandResult;
+using yakka::test::ReadFile;
+using yakka::test::ResidentViewerPid;
+using yakka::test::RunCommand;
 using yakka::test::ShellQuote;
 using yakka::test::TempDir;
 using yakka::test::TmuxSession;
+using yakka::test::WaitUntil;
+using yakka::test::WriteFile;
 
 const std::string kBinary = std::string(YAKKA_BIN_DIR) + "/yakkatsr";
 constexpr char kVersion[] = "YAKKATSR V3.10 (05/23/91)";
-
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Polls until `done` holds; false on time-out.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return done();
-}
 
 // True when `same` holds throughout `span` (to see that nothing happens).
 bool StaysFor(const std::function<bool()>& same, std::chrono::milliseconds span) {
@@ -161,39 +141,15 @@ class ResidentTest : public ::testing::Test {
   }
 
   // Runs yakkatsr with its output on a pipe, so the texts come plain.
-  Result Run(const std::string& args) const {
-    Result r;
-    std::string command = "cd " + ShellQuote(dir_.path()) + " && " + EnvPrefix() + " " + kBinary + " " +
-                          args + " </dev/null 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+  CommandResult Run(const std::string& args) const {
+    return RunCommand("cd " + ShellQuote(dir_.path()) + " && " + EnvPrefix() + " " + kBinary + " " + args +
+                      " </dev/null 2>&1");
   }
 
   std::string address() const { return std::string(1, '\0') + id_ + "-" + std::to_string(geteuid()); }
 
   // The process that holds the resident copy's socket, 0 when none does.
-  pid_t ResidentPid() const {
-    std::string address = this->address();
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    std::memcpy(sa.sun_path, address.data(), address.size());
-    pid_t pid = 0;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa),
-                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size())) == 0) {
-      ucred peer{};
-      socklen_t size = sizeof peer;
-      if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) pid = peer.pid;
-    }
-    close(fd);
-    return pid;
-  }
+  pid_t ResidentPid() const { return ResidentViewerPid(id_); }
 
   TempDir dir_;
   std::string id_;
@@ -272,22 +228,22 @@ TEST_F(ResidentTest, InstallTwiceRemoveTwiceInATerminal) {
 }
 
 TEST_F(ResidentTest, PlainMessagesAndTheFirstCopyStays) {
-  Result install = Run("2");
+  CommandResult install = Run("2");
   EXPECT_EQ(install.status, 0);
   EXPECT_EQ(install.out, Messages({"YAKKATSR Installed..."}));
   pid_t first = ResidentPid();
   ASSERT_GT(first, 0);
 
-  Result again = Run("9");
+  CommandResult again = Run("9");
   EXPECT_EQ(again.out, Messages({"YAKKATSR is already installed, use /U to un-install."}));
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(ResidentPid(), first);
 
-  Result remove = Run("/U");
+  CommandResult remove = Run("/U");
   EXPECT_EQ(remove.out, Messages({"YAKKATSR is now removed from memory..."}));
   EXPECT_EQ(ResidentPid(), 0);
   EXPECT_TRUE(Gone(first)) << "the process is gone, not just its socket";
-  Result none = Run("/u");
+  CommandResult none = Run("/u");
   EXPECT_EQ(none.out, Messages({"YAKKATSR is not installed, try again without /U."}));
   EXPECT_EQ(none.status, 0);
 }
@@ -321,7 +277,7 @@ TEST_F(ResidentTest, PopShowsTheReasonThenPutsTheScreenBack) {
   ASSERT_EQ(Run("2").status, 0);
 
   auto start = std::chrono::steady_clock::now();
-  Result pop = Run("--pop");
+  CommandResult pop = Run("--pop");
   EXPECT_EQ(pop.status, 0);
   EXPECT_EQ(pop.out, "");
   ASSERT_TRUE(WaitUntil([&] { return screen() != before; }));
@@ -493,7 +449,7 @@ TEST_F(ResidentTest, UnableToRemoveACopyThatDoesNotConfirm) {
       close(fd);
     }
   });
-  Result remove = Run("/U");
+  CommandResult remove = Run("/U");
   copy.join();
   close(listener);
   EXPECT_EQ(remove.out, Messages({"Unable to un-install YAKKATSR..."}));

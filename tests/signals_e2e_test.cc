@@ -3,15 +3,12 @@
 // the sysop's terminal comes back restored and no file is left half
 // written.
 #include <fcntl.h>
-#include <stddef.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
-#include <cstring>
 #include <fstream>
 #include <regex>
 
 #include "tests/door_harness.h"
+#include "tests/support/process.h"
 
 namespace yakka::test {
 namespace {
@@ -113,35 +110,14 @@ class ResidentSignals {
   }
 
   std::string Run(const std::string& args) const {
-    std::string command = "cd " + ShellQuote(dir_.path()) + " && env YAKKATSR_ID=" + ShellQuote(id_) +
-                          " YAKKATSR_SCREEN=" + ShellQuote(dir_.file("vcsa")) + " YAKKATSR_KEYBOARD= RA=" +
-                          ShellQuote(dir_.path() + "/") + " " + ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkatsr") +
-                          " " + args + " </dev/null 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe != nullptr && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    if (pipe != nullptr) pclose(pipe);
-    return out;
+    return RunCommand("cd " + ShellQuote(dir_.path()) + " && env YAKKATSR_ID=" + ShellQuote(id_) +
+                      " YAKKATSR_SCREEN=" + ShellQuote(dir_.file("vcsa")) + " YAKKATSR_KEYBOARD= RA=" +
+                      ShellQuote(dir_.path() + "/") + " " + ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkatsr") +
+                      " " + args + " </dev/null 2>&1")
+        .out;
   }
   // The process that holds the resident copy's socket; 0 when none does.
-  pid_t Pid() const {
-    const std::string address = std::string(1, '\0') + id_ + "-" + std::to_string(geteuid());
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    std::memcpy(sa.sun_path, address.data(), address.size());
-    pid_t pid = 0;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa),
-                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size())) == 0) {
-      ucred peer{};
-      socklen_t size = sizeof peer;
-      if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) pid = peer.pid;
-    }
-    close(fd);
-    return pid;
-  }
+  pid_t Pid() const { return ResidentViewerPid(id_); }
   bool Gone(pid_t pid) const {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
