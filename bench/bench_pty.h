@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/environment.h"
-#include "door/line.h"
+#include "door/line/line.h"
 
 namespace yakka::bench {
 

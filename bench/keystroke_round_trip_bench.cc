@@ -20,7 +20,7 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "door/door_error.h"
-#include "door/terminal.h"
+#include "door/output/terminal.h"
 
 using namespace yakka;
 using Steady = std::chrono::steady_clock;

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "door/line_tty.h"
+#include "door/line/line_tty.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "door/message_base.h"
-#include "door/message_records.h"
+#include "door/message/message_base.h"
+#include "door/message/message_records.h"
 
 namespace {
 

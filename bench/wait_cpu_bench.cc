@@ -8,7 +8,7 @@
 #include "common/clock.h"
 #include "common/console.h"
 #include "common/files.h"
-#include "door/terminal.h"
+#include "door/output/terminal.h"
 
 using namespace yakka;
 

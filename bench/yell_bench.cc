@@ -13,9 +13,9 @@
 #include "common/console.h"
 #include "common/keyboard_locks.h"
 #include "common/speaker.h"
-#include "door/line.h"
-#include "door/terminal.h"
-#include "door/yell.h"
+#include "door/line/line.h"
+#include "door/output/terminal.h"
+#include "door/paging/yell.h"
 
 namespace {
 

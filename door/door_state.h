@@ -8,11 +8,11 @@
 #include "common/files.h"
 #include "common/keyboard_locks.h"
 #include "common/speaker.h"
-#include "door/abbreviation_table.h"
-#include "door/bbs_config.h"
-#include "door/caller_info.h"
-#include "door/door_settings.h"
-#include "door/line.h"
+#include "door/chat/abbreviation_table.h"
+#include "door/host/bbs_config.h"
+#include "door/host/caller_info.h"
+#include "door/host/door_settings.h"
+#include "door/line/line.h"
 #include "door/run_values.h"
 
 namespace yakka {

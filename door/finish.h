@@ -3,7 +3,7 @@
 // the caller record written back. It returns to main, which ends the door.
 #pragma once
 
-#include "door/terminal.h"
+#include "door/output/terminal.h"
 
 namespace yakka {
 

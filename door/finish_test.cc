@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "door/host_records_fixture.h"
-#include "door/terminal_test_fakes.h"
+#include "door/host/host_records_fixture.h"
+#include "door/output/terminal_test_fakes.h"
 
 namespace yakka {
 namespace {

@@ -12,13 +12,13 @@
 #include "common/files.h"
 #include "common/keyboard_locks.h"
 #include "common/speaker.h"
-#include "door/capture.h"
+#include "door/chat/capture.h"
 #include "door/door_error.h"
 #include "door/door_state.h"
-#include "door/error_handler.h"
-#include "door/paging_flow.h"
+#include "door/output/error_handler.h"
+#include "door/paging/paging_flow.h"
 #include "door/startup.h"
-#include "door/terminal.h"
+#include "door/output/terminal.h"
 
 namespace {
 

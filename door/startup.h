@@ -11,7 +11,7 @@
 
 #include "common/environment.h"
 #include "door/door_state.h"
-#include "door/line.h"
+#include "door/line/line.h"
 
 namespace yakka {
 

@@ -435,7 +435,7 @@ std::set<std::string> VariablesReadBy(const std::vector<std::string>& sources) {
   for (const std::string& source : sources) {
     const fs::path path = fs::path(YAKKA_SOURCE_DIR) / source;
     if (fs::is_directory(path)) {
-      for (const auto& entry : fs::directory_iterator(path)) files.push_back(entry.path());
+      for (const auto& entry : fs::recursive_directory_iterator(path)) files.push_back(entry.path());
     } else {
       files.push_back(path);
     }

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/file_error.h"
-#include "door/control_file.h"
+#include "door/host/control_file.h"
 #include "tests/support/temp_dir.h"
 #include "utility/utility_settings.h"
 

@@ -1,6 +1,6 @@
 // Send text's code replacement: any text, with a caller record whose texts
 // hold code characters themselves (a replacement is never scanned again).
-#include "door/control_codes.h"
+#include "door/output/control_codes.h"
 #include "fuzz/fuzz_target.h"
 
 YAKKA_FUZZ_TARGET(control_codes) {

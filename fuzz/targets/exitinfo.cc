@@ -1,8 +1,8 @@
 // EXITINFO.BBS: any bytes as record 1; the write-back touches only its own
 // four fields and gives a whole record.
 #include "common/file_error.h"
-#include "door/exitinfo.h"
-#include "door/host_fields.h"
+#include "door/host/exitinfo.h"
+#include "door/host/host_fields.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

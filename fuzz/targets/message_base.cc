@@ -11,9 +11,9 @@
 
 #include "common/clock.h"
 #include "common/file_error.h"
-#include "door/host_fields.h"
-#include "door/message_base.h"
-#include "door/message_records.h"
+#include "door/host/host_fields.h"
+#include "door/message/message_base.h"
+#include "door/message/message_records.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "door/line_telnet.h"
+#include "door/line/line_telnet.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "common/files.h"
-#include "door/abbreviations.h"
-#include "door/chat_session.h"
-#include "door/terminal.h"
-#include "door/terminal_test_fakes.h"
-#include "door/text_entry.h"
+#include "door/chat/abbreviations.h"
+#include "door/chat/chat_session.h"
+#include "door/output/terminal.h"
+#include "door/output/terminal_test_fakes.h"
+#include "door/chat/text_entry.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

@@ -1,0 +1,181 @@
+#include "door/chat/abbreviations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/chat/chat_test_fixture.h"
+#include "door/chat/split_screen.h"
+#include "door/chat/text_entry.h"
+
+namespace yakka {
+namespace {
+
+class AbbreviationTest : public test::ChatTest {
+ protected:
+  AbbreviationTest() { state_.settings.abbreviations = true; }
+  void Build() { BuildAbbreviationTable(state_, files_, clock_); }
+  void WriteAbv(const std::string& text) { dir_.write("YAKKA.ABV", text); }
+  void Type(const std::string& text) {
+    for (char c : text) TypeCharacter(*terminal_, session_, static_cast<uint8_t>(c));
+  }
+  static std::string Wipe(size_t n) {
+    return std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b');
+  }
+  const AbbreviationTable& table() const { return state_.abbreviation_table; }
+};
+
+TEST_F(AbbreviationTest, MacrosComeFirstThenThePairsOfTheFile) {
+  WriteAbv("  brb \r\nbe right back\r\n\r\n  spaced  \r\nlast key alone\r\n");
+  Build();
+  const char* expected[][2] = {{"/D", "Mon 06-Jan-1992"},
+                               {"/N", "Joe Caller"},
+                               {"/S", "Sam Sysop"},
+                               {"/T", "09:05:07"},
+                               {"/V", "YAKKA V3.10"},
+                               {"/I", "Joe Caller from Springfield, 50 Minutes left"},
+                               {"/FN", "Joe"},
+                               {"/FS", "Sam"},
+                               {"BRB", "be right back"},
+                               // A blank line is a key like any other.
+                               {"", "  spaced  "}};
+  ASSERT_EQ(table().count, 10);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(table().entries[i].key, expected[i][0]) << i;
+    EXPECT_EQ(table().entries[i].expansion, expected[i][1]) << i;
+  }
+}
+
+TEST_F(AbbreviationTest, TheFileFillsAtMostEntry256) {
+  std::string text;
+  for (int i = 1; i <= 300; ++i) text += "k" + std::to_string(i) + "\r\ne" + std::to_string(i) + "\r\n";
+  WriteAbv(text);
+  Build();
+  EXPECT_EQ(table().count, 256);
+  EXPECT_EQ(table().entries[255].key, "K248");
+}
+
+TEST_F(AbbreviationTest, WithoutTheFileOrSwitchedOffTheCountStays) {
+  Build();
+  EXPECT_EQ(table().count, 0);
+  EXPECT_EQ(table().entries[0].key, "/D");
+  // Nothing is found, not even the macros.
+  session_.typist = Typist::kSysop;
+  Type("/d ");
+  EXPECT_EQ(TakeSent(), "/d ");
+
+  WriteAbv("brb\r\nbe right back\r\n");
+  state_.settings.abbreviations = false;
+  Build();
+  EXPECT_EQ(table().count, 0);
+  state_.settings.abbreviations = true;
+  Build();
+  EXPECT_EQ(table().count, 9);
+  WriteAbv("");
+  state_.settings.abbreviations = false;
+  Build();
+  EXPECT_EQ(table().count, 9);
+}
+
+TEST_F(AbbreviationTest, TailSearchOverWordGroups) {
+  WriteAbv("you\r\nYOU!\r\nsee you\r\nbye\r\nbrb\r\nback soon\r\n/d\r\nnever used\r\n");
+  Build();
+  struct TailCase {
+    const char* line;
+    const char* key;  // nullptr: nothing expands
+    size_t kept;
+  };
+  const TailCase cases[] = {
+      {"hello /d", "/D", 6},
+      {"/d", "/D", 0},        // the whole line
+      {"ok BrB", "BRB", 3},   // any case
+      {"ok see you", "YOU", 7},  // the shortest tail wins
+      {"see brb", "BRB", 4},
+      {"x/d", nullptr, 0},
+      {"brb ", nullptr, 0},  // a second space expands nothing
+      {"a b c", nullptr, 0},
+  };
+  for (const TailCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<TailMatch> match = FindAbbreviation(table(), c.line);
+    if (c.key == nullptr) {
+      EXPECT_FALSE(match.has_value());
+      continue;
+    }
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(table().entries[match->entry - 1].key, c.key);
+    EXPECT_EQ(match->kept, c.kept);
+    EXPECT_EQ(match->length, std::string(c.key).size());
+  }
+  // A phrase matches as a whole when its last word alone is no key.
+  WriteAbv("see ya\r\nSee you later!\r\n");
+  Build();
+  const std::optional<TailMatch> phrase = FindAbbreviation(table(), "ok see ya");
+  ASSERT_TRUE(phrase.has_value());
+  EXPECT_EQ(phrase->entry, 9);
+  EXPECT_EQ(phrase->kept, 3u);
+}
+
+TEST_F(AbbreviationTest, WordEndWipesTheKeyAndShowsTheExpansion) {
+  WriteAbv("brb\r\nbe right back\r\nnothing\r\n\r\n");
+  Build();
+  session_.typist = Typist::kCaller;
+  Type("ok BRB ");
+  EXPECT_EQ(TakeSent(), "ok BRB" + Wipe(3) + "be right back ");
+  EXPECT_EQ(session_.line, "ok be right back ");
+  EXPECT_EQ(Row(1).substr(0, 18), "ok be right back  ");
+  // The macros refresh at each word end; an empty expansion leaves nothing.
+  clock_.advance_ms(0);
+  LocalTime later = clock_.now();
+  later.second = 59;
+  clock_.set_local(later);
+  Type("/t nothing\r");
+  EXPECT_EQ(TakeSent(), "/t" + Wipe(2) + "09:05:59 nothing" + Wipe(7) + "\r\n");
+}
+
+TEST_F(AbbreviationTest, AnOverLongExpansionBreaksOnce) {
+  WriteAbv("long\r\none two three four five\r\nsolid\r\n" + std::string(30, 'x') + "\r\n");
+  Build();
+  session_.typist = Typist::kSysop;
+  const std::string front = std::string(70, 'a') + " ";
+  Type(front + "long");
+  TakeSent();
+  Type(" ");
+  // Broken at the expansion's last space before column 80.
+  EXPECT_EQ(TakeSent(), Wipe(4) + "one two " + "\r\n" + "three four five" + " ");
+  EXPECT_EQ(session_.line, "three four five ");
+
+  // No space in the expansion before column 80: it goes whole to the next line.
+  Type("\r" + front + "solid");
+  TakeSent();
+  Type("\r");
+  EXPECT_EQ(TakeSent(), Wipe(5) + "\r\n" + std::string(30, 'x') + "\r\n");
+}
+
+TEST_F(AbbreviationTest, OverLongExpansionInAFullSplitWindow) {
+  WriteAbv("long\r\none two three four five\r\n");
+  Build();
+  state_.settings.split_screen = true;
+  SetUpSplitScreen(*terminal_, session_);
+  ChangeTurn(*terminal_, session_, Typist::kSysop);
+  session_.sysop_row = 12;
+  const std::string front = std::string(70, 'a') + " ";
+  Type(front + "long");
+  TakeSent();
+  Type(" ");
+  EXPECT_EQ(TakeSent(), Wipe(4) + At(2, 1) + Sysop() + "three four five" + std::string(64, ' ') +
+                            ClearRows(3, 12) + At(2, 16) + " ");
+  EXPECT_EQ(session_.sysop_row, 2);
+  EXPECT_EQ(session_.saved_sysop_line, "three four five");
+  EXPECT_EQ(Row(2).substr(0, 17), "three four five  ");
+  // Elsewhere the first part loses its trailing space and the rest goes one row down.
+  session_.sysop_row = 5;
+  Type("\r" + front + "long");
+  TakeSent();
+  Type(" ");
+  EXPECT_EQ(TakeSent(), Wipe(4) + "one two" + "\r\n" + "three four five" + " ");
+  EXPECT_EQ(session_.sysop_row, 7);
+}
+
+}  // namespace
+}  // namespace yakka

@@ -1,0 +1,37 @@
+// Capture: a raw transcript of what the door sends to the caller, appended
+// to the capture file one output behind. A text waits in the buffer until
+// the next text comes, and the buffer is written only once it holds a line
+// end or a form feed. Suspended while split-screen mode is on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/files.h"
+#include "door/door_state.h"
+#include "door/output/terminal.h"
+
+namespace yakka {
+
+inline constexpr const char* kDefaultCaptureFile = "YAKKA.CAP";
+
+class Capture {
+ public:
+  Capture(const DoorState& state, const Files& files) : state_(&state), files_(&files) {}
+
+  // The capture step for a text just sent.
+  void operator()(std::string_view text);
+  const std::string& buffer() const { return buffer_; }
+
+ private:
+  std::string file_name() const;
+
+  const DoorState* state_;
+  const Files* files_;
+  std::string buffer_;
+};
+
+// From here on every text the terminal sends goes through capture.
+void AttachCapture(Terminal& terminal);
+
+}  // namespace yakka

@@ -1,0 +1,67 @@
+#include "door/chat/capture.h"
+
+#include <gtest/gtest.h>
+
+#include "door/chat/chat_test_fixture.h"
+#include "door/chat/sysop_actions.h"
+
+namespace yakka {
+namespace {
+
+class CaptureTest : public test::ChatTest {
+ protected:
+  CaptureTest() {
+    state_.settings.capture = true;
+    state_.run.ansi = false;
+    AttachCapture(*terminal_);
+  }
+  std::string File() { return dir_.read("YAKKA.CAP"); }
+};
+
+TEST_F(CaptureTest, TheFileGrowsOneOutputBehind) {
+  for (const char* text : {"a", "b", "\r\n"}) terminal_->send(text);
+  EXPECT_EQ(File(), "");
+  terminal_->send("c");
+  EXPECT_EQ(File(), "ab\r\n");
+  // A form feed is written, with what follows it in the same text, at the next text.
+  terminal_->send("d\fe");
+  EXPECT_EQ(File(), "ab\r\n");
+  terminal_->send("f");
+  EXPECT_EQ(File(), "ab\r\ncd\fe");
+}
+
+TEST_F(CaptureTest, ALocalOnlyEchoIsCapturedAsSent) {
+  terminal_->send("x\r\n", false);
+  terminal_->send("y");
+  EXPECT_EQ(File(), "x\r\n");
+}
+
+TEST_F(CaptureTest, SplitScreenAndCaptureOffEmptyTheBuffer) {
+  terminal_->send("lost\r\n");
+  state_.settings.split_screen = true;
+  terminal_->send("split\r\n");
+  state_.settings.split_screen = false;
+  terminal_->send("back\r\n");
+  terminal_->send("!");
+  EXPECT_EQ(File(), "back\r\n");
+
+  // "[CAPTURE OFF]" is sent but never reaches the file, nor the "!" still
+  // waiting in front of it.
+  ToggleCapture(*terminal_, session_);
+  terminal_->send("later\r\n");
+  session_.capture() = true;
+  terminal_->send("on\r\n");
+  terminal_->send("?");
+  EXPECT_EQ(File(), "back\r\non\r\n");
+}
+
+TEST_F(CaptureTest, TheNamedFileIsAppended) {
+  state_.settings.capture_file = dir_.file("chat.txt");
+  dir_.write("chat.txt", "before\r\n");
+  terminal_->send("now\r\n");
+  terminal_->send("x");
+  EXPECT_EQ(dir_.read("chat.txt"), "before\r\nnow\r\n");
+}
+
+}  // namespace
+}  // namespace yakka

@@ -1,0 +1,147 @@
+#include "door/chat/fkey_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/command_runner.h"
+#include "door/output/terminal_test_fakes.h"
+
+namespace yakka {
+namespace {
+
+using Words = FkeyCommand::Words;
+
+class FkeyCommandTest : public ::testing::Test {
+ protected:
+  FkeyCommandTest() {
+    state_.run.ansi = true;
+    state_.run.baud = 2400;
+    state_.run.port = 2;
+    state_.bbs.sysop_name = "Joe Sysop";
+    state_.caller.full_name = "Anna Caller";
+    state_.caller.minutes_used = 20;
+    state_.caller.time_total = 60;
+  }
+
+  // The arguments /bin/sh gives the program, one a line.
+  std::vector<std::string> Arguments(const std::string& command) {
+    test::FakeConsole console;
+    const std::string out = dir_.file("args");
+    RunCommand(console, "printf '%s\\n' " + command + " >" + out);
+    std::vector<std::string> args;
+    const std::string text = dir_.read("args");
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      args.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return args;
+  }
+
+  DoorState state_;
+  test::ScratchDir dir_;
+};
+
+TEST_F(FkeyCommandTest, CodesInEitherCaseFirstOccurrenceOnly) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"door.sh *U *T", "door.sh Anna Caller 40"},
+      {"door.sh *u *t", "door.sh Anna Caller 40"},
+      {"x *A *b *P", "x 1 2400 2"},
+      {"x *s", "x Joe Sysop"},
+      {"x *U and *U", "x Anna Caller and *U"},
+      {"x*Ty", "x40y"},
+      {"*V *X **", "*V *X **"},
+      {"x *", "x *"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FkeyCommandFor(c.text, state_).shell_text(), c.expected) << c.text;
+  }
+  state_.run.ansi = false;
+  EXPECT_EQ(FkeyCommandFor("*A", state_).shell_text(), "0");
+}
+
+TEST_F(FkeyCommandTest, ValuesAreNeverTakenForCodes) {
+  state_.caller.full_name = "Ann *V *T";
+  FkeyCommand command = FkeyCommandFor("x *U *T", state_);
+  EXPECT_FALSE(command.contains('V'));
+  EXPECT_FALSE(command.put('V', "answer", Words::kWhole));
+  EXPECT_EQ(command.shell_text(), "x Ann '*V' '*T' 40");
+}
+
+TEST_F(FkeyCommandTest, AnswerPutInForTheFirstV) {
+  FkeyCommand command = FkeyCommandFor("x *v *V", state_);
+  EXPECT_TRUE(command.contains('V'));
+  EXPECT_TRUE(command.put('V', "two words", Words::kWhole));
+  EXPECT_EQ(command.shell_text(), "x 'two words' *V");
+}
+
+TEST_F(FkeyCommandTest, NamesSpanWordsAnswersStayOne) {
+  FkeyCommand command = FkeyCommandFor("*U *T *S", state_);
+  command.put('V', "unused", Words::kWhole);
+  EXPECT_EQ(Arguments(command.shell_text()),
+            (std::vector<std::string>{"Anna", "Caller", "40", "Joe", "Sysop"}));
+}
+
+// A caller names themselves, or answers *V, so as to run a command of their
+// own: whatever the quoting around the code, it stays data.
+TEST_F(FkeyCommandTest, HostileNamesAndAnswersRunNothing) {
+  const std::string mark = dir_.file("MARK");
+  const std::string hostile[] = {
+      "x;touch " + mark,
+      "$(touch " + mark + ")",
+      "`touch " + mark + "`",
+      "'; touch " + mark + "; '",
+      "\"; touch " + mark + "; \"",
+      "a|touch " + mark,
+      "a&&touch " + mark + "&",
+      "\\'$(touch " + mark + ")\\",
+      "a\nb\ttouch " + mark,
+      "~ #x >" + mark,
+      "PATH=x",
+  };
+  for (const std::string& value : hostile) {
+    SCOPED_TRACE(value);
+    state_.caller.full_name = value;
+    std::vector<std::string> words;
+    for (size_t at = 0; at <= value.size();) {
+      size_t end = value.find(' ', at);
+      if (end == std::string::npos) end = value.size();
+      if (end > at) words.push_back(value.substr(at, end - at));
+      at = end + 1;
+    }
+    // Outside quotes, inside the sysop's double quotes and single quotes,
+    // and after a backslash.
+    FkeyCommand command = FkeyCommandFor("*U *V \"[*u]\" '[*T]' \\*s", state_);
+    state_.caller.full_name = "Anna Caller";
+    ASSERT_TRUE(command.put('V', value, Words::kWhole));
+    std::vector<std::string> expected = words;
+    expected.push_back(value);
+    expected.push_back("[*u]");  // the first *U is taken
+    expected.push_back("[40]");
+    expected.push_back("Joe");
+    expected.push_back("Sysop");
+    const std::vector<std::string> args = Arguments(command.shell_text());
+    // printf gives an argument with a line break on two lines.
+    if (value.find('\n') == std::string::npos) {
+      EXPECT_EQ(args, expected) << command.shell_text();
+    }
+    EXPECT_FALSE(std::filesystem::exists(mark)) << command.shell_text();
+  }
+}
+
+TEST_F(FkeyCommandTest, ValuesInsideTheSysopsQuotesStayThere) {
+  state_.caller.full_name = "O'Brien \"Bob\" $HOME";
+  FkeyCommand command = FkeyCommandFor("\"<*U>\" '<*S>' \\*T", state_);
+  EXPECT_EQ(Arguments(command.shell_text()),
+            (std::vector<std::string>{"<O'Brien \"Bob\" $HOME>", "<Joe Sysop>", "40"}));
+}
+
+}  // namespace
+}  // namespace yakka

@@ -1,0 +1,121 @@
+#include "door/chat/function_keys.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/command_runner.h"
+#include "common/cp437.h"
+#include "common/handed_over_terminal.h"
+#include "door/chat/abbreviations.h"
+#include "door/output/event_log.h"
+#include "door/host/exitinfo.h"
+#include "door/chat/fkey_command.h"
+#include "door/run_values.h"
+#include "door/output/screen_save.h"
+#include "door/chat/split_screen.h"
+
+namespace yakka {
+namespace {
+
+constexpr int kAnswerLength = 60;
+constexpr const char* kBright = "\x1b[0;1;37;40m";  // 15 on 0
+constexpr const char* kNormal = "\x1b[0;37;40m";    // 7 on 0
+constexpr const char* kClear = "\x1b[2J\x1b[H";
+constexpr const char* kPressKey = "Press a key to continue...";
+
+// Stands in for the console while the door has handed the terminal over
+// itself, so that RunCommand does not take it back the moment the program
+// ends: the sysop still reads the program's output, then presses a key.
+class HandedOverConsole : public Console {
+ public:
+  explicit HandedOverConsole(Console& console) : console_(console) {}
+  void present() override {}
+  std::optional<Key> read_key() override { return std::nullopt; }
+  int input_fd() const override { return -1; }
+  int key_timeout_ms() const override { return -1; }
+  bool monochrome() const override { return console_.monochrome(); }
+  void beep() override { console_.beep(); }
+  void suspend() override {}
+  void resume() override {}
+  void close(std::string_view) override {}
+  bool stop_requested() const override { return console_.stop_requested(); }
+  int tty_fd() const override { return console_.tty_fd(); }
+
+ private:
+  Console& console_;
+};
+
+// Asks for the *V parameter on both sides; the caller may answer it.
+void AskParameter(Terminal& terminal, FkeyCommand& command) {
+  if (!command.contains('V')) return;
+  terminal.send(terminal.colour(10, 0) + terminal.state().bbs.sysop_first_name +
+                ", give *V Parameter: " + terminal.colour(14, 0));
+  std::string line;
+  const std::string answer = terminal.read_line(line, kAnswerLength);
+  // An empty answer leaves *V in the command, as the program may expect.
+  if (!answer.empty()) command.put('V', answer, FkeyCommand::Words::kWhole);
+}
+
+// The command on the sysop's terminal, with the drop file written before
+// and read again after it. The local screen comes back as it was.
+void Execute(Terminal& terminal, const std::string& command) {
+  DoorState& state = terminal.state();
+  const DoorServices& services = terminal.services();
+  Console& console = terminal.console();
+
+  const SavedScreen saved = SaveScreen(console.screen());
+  const std::string header = std::string(kBright) + kClear + "Executing: " + kNormal;
+  console.write(header + command + kLineEnd + kLineEnd);
+  console.suspend();
+  // The program writes on the terminal itself, not in the cell buffer.
+  const int tty = console.tty_fd();
+  WriteOnHandedOverTerminal(tty, header + Cp437ToUtf8(command) + kLineEnd + kLineEnd);
+
+  WriteBackExitInfo(*services.files, state.caller);
+  HandedOverConsole handed_over(console);
+  RunCommand(handed_over, command);  // a failing command shows its own complaint
+  TakeCallerRecord(state, RereadExitInfo(*services.files, state.caller));
+  BuildAbbreviationTable(state, *services.files, *services.clock);
+
+  // Where the program left the cursor is unknown here: a line end first,
+  // so the prompt never runs on from the program's last line.
+  WriteOnHandedOverTerminal(tty, std::string(kBright) + kLineEnd + kLineEnd + kPressKey);
+  console.write(std::string(kBright) + (console.screen().cursor_col() != 1 ? kLineEnd : "") +
+                kLineEnd + kPressKey);
+  WaitKeyOnHandedOverTerminal(tty);
+
+  // Back in the buffer before the console shows it again.
+  RestoreScreen(console.screen(), saved);
+  console.resume();
+}
+
+}  // namespace
+
+void RunFunctionKey(Terminal& terminal, ChatSession& session, int number) {
+  DoorState& state = terminal.state();
+  if (number < 1 || number > DoorSettings::kFunctionKeys) return;
+  const std::string text = state.settings.fkey_commands[static_cast<size_t>(number - 1)];
+  if (text.empty()) return;
+
+  CloseLine(terminal, session);
+  session.line.clear();
+  if (session.split_screen()) ClearSplitScreen(terminal, session);
+
+  if (text[0] == '@') {
+    terminal.show_display_file(std::string_view(text).substr(1));
+  } else {
+    FkeyCommand command = FkeyCommandFor(text, state);
+    AskParameter(terminal, command);
+    const std::string line = command.shell_text();
+    const DoorServices& services = terminal.services();
+    WriteLogLine(*services.files, state.settings.log_file, *services.clock, kExecutingLogText + line);
+    SendSystemLine(terminal, state.bbs.fkey_notice);
+    Execute(terminal, line);
+    // The command may have changed the caller's time.
+    terminal.draw_status_bar();
+  }
+  if (session.split_screen()) SetUpSplitScreen(terminal, session);
+}
+
+}  // namespace yakka

@@ -1,0 +1,21 @@
+// The host BBS's system configuration CONFIG.RA, as far as the door uses it.
+#pragma once
+
+#include <string_view>
+
+#include "common/files.h"
+#include "door/host/bbs_config.h"
+
+namespace yakka {
+
+inline constexpr const char* kConfigRaName = "CONFIG.RA";
+// The door reads the first record of this length.
+inline constexpr size_t kConfigRaRecordSize = 3186;
+
+// Any bytes: a short record reads as if the rest were zero.
+BbsConfig DecodeConfigRa(std::string_view record);
+
+// Reads `path` (the system directory + "CONFIG.RA"); failures are FileErrors.
+BbsConfig ReadConfigRa(const Files& files, std::string_view path);
+
+}  // namespace yakka

@@ -1,0 +1,68 @@
+#include "door/host/dorinfo.h"
+
+#include <gtest/gtest.h>
+
+#include "door/door_error.h"
+#include "door/host/pagestat.h"
+#include "door/output/terminal_test_fakes.h"
+
+namespace yakka {
+namespace {
+
+std::vector<std::string> Dorinfo(const std::string& port_line, const std::string& baud_line) {
+  return {"YAKKA BBS", "JOE", "SYSOP", port_line, baud_line, "0", "ANNA", "CALLER"};
+}
+
+TEST(DorinfoTest, PortAndBaud) {
+  const struct {
+    const char* port_line;
+    const char* baud_line;
+    int port;
+    int32_t baud;
+  } cases[] = {
+      {"COM2", "2400 BAUD,N,8,1", 2, 2400},
+      {"  com1  ", "  38400 baud  ", 1, 38400},
+      {"COM1", "0 BAUD", 1, 0},
+      {"COM1", "19200", 1, 0},  // no " BAUD": local mode
+      {"COM10", "115200 BAUD", 0, 115200},  // only the last character counts
+      {"", "BAUD 2400", 0, 0},
+      {"COMX", " BAUD", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const DorinfoLine d = DecodeDorinfo(Dorinfo(c.port_line, c.baud_line));
+    EXPECT_EQ(d.port, c.port) << c.port_line;
+    EXPECT_EQ(d.baud, c.baud) << c.baud_line;
+  }
+}
+
+TEST(DorinfoTest, DamagedFiles) {
+  for (size_t lines = 0; lines < 5; ++lines) {
+    std::vector<std::string> cut = Dorinfo("COM1", "2400 BAUD");
+    cut.resize(lines);
+    try {
+      DecodeDorinfo(cut);
+      ADD_FAILURE() << lines << " lines taken";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number(), 62);
+    }
+  }
+  EXPECT_EQ(DecodeDorinfo({"", "", "", "COM1", "2400 BAUD"}).baud, 2400);
+  EXPECT_THROW(DecodeDorinfo(Dorinfo("COM1", "99999999999 BAUD")), DoorError);
+}
+
+TEST(PageStatTest, FirstLineRounded) {
+  EXPECT_EQ(DecodePageStat({"2"}), 2);
+  EXPECT_EQ(DecodePageStat({" 2.6 ", "3"}), 3);
+  EXPECT_EQ(DecodePageStat({"off"}), 0);
+  EXPECT_EQ(DecodePageStat({}), 0);
+  EXPECT_THROW(DecodePageStat({"40000"}), DoorError);
+
+  test::ScratchDir dir;
+  Files files{PathResolver(Environment{})};
+  EXPECT_EQ(ReadPageStat(files, dir.file("PAGESTAT.RA")), 1);
+  dir.write("PAGESTAT.RA", "3\r\n");
+  EXPECT_EQ(ReadPageStat(files, dir.file("pagestat.ra")), 3);
+}
+
+}  // namespace
+}  // namespace yakka

@@ -1,0 +1,56 @@
+#include "door/host/hour_messages_file.h"
+
+#include <gtest/gtest.h>
+
+#include "door/door_error.h"
+#include "door/output/terminal_test_fakes.h"
+
+namespace yakka {
+namespace {
+
+TEST(HourMessagesTest, LinesDisplayFilesAndTheDefault) {
+  const HourMessages m = DecodeHourMessages({
+      "14:The sysop is at lunch.",
+      "  14 :   Try again at three.  ",
+      "13:@LUNCH",
+      "22:first",
+      "22:@SLEEP",
+      "99:Not here.",
+      "99:@NOTSPECIAL",
+      "24:ignored",
+      "-1:ignored",
+      "no colon here",
+      "7:",
+  });
+  EXPECT_EQ(m.hours[14], "The sysop is at lunch.\r\nTry again at three.\r\n");
+  EXPECT_EQ(m.hours[13], "@LUNCH");
+  EXPECT_EQ(m.hours[22], "@SLEEP");
+  EXPECT_EQ(m.default_message, "Not here.\r\n@NOTSPECIAL\r\n");
+  // An empty text still gives the hour a line of its own.
+  EXPECT_EQ(m.hours[7], "\r\n");
+  for (int h : {0, 1, 12, 15, 23}) EXPECT_EQ(m.hours[static_cast<size_t>(h)], m.default_message) << h;
+}
+
+TEST(HourMessagesTest, WithoutDefaultEmptyHoursStayEmpty) {
+  const HourMessages m = DecodeHourMessages({"abc:hour zero, no number is 0", "3.6:rounded to 4"});
+  EXPECT_EQ(m.hours[0], "hour zero, no number is 0\r\n");
+  EXPECT_EQ(m.hours[4], "rounded to 4\r\n");
+  EXPECT_EQ(m.hours[5], "");
+  EXPECT_EQ(m.default_message, "");
+}
+
+TEST(HourMessagesTest, HourTooLargeForItsFieldIsError6) {
+  EXPECT_THROW(DecodeHourMessages({"70000:x"}), DoorError);
+}
+
+TEST(HourMessagesTest, MissingFileLeavesAllEmpty) {
+  test::ScratchDir dir;
+  Files files{PathResolver(Environment{})};
+  const HourMessages none = ReadHourMessages(files, dir.file("YAKKA.MSG"));
+  for (const std::string& h : none.hours) EXPECT_EQ(h, "");
+  dir.write("YAKKA.MSG", "99:Gone fishing.\r\n");
+  EXPECT_EQ(ReadHourMessages(files, dir.file("yakka.msg")).hours[9], "Gone fishing.\r\n");
+}
+
+}  // namespace
+}  // namespace yakka

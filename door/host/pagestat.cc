@@ -1,0 +1,16 @@
+#include "door/host/pagestat.h"
+
+#include "door/output/text.h"
+
+namespace yakka {
+
+int DecodePageStat(const std::vector<std::string>& lines) {
+  return lines.empty() ? 0 : LeadingInt16(lines.front());
+}
+
+int ReadPageStat(const Files& files, std::string_view path) {
+  if (!files.exists(path)) return kDefaultPageStatus;
+  return DecodePageStat(files.read_lines(path));
+}
+
+}  // namespace yakka

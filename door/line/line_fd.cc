@@ -1,0 +1,98 @@
+#include "door/line/line_fd.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+
+#include "door/line/line_tty.h"
+
+namespace yakka {
+
+std::optional<int> ParseFdNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  int fd = -1;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return fd;
+}
+
+bool IsConnectedSocket(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  int type = 0;
+  socklen_t len = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) return false;
+  sockaddr_storage peer{};
+  socklen_t peer_len = sizeof peer;
+  return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) == 0;
+}
+
+std::unique_ptr<Line> OpenFdLine(std::string_view number) {
+  std::optional<int> fd = ParseFdNumber(number);
+  if (!fd || ::fcntl(*fd, F_GETFD) < 0) return nullptr;
+  if (IsConnectedSocket(*fd)) return SocketLine::Adopt(*fd);
+  if (::isatty(*fd)) return TtyLine::Adopt(*fd);
+  return nullptr;
+}
+
+std::unique_ptr<SocketLine> SocketLine::Adopt(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || !SetNonBlocking(fd, true)) return nullptr;
+  return std::unique_ptr<SocketLine>(new SocketLine(fd, flags));
+}
+
+SocketLine::~SocketLine() { release(); }
+
+void SocketLine::send(std::string_view bytes) {
+  if (fd_ < 0 || hung_up_ || bytes.empty()) return;
+  WriteOutcome out = WriteBounded(fd_, LineFdKind::kSocket, bytes, pacer_.budget_ms());
+  pacer_.record(out);
+  if (out.closed) hung_up_ = true;
+}
+
+void SocketLine::fill() {
+  if (!in_.empty() || fd_ < 0 || hung_up_) return;
+  if (ReadWaiting(fd_, LineFdKind::kSocket, in_.tail(), InputBuffer::kChunk) == ReadStatus::kClosed)
+    hung_up_ = true;
+}
+
+uint8_t SocketLine::received() {
+  fill();
+  return in_.take();
+}
+
+bool SocketLine::has_received() {
+  fill();
+  return !in_.empty();
+}
+
+bool SocketLine::carrier() {
+  if (fd_ < 0 || hung_up_) return false;
+  if (PeerHungUp(fd_, LineFdKind::kSocket)) hung_up_ = true;
+  return !hung_up_;
+}
+
+void SocketLine::set_dtr(bool raise) {
+  // Shutting down reaches every copy of the socket, the BBS's included,
+  // as lowering DTR reaches the modem. What was sent still goes out first.
+  if (raise || fd_ < 0) return;
+  ::shutdown(fd_, SHUT_RDWR);
+  hung_up_ = true;
+}
+
+void SocketLine::wait_sent(int max_ms) {
+  if (fd_ >= 0 && !hung_up_) WaitOutputDrained(fd_, max_ms);
+}
+
+void SocketLine::release() {
+  if (fd_ < 0) return;
+  ::fcntl(fd_, F_SETFL, saved_flags_);
+  fd_ = -1;
+}
+
+}  // namespace yakka

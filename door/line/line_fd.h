@@ -1,0 +1,51 @@
+// fd:N - a descriptor the BBS hands the door already open: a connected
+// stream socket (carrier = the peer has not closed, hang-up = shutdown) or
+// a tty, which is taken as a TtyLine.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "door/line/line.h"
+#include "door/line/line_io.h"
+
+namespace yakka {
+
+// The descriptor number of "N" (decimal digits only), if it is one.
+std::optional<int> ParseFdNumber(std::string_view text);
+// True for a connected stream socket.
+bool IsConnectedSocket(int fd);
+
+// The line for "fd:N"'s N; nullptr when N is no number, not open, or
+// neither a connected socket nor a tty.
+std::unique_ptr<Line> OpenFdLine(std::string_view number);
+
+class SocketLine : public Line {
+ public:
+  // `fd` must be a connected stream socket; its flags are given back at
+  // release and the descriptor stays open, since it is the BBS's.
+  static std::unique_ptr<SocketLine> Adopt(int fd);
+  ~SocketLine() override;
+
+  void send(std::string_view bytes) override;
+  uint8_t received() override;
+  bool has_received() override;
+  bool carrier() override;
+  void set_dtr(bool raise) override;
+  int poll_fd() const override { return fd_; }
+  void release() override;
+  void wait_sent(int max_ms) override;
+
+ private:
+  SocketLine(int fd, int flags) : fd_(fd), saved_flags_(flags) {}
+  void fill();
+
+  int fd_;
+  int saved_flags_;
+  bool hung_up_ = false;
+  InputBuffer in_;
+  SendPacer pacer_;
+};
+
+}  // namespace yakka

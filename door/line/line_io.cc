@@ -1,0 +1,146 @@
+#include "door/line/line_io.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace yakka {
+
+namespace {
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+ssize_t WriteSome(int fd, LineFdKind kind, const char* data, size_t size) {
+  if (kind == LineFdKind::kSocket) return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return ::write(fd, data, size);
+}
+
+}  // namespace
+
+ReadStatus ReadWaiting(int fd, LineFdKind kind, std::string& out, size_t max) {
+  if (fd < 0) return ReadStatus::kClosed;
+  if (max == 0) return ReadStatus::kNothing;
+  char buf[InputBuffer::kChunk];
+  if (max > sizeof buf) max = sizeof buf;
+  for (;;) {
+    ssize_t n = kind == LineFdKind::kSocket ? ::recv(fd, buf, max, MSG_DONTWAIT)
+                                             : ::read(fd, buf, max);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+      return ReadStatus::kData;
+    }
+    // A tty in raw mode with VMIN 1 reads 0 only once hung up; a socket
+    // only once the peer closed.
+    if (n == 0) return ReadStatus::kClosed;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return ReadStatus::kNothing;
+    return ReadStatus::kClosed;
+  }
+}
+
+WriteOutcome WriteBounded(int fd, LineFdKind kind, std::string_view bytes, int budget_ms) {
+  WriteOutcome out;
+  if (fd < 0) {
+    out.closed = true;
+    return out;
+  }
+  int64_t deadline = -1;  // set at the first refusal
+  size_t written_while_waiting = 0;
+  while (out.written < bytes.size()) {
+    ssize_t n = WriteSome(fd, kind, bytes.data() + out.written, bytes.size() - out.written);
+    if (n > 0) {
+      out.written += static_cast<size_t>(n);
+      if (deadline >= 0) written_while_waiting += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      out.closed = true;
+      return out;
+    }
+    int64_t now = NowMs();
+    if (deadline < 0) deadline = now + budget_ms;
+    int64_t left = deadline - now;
+    if (left <= 0) break;
+    pollfd p{fd, POLLOUT, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno != EINTR) break;
+    // A hang-up without room to write: the write would fail with EIO.
+    if (r > 0 && ((p.revents & (POLLERR | POLLNVAL)) ||
+                  ((p.revents & POLLHUP) && !(p.revents & POLLOUT)))) {
+      out.closed = true;
+      return out;
+    }
+  }
+  if (out.written < bytes.size())
+    out.stalled = budget_ms > 0 ? written_while_waiting == 0 : out.written == 0;
+  return out;
+}
+
+bool PeerHungUp(int fd, LineFdKind kind) {
+  if (fd < 0) return true;
+  short events = POLLIN;
+  if (kind == LineFdKind::kSocket) events |= POLLRDHUP;
+  pollfd p{fd, events, 0};
+  int r;
+  do r = ::poll(&p, 1, 0);
+  while (r < 0 && errno == EINTR);
+  if (r <= 0) return false;
+  return (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
+}
+
+size_t OutputQueued(int fd) {
+  int queued = 0;
+  if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+  return static_cast<size_t>(queued);
+}
+
+void WaitOutputDrained(int fd, int max_ms) {
+  // Progress is judged over this long: a line at 300 bps moves a byte in
+  // about 33 ms, so a quarter second without change means nobody reads.
+  constexpr int kStillMs = 250;
+  constexpr int kStepMs = 10;
+  int64_t end = NowMs() + max_ms;
+  size_t last = OutputQueued(fd);
+  int64_t last_change = NowMs();
+  while (last > 0) {
+    int64_t now = NowMs();
+    if (now >= end || now - last_change >= kStillMs) return;
+    // No event tells when a queue shrinks, so it is sampled.
+    ::poll(nullptr, 0, kStepMs);
+    size_t q = OutputQueued(fd);
+    if (q != last) {
+      last = q;
+      last_change = NowMs();
+    }
+  }
+}
+
+bool SetNonBlocking(int fd, bool on) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  int wanted = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0;
+}
+
+uint8_t InputBuffer::take() {
+  if (empty()) return 0;
+  return static_cast<uint8_t>(data_[pos_++]);
+}
+
+void InputBuffer::compact() {
+  if (pos_ == 0) return;
+  data_.erase(0, pos_);
+  pos_ = 0;
+}
+
+}  // namespace yakka

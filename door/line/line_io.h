@@ -1,0 +1,77 @@
+// Non-blocking reads and writes on the caller's descriptor, shared by the
+// tty, socket and telnet lines. Nothing here ever waits longer than it is
+// told to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/line/line.h"
+
+namespace yakka {
+
+enum class LineFdKind { kTty, kSocket };
+
+enum class ReadStatus { kData, kNothing, kClosed };
+
+// Reads what is waiting, at most `max` bytes, appending to `out`.
+ReadStatus ReadWaiting(int fd, LineFdKind kind, std::string& out, size_t max);
+
+struct WriteOutcome {
+  size_t written = 0;
+  // Gave up on the rest and the caller took nothing meanwhile: nothing
+  // moved during the wait, or with no wait allowed nothing went at all.
+  bool stalled = false;
+  bool closed = false;  // the other side is gone (EIO, EPIPE, reset)
+};
+
+// Writes as much of `bytes` as goes; while the descriptor is full it waits
+// for room, `budget_ms` in all (0: no wait), before giving the rest up.
+WriteOutcome WriteBounded(int fd, LineFdKind kind, std::string_view bytes, int budget_ms);
+
+// True when poll() reports the other side gone (hang-up, error, or for a
+// socket the peer's close).
+bool PeerHungUp(int fd, LineFdKind kind);
+
+// Bytes the kernel still holds for the caller; 0 when it cannot tell.
+size_t OutputQueued(int fd);
+// Waits until the output queue is empty, it stops shrinking for a while, or
+// `max_ms` have passed.
+void WaitOutputDrained(int fd, int max_ms);
+
+bool SetNonBlocking(int fd, bool on);
+
+// Received bytes not yet taken by the door. Small on purpose: what the
+// caller types beyond it stays in the kernel until the door asks.
+class InputBuffer {
+ public:
+  static constexpr size_t kChunk = 256;
+  bool empty() const { return pos_ >= data_.size(); }
+  uint8_t take();
+  std::string& tail() { compact(); return data_; }
+
+ private:
+  void compact();
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+// The wait budget of one send(): a caller who took nothing during the last
+// wait gets no further waits until the line moves again, so a dead reader
+// costs one short pause and not one per text.
+class SendPacer {
+ public:
+  int budget_ms() const { return stalled_ ? 0 : kSendWaitMs; }
+  void record(const WriteOutcome& outcome) {
+    if (outcome.written > 0) stalled_ = false;
+    if (outcome.stalled) stalled_ = true;
+  }
+  bool stalled() const { return stalled_; }
+
+ private:
+  bool stalled_ = false;
+};
+
+}  // namespace yakka

@@ -1,0 +1,170 @@
+#include "door/line/line_telnet.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstddef>  // libtelnet.h uses size_t without including it
+#include <libtelnet.h>
+
+#include "door/line/line_fd.h"
+
+namespace yakka {
+
+namespace {
+
+// libtelnet keeps a pointer to this table for the life of the object.
+const telnet_telopt_t kTelopts[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+
+// Wire bytes held for a caller who stopped reading; beyond this, new texts
+// are given up whole until the socket takes some again.
+constexpr size_t kMaxQueued = 8192;
+constexpr int kReleaseDrainMs = 5000;
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::unique_ptr<Line> OpenTelnetLine(std::string_view number) {
+  std::optional<int> fd = ParseFdNumber(number);
+  if (!fd || ::fcntl(*fd, F_GETFD) < 0 || !IsConnectedSocket(*fd)) return nullptr;
+  return TelnetLine::Adopt(*fd);
+}
+
+std::unique_ptr<TelnetLine> TelnetLine::Adopt(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || !SetNonBlocking(fd, true)) return nullptr;
+  std::unique_ptr<TelnetLine> line(new TelnetLine(fd, flags));
+  if (!line->telnet_) return nullptr;
+  // The door echoes what the caller types and sends 8-bit CP437 both ways.
+  telnet_negotiate(line->telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(line->telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(line->telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(line->telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+  line->flush(kSendWaitMs);
+  return line;
+}
+
+TelnetLine::TelnetLine(int fd, int flags) : fd_(fd), saved_flags_(flags) {
+  telnet_ = telnet_init(kTelopts, &TelnetLine::OnEvent, 0, this);
+}
+
+TelnetLine::~TelnetLine() {
+  release();
+}
+
+void TelnetLine::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+  auto* line = static_cast<TelnetLine*>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      line->take_data(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      line->out_.append(event->data.buffer, event->data.size);
+      break;
+    default:
+      // Negotiation is answered by libtelnet from the table; window sizes
+      // and protocol errors from the caller change nothing for the door.
+      break;
+  }
+}
+
+void TelnetLine::take_data(const char* data, size_t size) {
+  std::string& to = in_.tail();
+  for (size_t i = 0; i < size; ++i) {
+    char c = data[i];
+    if (after_cr_) {
+      after_cr_ = false;
+      if (c == '\0' || c == '\n') continue;  // the rest of the caller's Enter
+    }
+    to.push_back(c);
+    after_cr_ = c == '\r';
+  }
+}
+
+void TelnetLine::flush(int budget_ms) {
+  if (out_.empty() || fd_ < 0 || hung_up_) return;
+  WriteOutcome out = WriteBounded(fd_, LineFdKind::kSocket, out_, budget_ms);
+  out_.erase(0, out.written);
+  if (budget_ms > 0 || out.written > 0) pacer_.record(out);
+  if (out.closed) hung_up_ = true;
+}
+
+void TelnetLine::send(std::string_view bytes) {
+  if (fd_ < 0 || hung_up_ || bytes.empty()) return;
+  if (out_.size() >= kMaxQueued) {
+    flush(0);
+    if (out_.size() >= kMaxQueued) return;
+  }
+  telnet_send(telnet_, bytes.data(), bytes.size());
+  flush(pacer_.budget_ms());
+}
+
+void TelnetLine::fill() {
+  flush(0);  // answers to the caller's negotiation
+  // A read may hold nothing but negotiation; a few more are tried.
+  for (int i = 0; i < 4 && in_.empty() && fd_ >= 0 && !hung_up_; ++i) {
+    std::string raw;
+    ReadStatus status = ReadWaiting(fd_, LineFdKind::kSocket, raw, InputBuffer::kChunk);
+    if (status == ReadStatus::kClosed) hung_up_ = true;
+    if (status != ReadStatus::kData) break;
+    telnet_recv(telnet_, raw.data(), raw.size());
+  }
+  flush(0);
+}
+
+uint8_t TelnetLine::received() {
+  if (in_.empty()) fill();
+  return in_.take();
+}
+
+bool TelnetLine::has_received() {
+  if (in_.empty()) fill();
+  return !in_.empty();
+}
+
+bool TelnetLine::carrier() {
+  if (fd_ < 0 || hung_up_) return false;
+  if (PeerHungUp(fd_, LineFdKind::kSocket)) hung_up_ = true;
+  return !hung_up_;
+}
+
+void TelnetLine::set_dtr(bool raise) {
+  if (raise || fd_ < 0) return;
+  flush(kSendWaitMs);
+  ::shutdown(fd_, SHUT_RDWR);
+  hung_up_ = true;
+}
+
+void TelnetLine::wait_sent(int max_ms) {
+  int64_t end = NowMs() + max_ms;
+  while (!out_.empty() && fd_ >= 0 && !hung_up_) {
+    int64_t left = end - NowMs();
+    if (left <= 0) return;
+    size_t before = out_.size();
+    flush(static_cast<int>(left < kSendWaitMs ? left : kSendWaitMs));
+    if (out_.size() == before) return;  // nothing moved: the caller is gone
+  }
+  int64_t left = end - NowMs();
+  if (fd_ >= 0 && !hung_up_ && left > 0) WaitOutputDrained(fd_, static_cast<int>(left));
+}
+
+void TelnetLine::release() {
+  if (fd_ < 0) return;
+  wait_sent(kReleaseDrainMs);
+  ::fcntl(fd_, F_SETFL, saved_flags_);
+  fd_ = -1;
+  if (telnet_) telnet_free(telnet_);
+  telnet_ = nullptr;
+}
+
+}  // namespace yakka

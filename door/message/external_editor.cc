@@ -1,0 +1,54 @@
+#include "door/message/external_editor.h"
+
+#include "common/command_runner.h"
+#include "door/output/event_log.h"
+#include "door/output/local_writer.h"
+#include "door/run_values.h"
+#include "door/output/text.h"
+
+namespace yakka {
+
+namespace {
+
+// CONFIG.RA holds the name upper-cased, as DOS kept it. An existing file is
+// found case-blind like every host file; a bare command name that is no
+// file here is left to the shell's PATH, where Linux commands are lower case.
+std::string EditorPath(const Files& files, const std::string& editor) {
+  const std::string resolved = files.resolve(editor);
+  if (files.exists(editor)) return resolved;
+  if (editor.find_first_of("\\/:") != std::string::npos) return resolved;
+  std::string lower = editor;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
+std::string ExternalEditorCommand(const std::string& editor_path, int port, int32_t baud,
+                                  int minutes_left) {
+  return ShellQuote(editor_path) + " " + std::to_string(port) + " " + std::to_string(baud) + " " +
+         std::to_string(minutes_left) + " 300";
+}
+
+bool RunExternalEditor(Terminal& terminal, const std::string& message_file) {
+  const DoorServices& services = terminal.services();
+  const Files& files = *services.files;
+  const DoorState& state = terminal.state();
+  const std::string& editor = state.bbs.external_editor;
+
+  if (files.exists(message_file)) files.remove(message_file);
+  WriteLogLine(files, state.settings.log_file, *services.clock, "Started up " + editor);
+  terminal.send(std::string(kLineEnd) + terminal.colour(10, 0) +
+                "One moment, starting up full-screen-editor..." + kLineEnd +
+                terminal.colour(7, 0));
+  RunCommand(terminal.console(),
+             ExternalEditorCommand(EditorPath(files, editor), state.run.port, state.run.baud,
+                                   state.caller.minutes_left()));
+  ClearTextArea(terminal.console());
+  terminal.present();
+  return files.exists(message_file);
+}
+
+}  // namespace yakka

@@ -1,0 +1,22 @@
+// The host BBS's full-screen editor, for callers whose record asks for it.
+// It is the sysop's own program, named in CONFIG.RA; the door hands it the
+// terminal and expects the text back in the message file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "door/output/terminal.h"
+
+namespace yakka {
+
+// The command line: the editor, the port number, the baud rate, the
+// caller's minutes left and 300. Only the editor's name (a path, quoted as
+// one word) comes from outside, and that from the sysop's CONFIG.RA.
+std::string ExternalEditorCommand(const std::string& editor_path, int port, int32_t baud,
+                                  int minutes_left);
+
+// Runs the editor and waits for it; true when it left the message file.
+bool RunExternalEditor(Terminal& terminal, const std::string& message_file);
+
+}  // namespace yakka

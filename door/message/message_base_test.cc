@@ -1,0 +1,428 @@
+#include "door/message/message_base.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "common/file_error.h"
+#include "door/door_error.h"
+
+namespace yakka {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kClosing = "--- YAKKA V3.10";
+const std::string kTail = std::string("\r\n") + kClosing + "\r\n";
+
+// A BBS laid out as DOS tools left it: drive C: is the scratch directory and
+// the base lives in C:\RA\MSGBASE\, which on disk is lower case.
+class MessageBaseTest : public ::testing::Test {
+ protected:
+  MessageBaseTest() {
+    char tmpl[] = "/tmp/yakka-msgbase-XXXXXX";
+    root_ = mkdtemp(tmpl);
+    base_ = root_ + "/ra/msgbase/";
+    fs::create_directories(base_);
+    fs::create_directories(root_ + "/node1");
+    LocalTime t;
+    t.year = 1991;
+    t.month = 3;
+    t.day = 5;
+    t.hour = 14;
+    t.minute = 7;
+    t.second = 22;
+    clock_.set_local(t);
+  }
+  ~MessageBaseTest() override { fs::remove_all(root_); }
+
+  Files MakeFiles() const {
+    Environment env;
+    env.strings = {"YAKKA_DRIVE_C=" + root_};
+    return Files(PathResolver(env));
+  }
+
+  MessageToStore Message(const std::string& body, const std::string& node = "node1") const {
+    Write(root_ + "/" + node + "/MSGTMP", body);
+    MessageToStore m;
+    m.message_file = root_ + "/" + node + "/MSGTMP";
+    m.message_directory = "C:\\RA\\MSGBASE\\";
+    m.from = "Joe Caller";
+    m.to = "Sam Sysop";
+    m.subject = "Hello there";
+    m.board = 1;
+    m.closing_line = kClosing;
+    return m;
+  }
+
+  StoredMessage Store(const MessageToStore& m) { return StoreMessage(MakeFiles(), clock_, log_, m); }
+
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string Base(const std::string& name) const { return Read(base_ + name); }
+  void SetBase(const std::string& name, const std::string& bytes) const { Write(base_ + name, bytes); }
+
+  static int Le16(const std::string& b, size_t at) {
+    return static_cast<unsigned char>(b.at(at)) | static_cast<unsigned char>(b.at(at + 1)) << 8;
+  }
+  static std::string Le(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+  // A text field as the base holds it.
+  static std::string Field(const std::string& text, size_t capacity) {
+    return static_cast<char>(text.size()) + text + std::string(capacity - text.size(), ' ');
+  }
+  static std::string Info(int low, int highest, int count, char fill = '\0') {
+    return Le(low) + Le(highest) + Le(count) + std::string(400, fill);
+  }
+
+  std::string root_;
+  std::string base_;
+  std::string log_ = "/dev/null";
+  FakeClock clock_;
+};
+
+// Lines of `width` characters plus CR LF, cut to exactly `size` bytes.
+std::string Body(size_t size, size_t width = 68) {
+  std::string s;
+  for (int n = 0; s.size() < size; ++n) {
+    std::string line = "line " + std::to_string(n) + " ";
+    line.resize(width, 'a' + n % 26);
+    s += line + "\r\n";
+  }
+  s.resize(size);
+  return s;
+}
+
+TEST_F(MessageBaseTest, FirstMessageIntoAnEmptyBase) {
+  log_ = root_ + "/YAKKA.LOG";
+  std::string body = Body(300);
+  StoredMessage s = Store(Message(body));
+
+  EXPECT_EQ(s.number, 1);
+  EXPECT_EQ(s.header_record, 1);
+  EXPECT_EQ(s.first_block, 0);
+  EXPECT_EQ(s.blocks, 2);
+  EXPECT_FALSE(s.cut);
+
+  // 300 bytes, the empty line (2) and the closing line with its end (17):
+  // 319 bytes, a whole block and 64 more.
+  std::string text = body + kTail;
+  ASSERT_EQ(text.size(), 319u);
+  std::string txt = Base("MSGTXT.BBS");
+  ASSERT_EQ(txt.size(), 512u);
+  EXPECT_EQ(txt.substr(0, 256), '\xff' + text.substr(0, 255));
+  EXPECT_EQ(txt.substr(256), '\x40' + text.substr(255) + std::string(255 - 64, ' '));
+
+  std::string hdr = Base("MSGHDR.BBS");
+  ASSERT_EQ(hdr.size(), 187u);
+  std::string want = Le(1) + std::string(6, '\0') + Le(0) + Le(2) + std::string(12, '\0') + '\x08' +
+                     '\0' + '\x01' + Field("14:07", 5) + Field("03-05-91", 8) + Field("Sam Sysop", 35) +
+                     Field("Joe Caller", 35) + Field("Hello there", 72);
+  EXPECT_EQ(hdr, want);
+
+  EXPECT_EQ(Base("MSGIDX.BBS"), Le(1) + '\x01');
+  EXPECT_EQ(Base("MSGTOIDX.BBS"), Field("Sam Sysop", 35));
+  EXPECT_EQ(Base("MSGINFO.BBS"), Info(0, 1, 1));
+
+  EXPECT_EQ(Read(log_),
+            "+ 14:07:22  Joe Caller has left a message for Sam Sysop\r\n"
+            "+ 14:07:22  Subject of message: Hello there\r\n");
+  EXPECT_FALSE(fs::exists(root_ + "/node1/MSGTMP"));
+}
+
+TEST_F(MessageBaseTest, AddsToAnExistingBaseAtTheHeadersRecord) {
+  std::string rest;
+  for (int i = 0; i < 400; ++i) rest += static_cast<char>(i * 7);
+  SetBase("MSGINFO.BBS", Le(0x1234) + Le(41) + Le(40) + rest);
+  // Three whole text records and a partial one, two headers and a partial
+  // one, an index one short and a to-index two long.
+  SetBase("MSGTXT.BBS", std::string(1000, 'T'));
+  SetBase("MSGHDR.BBS", std::string(2 * 187 + 50, 'H'));
+  SetBase("MSGIDX.BBS", std::string(3, 'I'));
+  SetBase("MSGTOIDX.BBS", std::string(5 * 36, 'O'));
+
+  MessageToStore m = Message(Body(510 - kTail.size()));
+  m.board = 200;
+  m.from = "A Caller Whose Name Is Far Too Long For It";
+  StoredMessage s = Store(m);
+
+  EXPECT_EQ(s.number, 42);
+  EXPECT_EQ(s.header_record, 3);
+  EXPECT_EQ(s.first_block, 3);
+  EXPECT_EQ(s.blocks, 2);  // 510 bytes: two full blocks, no fill
+
+  EXPECT_EQ(Base("MSGINFO.BBS"), Le(0x1234) + Le(42) + Le(41) + rest);
+
+  std::string txt = Base("MSGTXT.BBS");
+  ASSERT_EQ(txt.size(), 768u + 512u);
+  EXPECT_EQ(txt.substr(0, 768), std::string(768, 'T'));
+  EXPECT_EQ(txt[768], '\xff');
+  EXPECT_EQ(txt[1024], '\xff');
+  EXPECT_EQ(txt.substr(1025 + 255 - kTail.size()), kTail);
+
+  std::string hdr = Base("MSGHDR.BBS");
+  ASSERT_EQ(hdr.size(), 3u * 187);
+  EXPECT_EQ(hdr.substr(0, 374), std::string(374, 'H'));
+  EXPECT_EQ(Le16(hdr, 374), 42);
+  EXPECT_EQ(Le16(hdr, 374 + 8), 3);
+  EXPECT_EQ(Le16(hdr, 374 + 10), 2);
+  EXPECT_EQ(static_cast<unsigned char>(hdr[374 + 26]), 200);
+  EXPECT_EQ(hdr.substr(374 + 78, 36), Field("A Caller Whose Name Is Far Too Long", 35));
+
+  // Record 3 of the index lies past its end: the gap reads as zeros.
+  EXPECT_EQ(Base("MSGIDX.BBS"), std::string(3, 'I') + std::string(3, '\0') + Le(42) + '\xc8');
+  std::string to = Base("MSGTOIDX.BBS");
+  EXPECT_EQ(to, std::string(72, 'O') + Field("Sam Sysop", 35) + std::string(72, 'O'));
+}
+
+TEST_F(MessageBaseTest, ConsecutiveMessagesFollowEachOther) {
+  StoredMessage a = Store(Message(Body(100)));
+  StoredMessage b = Store(Message(Body(600)));
+  EXPECT_EQ(b.number, a.number + 1);
+  EXPECT_EQ(b.header_record, 2);
+  EXPECT_EQ(b.first_block, a.blocks);
+  EXPECT_EQ(Base("MSGINFO.BBS"), Info(0, 2, 2));
+  EXPECT_EQ(Base("MSGIDX.BBS"), Le(1) + '\x01' + Le(2) + '\x01');
+}
+
+TEST(MessageTextTest, BlocksAndLengthBytes) {
+  struct Case {
+    size_t text_size;
+    size_t blocks;
+    int last_length;
+  } cases[] = {
+      {1, 1, 1}, {254, 1, 254}, {255, 1, 255}, {256, 2, 1}, {319, 2, 64}, {510, 2, 255}, {511, 3, 1},
+  };
+  for (const Case& c : cases) {
+    std::string text = Body(c.text_size);
+    std::string r = EncodeTextRecords(text);
+    ASSERT_EQ(r.size(), c.blocks * 256) << c.text_size;
+    EXPECT_EQ(static_cast<unsigned char>(r[r.size() - 256]), c.last_length) << c.text_size;
+    std::string joined;
+    for (size_t i = 0; i < c.blocks; ++i) {
+      size_t length = static_cast<unsigned char>(r[i * 256]);
+      joined += r.substr(i * 256 + 1, length);
+      EXPECT_EQ(r.substr(i * 256 + 1 + length, 255 - length), std::string(255 - length, ' '));
+    }
+    EXPECT_EQ(joined, text) << c.text_size;
+  }
+}
+
+TEST(MessageTextTest, SpaceAtABlockBoundaryIsKept) {
+  std::string text = std::string(254, 'x') + " " + "tail\r\n";
+  std::string r = EncodeTextRecords(text);
+  EXPECT_EQ(r.substr(0, 256), '\xff' + std::string(254, 'x') + ' ');
+  EXPECT_EQ(r.substr(256, 7), "\x06tail\r\n");
+}
+
+TEST(MessageTextTest, LongMessagesAreCutAtALineToFit128Blocks) {
+  const size_t room = kMaxMessageBytes - kTail.size();
+  std::string lines = Body(40000, 70);  // 72-byte lines
+  std::string no_breaks(40000, 'z');
+  struct Case {
+    std::string body;
+    size_t kept;
+    bool cut;
+  } cases[] = {
+      {Body(room), room, false},
+      {lines, room / 72 * 72, true},
+      {no_breaks, room, true},
+      {lines.substr(0, room) + "\r\n", room / 72 * 72, true},
+  };
+  for (const Case& c : cases) {
+    MessageText t = BuildMessageText(c.body, kClosing);
+    EXPECT_EQ(t.cut, c.cut);
+    EXPECT_EQ(t.bytes, c.body.substr(0, c.kept) + kTail);
+    EXPECT_LE(EncodeTextRecords(t.bytes).size(), static_cast<size_t>(kMaxMessageBlocks) * 256);
+  }
+}
+
+TEST_F(MessageBaseTest, OverLongMessageIsStoredCut) {
+  std::string body = Body(50000);
+  StoredMessage s = Store(Message(body));
+  EXPECT_TRUE(s.cut);
+  EXPECT_EQ(s.blocks, kMaxMessageBlocks);
+  std::string txt = Base("MSGTXT.BBS");
+  ASSERT_EQ(txt.size(), static_cast<size_t>(s.blocks) * 256);
+  std::string stored;
+  for (int i = 0; i < s.blocks; ++i) stored += txt.substr(i * 256 + 1, static_cast<unsigned char>(txt[i * 256]));
+  ASSERT_GT(stored.size(), kTail.size());
+  std::string kept = stored.substr(0, stored.size() - kTail.size());
+  // As many whole 70-byte lines as fit beside the closing lines.
+  EXPECT_EQ(kept, body.substr(0, (kMaxMessageBytes - kTail.size()) / 70 * 70));
+  EXPECT_EQ(stored.substr(kept.size()), kTail);
+  EXPECT_EQ(Le16(Base("MSGHDR.BBS"), 10), s.blocks);
+}
+
+// Nothing past the 16-bit fields: the base stays as it was, the message file
+// stays for the sysop, and the handler gets its number.
+TEST_F(MessageBaseTest, FullBaseOrBadBoardIsRefusedUntouched) {
+  struct Case {
+    const char* name;
+    std::string info;
+    int64_t text_records;
+    int board;
+    int error;
+  } cases[] = {
+      {"highest number at the limit", Info(0, 32767, 10), 0, 1, error_number::kOverflow},
+      {"count at the limit", Info(0, 10, 32767), 0, 1, error_number::kOverflow},
+      {"highest number negative", Info(0, 0xFFFF, 10), 0, 1, error_number::kOverflow},
+      {"text records run out", Info(0, 10, 10), 32766, 1, error_number::kOverflow},
+      {"board past a byte", Info(0, 10, 10), 0, 256, error_number::kArgumentOutOfRange},
+      {"negative board", Info(0, 10, 10), 0, -1, error_number::kArgumentOutOfRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetBase("MSGINFO.BBS", c.info);
+    SetBase("MSGHDR.BBS", "");
+    SetBase("MSGTXT.BBS", "");
+    fs::resize_file(base_ + "MSGTXT.BBS", c.text_records * 256);
+    MessageToStore m = Message(Body(300));
+    m.board = c.board;
+    try {
+      Store(m);
+      ADD_FAILURE() << "stored";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.number(), c.error);
+    }
+    EXPECT_EQ(Base("MSGINFO.BBS"), c.info);
+    EXPECT_EQ(fs::file_size(base_ + "MSGTXT.BBS"), static_cast<uintmax_t>(c.text_records * 256));
+    EXPECT_EQ(Base("MSGHDR.BBS"), "");
+    EXPECT_TRUE(fs::exists(root_ + "/node1/MSGTMP"));
+  }
+}
+
+TEST_F(MessageBaseTest, LastTextRecordThatFitsIsUsed) {
+  SetBase("MSGTXT.BBS", "");
+  fs::resize_file(base_ + "MSGTXT.BBS", 32765 * 256);
+  StoredMessage s = Store(Message(Body(300)));  // records 32766 and 32767
+  EXPECT_EQ(s.first_block, 32765);
+  EXPECT_EQ(Le16(Base("MSGHDR.BBS"), 8), 32765);
+}
+
+TEST_F(MessageBaseTest, MissingBaseDirectoryIsPathNotFound) {
+  MessageToStore m = Message(Body(10));
+  m.message_directory = "C:\\RA\\NOWHERE\\";
+  try {
+    Store(m);
+    ADD_FAILURE() << "stored";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.number(), error_number::kPathNotFound);
+  }
+}
+
+// MSGINFO.BBS cut at every length, then filled with noise: each store either
+// takes the next number and keeps every byte it does not own, or is refused.
+TEST_F(MessageBaseTest, ShortOrDamagedInfoFile) {
+  std::string good = Le(0x0102) + Le(7) + Le(7) + std::string(400, 'r');
+  std::vector<std::string> infos;
+  for (size_t n = 0; n <= good.size() + 2; ++n) infos.push_back((good + "xy").substr(0, n));
+  std::mt19937 rng(1991);
+  for (int i = 0; i < 50; ++i) {
+    std::string noise(rng() % 420, '\0');
+    for (char& ch : noise) ch = static_cast<char>(rng());
+    infos.push_back(noise);
+  }
+  for (const std::string& info : infos) {
+    SCOPED_TRACE(info.size());
+    SetBase("MSGINFO.BBS", info);
+    std::string padded = (info + std::string(406, '\0')).substr(0, 406);
+    int highest = static_cast<int16_t>(Le16(padded, 2));
+    int count = static_cast<int16_t>(Le16(padded, 4));
+    try {
+      StoredMessage s = Store(Message(Body(20)));
+      EXPECT_EQ(s.number, highest + 1);
+      std::string after = Base("MSGINFO.BBS");
+      ASSERT_EQ(after.size(), std::max<size_t>(info.size(), 406));
+      EXPECT_EQ(after.substr(0, 2), padded.substr(0, 2));
+      EXPECT_EQ(Le16(after, 2), highest + 1);
+      EXPECT_EQ(Le16(after, 4), count + 1);
+      EXPECT_EQ(after.substr(6, 400), padded.substr(6));
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number(), error_number::kOverflow);
+      EXPECT_TRUE(highest < 0 || highest >= 32767 || count < 0 || count >= 32767);
+    }
+  }
+}
+
+// Two nodes store at once, each many times. Every message must come out
+// whole, under its own number, with its records at one record number.
+TEST_F(MessageBaseTest, TwoNodesStoringAtOnce) {
+  const int kEach = 40;
+  fs::create_directories(root_ + "/node2");
+  std::vector<pid_t> children;
+  for (int node = 1; node <= 2; ++node) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        for (int k = 0; k < kEach; ++k) {
+          std::string tag = "node " + std::to_string(node) + " message " + std::to_string(k);
+          // Sizes vary so that text blocks of the two nodes would overlap.
+          MessageToStore m = Message(tag + "\r\n" + Body(100 + k * 37), "node" + std::to_string(node));
+          m.subject = tag;
+          Store(m);
+        }
+      } catch (...) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  EXPECT_EQ(Le16(Base("MSGINFO.BBS"), 2), 2 * kEach);
+  EXPECT_EQ(Le16(Base("MSGINFO.BBS"), 4), 2 * kEach);
+  std::string hdr = Base("MSGHDR.BBS");
+  std::string idx = Base("MSGIDX.BBS");
+  std::string txt = Base("MSGTXT.BBS");
+  ASSERT_EQ(hdr.size(), 2u * kEach * 187);
+  ASSERT_EQ(idx.size(), 2u * kEach * 3);
+  std::set<int> numbers;
+  std::set<std::string> tags;
+  size_t next_block = 0;
+  for (int r = 0; r < 2 * kEach; ++r) {
+    std::string h = hdr.substr(r * 187, 187);
+    int number = Le16(h, 0);
+    numbers.insert(number);
+    EXPECT_EQ(Le16(idx, r * 3), number);
+    size_t first = Le16(h, 8), blocks = Le16(h, 10);
+    EXPECT_EQ(first, next_block);  // blocks in header order, none shared
+    next_block = first + blocks;
+    std::string text;
+    for (size_t b = first; b < first + blocks; ++b) {
+      text += txt.substr(b * 256 + 1, static_cast<unsigned char>(txt.at(b * 256)));
+    }
+    std::string subject = h.substr(115, static_cast<unsigned char>(h[114]));
+    EXPECT_EQ(text.substr(0, subject.size() + 2), subject + "\r\n");
+    EXPECT_EQ(text.substr(text.size() - kTail.size()), kTail);
+    tags.insert(subject);
+  }
+  EXPECT_EQ(next_block * 256, txt.size());
+  EXPECT_EQ(numbers.size(), 2u * kEach);
+  EXPECT_EQ(*numbers.begin(), 1);
+  EXPECT_EQ(*numbers.rbegin(), 2 * kEach);
+  EXPECT_EQ(tags.size(), 2u * kEach);
+}
+
+}  // namespace
+}  // namespace yakka

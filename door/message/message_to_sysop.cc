@@ -1,0 +1,64 @@
+#include "door/message/message_to_sysop.h"
+
+#include "door/message/external_editor.h"
+#include "door/message/line_editor.h"
+#include "door/message/message_base.h"
+#include "door/run_values.h"
+
+namespace yakka {
+
+namespace {
+
+constexpr int kMaxSubjectLength = 60;
+
+// The header both sides see, ending with the subject read from either
+// keyboard; empty when the caller gave none.
+std::string AskSubject(Terminal& terminal, const MessageRequest& request) {
+  std::string header;
+  header += terminal.colour(12, 0) + "\f" + "From    : " + terminal.colour(14, 0) + request.from;
+  header += kLineEnd;
+  header += terminal.colour(12, 0) + "To      : " + terminal.colour(14, 0) + request.to;
+  header += terminal.colour(11, 0) + " (Private)" + kLineEnd;
+  header += terminal.colour(12, 0) + "Subject : " + terminal.colour(14, 0);
+  terminal.send(header);
+  std::string subject = request.subject.substr(0, kMaxSubjectLength);
+  return terminal.read_line(subject, kMaxSubjectLength);
+}
+
+}  // namespace
+
+MessageRequest MessageRequestFor(const DoorState& state) {
+  MessageRequest request;
+  request.message_directory = state.bbs.message_directory;
+  request.from = state.caller.full_name;
+  request.to = state.bbs.sysop_name;
+  request.subject = state.run.reason;
+  request.board = state.settings.message_board;
+  request.closing_line = std::string("--- YAKKA ") + kVersionText;
+  return request;
+}
+
+void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
+  const std::string subject = AskSubject(terminal, request);
+  if (subject.empty()) return;
+
+  const DoorState& state = terminal.state();
+  const bool save = state.caller.full_screen_editor
+                        ? RunExternalEditor(terminal, request.message_file)
+                        : RunLineEditor(terminal, request.message_file);
+  if (!save) return;
+
+  terminal.send(std::string(kLineEnd) + terminal.colour(12, 0) + kSavingMessageText + kLineEnd);
+  MessageToStore message;
+  message.message_file = request.message_file;
+  message.message_directory = request.message_directory;
+  message.from = request.from;
+  message.to = request.to;
+  message.subject = subject;
+  message.board = request.board;
+  message.closing_line = request.closing_line;
+  const DoorServices& services = terminal.services();
+  StoreMessage(*services.files, *services.clock, state.settings.log_file, message);
+}
+
+}  // namespace yakka

@@ -1,0 +1,200 @@
+#include "door/output/terminal.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "door/output/ansi_sequences.h"
+#include "door/output/control_codes.h"
+#include "door/output/display_file.h"
+#include "door/door_error.h"
+#include "door/output/local_writer.h"
+#include "door/run_values.h"
+#include "door/output/status_bar.h"
+
+namespace yakka {
+
+namespace {
+
+// Even with nothing due, a wait wakes this often to look at the stop flag: a
+// signal that lands just before poll() would otherwise go unnoticed.
+constexpr int64_t kLongestSleepMs = 1000;
+
+constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+
+// Keys the door never takes from either side.
+bool ThrownAway(uint8_t code) {
+  return code == 1 || code == 6 || code == 9 || code == 10 || code == 12;
+}
+
+}  // namespace
+
+Terminal::Terminal(DoorState& state, DoorServices services)
+    : state_(state), services_(services), watch_(state_, services_), poll_(::poll) {}
+
+void Terminal::local_write(std::string_view text) {
+  LocalWrite(console(), text);
+  present();
+}
+
+void Terminal::send(std::string_view text, bool local_echo) {
+  // The clock is read only for texts that may ask for the time or date.
+  const LocalTime now =
+      text.find(kSystemCode) != std::string_view::npos ? services_.clock->now() : LocalTime{};
+  const std::string replaced = ReplaceControlCodes(text, state_, now);
+  std::string_view rest = replaced;
+  size_t pause;
+  while ((pause = rest.find(kPauseCode)) != std::string_view::npos) {
+    send_part(rest.substr(0, pause), local_echo);
+    rest.remove_prefix(pause + 1);
+    present();
+    while (wait_key() != '\r') {
+    }
+  }
+  send_part(rest, local_echo);
+  present();
+  if (capture_) capture_(rest);
+}
+
+void Terminal::send_line(std::string_view text, bool local_echo) {
+  std::string line(text);
+  line += kLineEnd;
+  send(line, local_echo);
+}
+
+void Terminal::send_part(std::string_view part, bool local_echo) {
+  if (part.empty()) return;
+  if (remote()) services_.line->send(part);
+  if (local_echo) LocalWrite(console(), part);
+}
+
+std::string Terminal::colour(int fg, int bg) const { return ColourSequence(state_.run.ansi, fg, bg); }
+
+bool Terminal::show_display_file(std::string_view base_name) {
+  return ShowDisplayFile(*this, base_name);
+}
+
+void Terminal::draw_status_bar() {
+  DrawStatusBar(console(), state_, services_.clock->now());
+  present();
+}
+
+void Terminal::present() { console().present(); }
+
+void Terminal::checkpoint() {
+  if (console().stop_requested()) throw DoorEnd{};
+  watch_.run_if_due(now_ms());
+}
+
+std::optional<Key> Terminal::local_key() {
+  checkpoint();
+  return console().read_key();
+}
+
+uint8_t Terminal::received() {
+  checkpoint();
+  return remote() ? services_.line->received() : 0;
+}
+
+std::optional<uint8_t> Terminal::take_key() {
+  if (std::optional<Key> key = local_key()) return key->ch;  // extended: 0
+  if (uint8_t c = received()) return c;
+  return std::nullopt;
+}
+
+uint8_t Terminal::key_now() { return take_key().value_or(0); }
+
+uint8_t Terminal::wait_key() {
+  for (;;) {
+    if (std::optional<uint8_t> code = take_key()) {
+      if (!ThrownAway(*code)) return *code;
+      continue;
+    }
+    wait_input(Input::kEither);
+  }
+}
+
+Key Terminal::wait_local_key() {
+  for (;;) {
+    if (std::optional<Key> key = local_key()) return *key;
+    wait_input(Input::kLocal);
+  }
+}
+
+bool Terminal::input_waiting(Input sources) {
+  if (sources == Input::kNone) return false;
+  if (console().key_timeout_ms() == 0) return true;
+  return sources == Input::kEither && remote() && services_.line->has_received();
+}
+
+void Terminal::line_stirred(short revents) {
+  if (services_.line->carrier()) {
+    // Readable with nothing for the door (protocol bytes only) is fine; a
+    // hang-up the line does not count as carrier loss must not wake every
+    // poll, so the descriptor is left alone from then on.
+    if (revents & kHangUp) line_gone_ = true;
+    return;
+  }
+  if (watch_.enabled()) {
+    watch_.hurry();
+    watch_.run_if_due(now_ms());
+  }
+  line_gone_ = true;
+}
+
+bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
+  for (;;) {
+    checkpoint();
+    if (input_waiting(sources)) return true;
+    const int64_t now = now_ms();
+    if (deadline_ms && now >= *deadline_ms) return false;
+
+    int64_t timeout = kLongestSleepMs;
+    if (deadline_ms) timeout = std::min(timeout, *deadline_ms - now);
+    if (watch_.enabled()) timeout = std::min(timeout, std::max<int64_t>(0, watch_.next_due_ms() - now));
+    bool key_timer = false;
+    if (sources != Input::kNone) {
+      const int key_timeout = console().key_timeout_ms();
+      if (key_timeout >= 0 && key_timeout <= timeout) {
+        timeout = key_timeout;
+        key_timer = true;
+      }
+    }
+
+    pollfd fds[2];
+    nfds_t count = 0;
+    int console_slot = -1;
+    int line_slot = -1;
+    if (sources != Input::kNone && !console_gone_ && console().input_fd() >= 0) {
+      console_slot = static_cast<int>(count);
+      fds[count++] = pollfd{console().input_fd(), POLLIN, 0};
+    }
+    if (remote() && !line_gone_ && services_.line->poll_fd() >= 0) {
+      // Even when the caller's characters are not wanted, a hang-up is.
+      line_slot = static_cast<int>(count);
+      const short events = sources == Input::kEither ? POLLIN : 0;
+      fds[count++] = pollfd{services_.line->poll_fd(), events, 0};
+    }
+
+    present();
+    const int ready = poll_(fds, count, static_cast<int>(timeout));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      throw DoorError(error_number::kDeviceIo, "poll failed");
+    }
+    if (ready == 0) {
+      if (key_timer) return true;
+      continue;
+    }
+    if (console_slot >= 0) {
+      const short revents = fds[console_slot].revents;
+      if (revents & POLLIN) return true;
+      if (revents & kHangUp) console_gone_ = true;
+    }
+    if (line_slot >= 0 && fds[line_slot].revents != 0) {
+      if (sources == Input::kEither && services_.line->has_received()) return true;
+      line_stirred(fds[line_slot].revents);
+    }
+  }
+}
+
+}  // namespace yakka

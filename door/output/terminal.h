@@ -1,0 +1,120 @@
+// The door's two-sided terminal: what the caller sees, the sysop sees too.
+// Every text for the caller goes out through send(), which replaces control
+// codes, honours pause codes, sends on the line, mirrors on the local screen
+// and hands the text to the capture hook. Keys come from the local keyboard
+// first, then from the caller. Every wait is one poll() over the console,
+// the line and a time-out, and the once-a-second watch runs between steps.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/key.h"
+#include "door/host/door_settings.h"
+#include "door/door_state.h"
+#include "door/output/watch.h"
+
+namespace yakka {
+
+class Terminal {
+ public:
+  // Called with every text after it was sent (after code replacement; for a
+  // text with pause codes, the part after the last one).
+  using CaptureHook = std::function<void(std::string_view)>;
+  // Stands in for ::poll() so tests can pass time in on a FakeClock.
+  using PollFunction = std::function<int(pollfd* fds, nfds_t count, int timeout_ms)>;
+
+  // What a wait returns for.
+  enum class Input {
+    kEither,  // a local key or a character from the caller
+    kLocal,   // a local key only; the caller's characters stay queued
+    kNone,    // only the deadline (a note, a pause); the watch still runs
+  };
+
+  Terminal(DoorState& state, DoorServices services);
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  DoorState& state() { return state_; }
+  const DoorServices& services() const { return services_; }
+  Console& console() { return *services_.console; }
+
+  // --- Output.
+  // The local screen only.
+  void local_write(std::string_view text);
+  // Both sides (the local one only with `local_echo`). Pause codes wait for
+  // Enter from either keyboard before the rest goes out.
+  void send(std::string_view text, bool local_echo = true);
+  // `text` followed by the line end.
+  void send_line(std::string_view text, bool local_echo = true);
+  // Colour sequences in the caller's ANSI mode (empty when it is off).
+  std::string colour(int fg, int bg) const;
+  std::string colour(ColourPair pair) const { return colour(pair.fg, pair.bg); }
+  // NAME.ANS or NAME.ASC from the display-file directory; false when missing.
+  bool show_display_file(std::string_view base_name);
+  void draw_status_bar();
+  // Shows the cell buffer on the sysop's terminal. Waits do it before they
+  // block; send() does it after each text.
+  void present();
+  void set_capture_hook(CaptureHook hook) { capture_ = std::move(hook); }
+
+  // --- Keys, never waiting.
+  // A waiting local key. Runs the watch when due.
+  std::optional<Key> local_key();
+  // A waiting character from the caller, 0 when none (always in local
+  // mode). Runs the watch when due.
+  uint8_t received();
+  // Local first (an extended key counts as 0), else the caller's; 0 when
+  // neither has one.
+  uint8_t key_now();
+
+  // --- Keys, waiting.
+  // The next key from either side. Codes 1, 6, 9, 10 and 12 are thrown away;
+  // a local extended key gives 0.
+  uint8_t wait_key();
+  Key wait_local_key();
+  // Shows `line`, then edits it with keys from either side, echoing on both;
+  // Enter ends. Gives the line without leading and trailing blanks.
+  std::string read_line(std::string& line, int max_length);
+  // The same from the local keyboard, echoed locally only.
+  std::string read_local_line(int max_length);
+
+  // --- Waiting.
+  // Blocks until input may be ready from `sources` (true) or the monotonic
+  // `deadline_ms` has come (false). The watch runs whenever it is due.
+  bool wait_input(Input sources, std::optional<int64_t> deadline_ms = std::nullopt);
+  void pause_until(int64_t deadline_ms) { wait_input(Input::kNone, deadline_ms); }
+  int64_t now_ms() const { return services_.clock->monotonic_ms(); }
+
+  // --- The watch.
+  void enable_watch() { watch_.enable(now_ms()); }
+  void disable_watch() { watch_.disable(); }
+  bool watch_enabled() const { return watch_.enabled(); }
+
+  void set_poll_function(PollFunction poll) { poll_ = std::move(poll); }
+
+ private:
+  bool remote() const { return !state_.run.local_mode && services_.line != nullptr; }
+  // Between steps: an orderly end when asked for, and the watch when due.
+  void checkpoint();
+  void send_part(std::string_view part, bool local_echo);
+  std::optional<uint8_t> take_key();
+  bool input_waiting(Input sources);
+  // The line reported readiness without data, or a hang-up.
+  void line_stirred(short revents);
+
+  DoorState& state_;
+  DoorServices services_;
+  Watch watch_;
+  CaptureHook capture_;
+  PollFunction poll_;
+  bool console_gone_ = false;  // the sysop's terminal hung up: stop polling it
+  bool line_gone_ = false;     // the line hung up while unwatched: stop polling it
+};
+
+}  // namespace yakka

@@ -1,0 +1,147 @@
+// Fakes for tests of the terminal and the steps built on it: a console
+// with typed keys queued in advance, a line whose caller is scripted, and
+// a poll() that passes time on a FakeClock instead of sleeping.
+#pragma once
+
+#include <poll.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/clock.h"
+#include "common/console.h"
+#include "door/door_state.h"
+#include "door/line/line.h"
+#include "door/output/terminal.h"
+#include "tests/support/temp_dir.h"
+
+namespace yakka::test {
+
+class FakeConsole : public Console {
+ public:
+  std::deque<Key> keys;
+  int beeps = 0;
+  int presents = 0;
+  bool stop = false;
+  bool mono = false;
+
+  void type(const std::string& text) {
+    for (char c : text) keys.push_back(Key::Char(static_cast<uint8_t>(c)));
+  }
+  void present() override { ++presents; }
+  std::optional<Key> read_key() override {
+    if (keys.empty()) return std::nullopt;
+    Key key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  int input_fd() const override { return -1; }
+  int key_timeout_ms() const override { return keys.empty() ? -1 : 0; }
+  bool monochrome() const override { return mono; }
+  void beep() override { ++beeps; }
+  void suspend() override {}
+  void resume() override {}
+  void close(std::string_view) override {}
+  bool stop_requested() const override { return stop; }
+  int tty_fd() const override { return -1; }
+};
+
+class ScriptedLine : public Line {
+ public:
+  std::string sent;
+  std::deque<uint8_t> incoming;
+  bool carrier_present = true;
+
+  void type(const std::string& text) {
+    for (char c : text) incoming.push_back(static_cast<uint8_t>(c));
+  }
+  void send(std::string_view bytes) override { sent += bytes; }
+  uint8_t received() override {
+    if (incoming.empty()) return 0;
+    uint8_t c = incoming.front();
+    incoming.pop_front();
+    return c;
+  }
+  bool has_received() override { return !incoming.empty(); }
+  bool carrier() override { return carrier_present; }
+  void set_dtr(bool) override {}
+  int poll_fd() const override { return -1; }
+  void release() override {}
+};
+
+// Each poll() moves the clock on by its time-out, or up to the next
+// scripted event, which then runs (a key typed, the carrier dropped).
+class FakePoller {
+ public:
+  explicit FakePoller(FakeClock& clock) : clock_(clock) {}
+
+  void at(int64_t ms, std::function<void()> event) { events_.emplace(ms, std::move(event)); }
+  const std::vector<int>& timeouts() const { return timeouts_; }
+
+  int operator()(pollfd*, nfds_t, int timeout_ms) {
+    timeouts_.push_back(timeout_ms);
+    if (timeouts_.size() > 100000) throw std::runtime_error("the wait never ends");
+    const int64_t wake = clock_.monotonic_ms() + timeout_ms;
+    if (!events_.empty() && events_.begin()->first <= wake) {
+      auto event = events_.begin();
+      clock_.advance_ms(std::max<int64_t>(0, event->first - clock_.monotonic_ms()));
+      std::function<void()> run = std::move(event->second);
+      events_.erase(event);
+      run();
+      return 0;
+    }
+    clock_.advance_ms(timeout_ms);
+    return 0;
+  }
+
+ private:
+  FakeClock& clock_;
+  std::multimap<int64_t, std::function<void()>> events_;
+  std::vector<int> timeouts_;
+};
+
+// A scratch directory for files of the host BBS, removed afterwards.
+using ScratchDir = TempDir;
+
+// A Terminal on a headless console with a scripted caller, a FakeClock
+// and a poll() that passes time on it: the bytes the caller receives are
+// line_.sent, the sysop's screen is console_.screen(). A fixture that adds
+// services (locks, speaker) sets them and calls ResetTerminal().
+template <typename LineType = ScriptedLine>
+class TerminalFixture : public ::testing::Test {
+ protected:
+  TerminalFixture() : files_(PathResolver(Environment{})), poller_(clock_) {
+    services_.console = &console_;
+    services_.clock = &clock_;
+    services_.files = &files_;
+    services_.line = &line_;
+    ResetTerminal();
+  }
+
+  void ResetTerminal() {
+    terminal_ = std::make_unique<Terminal>(state_, services_);
+    terminal_->set_poll_function(
+        [this](pollfd* fds, nfds_t n, int timeout) { return poller_(fds, n, timeout); });
+  }
+  std::string Row(int row) { return console_.screen().row_text(row); }
+
+  ScratchDir dir_;
+  DoorState state_;
+  FakeConsole console_;
+  FakeClock clock_;
+  Files files_;
+  LineType line_;
+  FakePoller poller_;
+  DoorServices services_;
+  std::unique_ptr<Terminal> terminal_;
+};
+
+}  // namespace yakka::test

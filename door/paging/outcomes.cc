@@ -1,0 +1,117 @@
+#include "door/paging/outcomes.h"
+
+#include <string>
+
+#include "door/output/event_log.h"
+#include "door/message/message_to_sysop.h"
+#include "door/output/text.h"
+
+namespace yakka {
+
+namespace {
+
+constexpr uint8_t kEnter = 13;
+
+void Log(Terminal& terminal, std::string_view text) {
+  const DoorServices& services = terminal.services();
+  WriteLogLine(*services.files, terminal.state().settings.log_file, *services.clock, text);
+}
+
+std::string SystemColours(Terminal& terminal) {
+  return terminal.colour(terminal.state().settings.system_text);
+}
+
+// "Press a key to continue..." in `fg` on 0, then the key.
+void PressAKey(Terminal& terminal, int fg) {
+  terminal.send(terminal.colour(fg, 0) + "Press a key to continue...");
+  terminal.wait_key();
+}
+
+}  // namespace
+
+void ShowHourMessage(Terminal& terminal, Refusal refusal) {
+  const DoorState& state = terminal.state();
+  const int hour = terminal.services().clock->now().hour;
+  const std::string message = hour >= 0 && hour < 24 ? state.hours.hours[static_cast<size_t>(hour)] : "";
+  if (message.empty()) {
+    const char* sentence = refusal == Refusal::kNoResponse ? "Sorry, the sysop can only paged between "
+                                                           : "Sorry, the sysop can only be paged between ";
+    terminal.send(SystemColours(terminal) + "\f" + sentence + state.settings.page_start + " and " +
+                  state.settings.page_end + "..." + kLineEnd + kLineEnd);
+    return;
+  }
+  if (message.front() == '@' && terminal.show_display_file(ToUpper(Trim(message.substr(1))))) return;
+  // A missing display file shows the reference itself, "@" and all.
+  terminal.send(SystemColours(terminal) + "\f" + message + kLineEnd);
+}
+
+void OfferMessage(Terminal& terminal, OfferPrompt prompt) {
+  const DoorState& state = terminal.state();
+  const std::string yellow = terminal.colour(14, 0);
+  if (prompt == OfferPrompt::kLong) {
+    const std::string green = terminal.colour(10, 0);
+    terminal.send(green + "Leave a message to " + state.bbs.sysop_name + " (" + yellow + "Y" + green + "/" +
+                  yellow + "n" + green + ")? ");
+  } else {
+    // Its first words keep the colour that was current.
+    const std::string red = terminal.colour(12, 0);
+    terminal.send(std::string(kLineEnd) + "Leave " + state.bbs.sysop_first_name + " a message (" + yellow +
+                  "Y" + red + "/" + yellow + "n" + red + ")? ");
+  }
+  for (;;) {
+    const uint8_t key = terminal.wait_key();
+    if (key == 'Y' || key == 'y' || key == kEnter) {
+      terminal.send(yellow + "Y" + kLineEnd);
+      LeaveMessageToSysop(terminal, MessageRequestFor(terminal.state()));
+      terminal.draw_status_bar();
+      return;
+    }
+    if (key == 'N' || key == 'n') {
+      terminal.send(yellow + "N" + kLineEnd);
+      return;
+    }
+  }
+}
+
+void AbortedOutcome(Terminal& terminal) {
+  Log(terminal, "Yell aborted by sysop");
+  terminal.send(terminal.colour(7, 0) + "\f");
+  if (terminal.show_display_file("ABORTED!")) return;
+  terminal.send(terminal.colour(11, 0) + terminal.state().bbs.sysop_first_name +
+                " has aborted your call, he cannot be disturbed at this moment..." + kLineEnd + kLineEnd);
+  PressAKey(terminal, 14);
+}
+
+void NoResponseOutcome(Terminal& terminal) {
+  Log(terminal, "No response from sysop");
+  ShowHourMessage(terminal, Refusal::kNoResponse);
+  OfferMessage(terminal, OfferPrompt::kLong);
+}
+
+void MaximumPagesOutcome(Terminal& terminal) {
+  const DoorState& state = terminal.state();
+  Log(terminal, "Maximum number of pages reached");
+  terminal.send(terminal.colour(7, 0) + "\f");
+  if (!terminal.show_display_file("MAXPAGE!")) {
+    terminal.send(SystemColours(terminal) + "\a" + "You have tried to page " + state.bbs.sysop_first_name + " " +
+                  std::to_string(state.caller.page_count) + " times now, he isn't availble" + kLineEnd +
+                  "at this moment..." + kLineEnd);
+  }
+  OfferMessage(terminal, OfferPrompt::kShort);
+}
+
+void IgnoredOutcome(Terminal& terminal) {
+  const DoorState& state = terminal.state();
+  Log(terminal, state.caller.full_name + " exists in YAKKA.IGN, ignoring user");
+  if (terminal.show_display_file("IGNORE!")) return;
+  terminal.send(SystemColours(terminal) + "\f" + "Sorry, you are not allowed to page " +
+                state.bbs.sysop_first_name + kLineEnd + kLineEnd);
+  PressAKey(terminal, 15);
+}
+
+void NotAllowedOutcome(Terminal& terminal) {
+  ShowHourMessage(terminal, Refusal::kNotAllowed);
+  OfferMessage(terminal, OfferPrompt::kLong);
+}
+
+}  // namespace yakka

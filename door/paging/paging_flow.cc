@@ -1,0 +1,122 @@
+#include "door/paging/paging_flow.h"
+
+#include <string>
+
+#include "door/paging/chat_start.h"
+#include "door/output/event_log.h"
+#include "door/finish.h"
+#include "door/host/name_lists.h"
+#include "door/paging/outcomes.h"
+#include "door/paging/page_hours.h"
+#include "door/host/reason_record.h"
+#include "door/paging/user_info_window.h"
+#include "door/paging/yell.h"
+
+namespace yakka {
+
+namespace {
+
+constexpr int kReasonLength = 60;
+constexpr char kHorizontal = static_cast<char>(196);
+
+void Log(Terminal& terminal, std::string_view text) {
+  const DoorServices& services = terminal.services();
+  WriteLogLine(*services.files, terminal.state().settings.log_file, *services.clock, text);
+}
+
+void Opening(Terminal& terminal) {
+  const DoorState& state = terminal.state();
+  terminal.local_write("\f");
+  terminal.enable_watch();
+  terminal.draw_status_bar();
+  Log(terminal, state.caller.full_name + " detected in YAKKA");
+  const std::string rule = std::string(79, kHorizontal) + kLineEnd;
+  terminal.send(terminal.colour(9, 0) + "\f" + rule);
+  terminal.send(terminal.colour(14, 0) + "  YAKKA " + kVersionText + kLineEnd);
+  terminal.send(terminal.colour(9, 0) + rule);
+  terminal.send(kLineEnd, false);
+}
+
+// False when the caller gave no reason: the page then ends at once.
+bool AskReason(Terminal& terminal) {
+  DoorState& state = terminal.state();
+  terminal.send(terminal.colour(14, 0) + "Reason for chat:" + terminal.colour(10, 0) + " ");
+  std::string typed;
+  state.run.reason = terminal.read_line(typed, kReasonLength);
+  if (state.run.reason.empty()) return false;
+  terminal.send(kLineEnd);
+  Log(terminal, "Reason for chat: " + state.run.reason);
+  const DoorServices& services = terminal.services();
+  WriteReasonFile(*services.files, state.run.system_directory + kReasonFileName, services.clock->now(),
+                  state.caller, state.run.reason);
+  return true;
+}
+
+void Refuse(Terminal& terminal, PageDecision decision) {
+  switch (decision) {
+    case PageDecision::kIgnored: IgnoredOutcome(terminal); break;
+    case PageDecision::kNotAllowed: NotAllowedOutcome(terminal); break;
+    case PageDecision::kMaximumPages: MaximumPagesOutcome(terminal); break;
+    case PageDecision::kAllowed: break;
+  }
+}
+
+void Yell(Terminal& terminal) {
+  switch (RunYell(terminal)) {
+    case YellState::kAnswered: StartChat(terminal, ChatOpening::kAnswered); break;
+    case YellState::kAborted: AbortedOutcome(terminal); break;
+    case YellState::kWaiting:
+    case YellState::kCallerGaveUp: NoResponseOutcome(terminal); break;
+  }
+}
+
+}  // namespace
+
+PageDecision CheckPage(Terminal& terminal) {
+  DoorState& state = terminal.state();
+  RunValues& run = state.run;
+  const Files& files = *terminal.services().files;
+  const LocalTime now = terminal.services().clock->now();
+  const PageWindow window =
+      MakePageWindow(state.settings.page_start, state.settings.page_end, now.hour * 60 + now.minute);
+
+  bool ignored = false;
+  run.vip = false;
+  if (!run.forced) {
+    ignored = NameListed(files, run.system_directory + kIgnoreListName, state.caller.full_name);
+    // A caller on the ignore list is never a VIP.
+    run.vip = !ignored && NameListed(files, run.system_directory + kVipListName, state.caller.full_name);
+  }
+
+  if (run.page_status == 2) run.paging_off = true;
+  if (run.paging_off) run.vip = false;
+  const bool allowed = (InPageWindow(window) && !ignored && !run.paging_off) || run.forced || run.vip;
+  if (!allowed) return ignored ? PageDecision::kIgnored : PageDecision::kNotAllowed;
+
+  const bool within_limit = state.caller.page_count <= state.bbs.max_pages || run.page_status == 3 ||
+                            run.forced || run.vip;
+  return within_limit ? PageDecision::kAllowed : PageDecision::kMaximumPages;
+}
+
+void RunPagingFlow(Terminal& terminal) {
+  const RunValues& run = terminal.state().run;
+  Opening(terminal);
+  const PageDecision decision = CheckPage(terminal);
+  if (decision != PageDecision::kAllowed) {
+    Refuse(terminal, decision);
+  } else {
+    if (!run.forced) DrawUserInfoWindow(terminal);
+    terminal.draw_status_bar();
+    const bool reason_given = run.forced || !terminal.state().settings.ask_reason || AskReason(terminal);
+    if (reason_given) {
+      if (run.forced) {
+        StartChat(terminal, ChatOpening::kForced);
+      } else {
+        Yell(terminal);
+      }
+    }
+  }
+  Finish(terminal);
+}
+
+}  // namespace yakka

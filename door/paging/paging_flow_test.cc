@@ -1,0 +1,75 @@
+#include "door/paging/paging_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "door/output/terminal_test_fakes.h"
+
+namespace yakka {
+namespace {
+
+class CheckPageTest : public test::TerminalFixture<> {
+ protected:
+  CheckPageTest() {
+    state_.run.system_directory = dir_.path() + "/";
+    state_.caller.full_name = "Joe Caller";
+    state_.settings.page_start = "22:00";
+    state_.settings.page_end = "02:00";
+    state_.bbs.max_pages = 3;
+  }
+  void At(int hour, int minute) {
+    LocalTime t;
+    t.hour = hour, t.minute = minute;
+    clock_.set_local(t);
+  }
+
+};
+
+TEST_F(CheckPageTest, DecisionTable) {
+  struct Case {
+    const char* name;
+    int hour, minute;
+    bool ignored, vip, forced, scroll_off;
+    int page_status, page_count;
+    PageDecision decision;
+    bool vip_after;
+  } cases[] = {
+      {"inside at 23:30", 23, 30, false, false, false, false, 1, 1, PageDecision::kAllowed, false},
+      {"inside at 01:30", 1, 30, false, false, false, false, 1, 1, PageDecision::kAllowed, false},
+      {"outside at 02:01", 2, 1, false, false, false, false, 1, 1, PageDecision::kNotAllowed, false},
+      {"ignored inside", 23, 30, true, false, false, false, 1, 1, PageDecision::kIgnored, false},
+      {"ignored outside", 12, 0, true, false, false, false, 1, 1, PageDecision::kIgnored, false},
+      {"on both lists is ignored", 23, 30, true, true, false, false, 1, 1, PageDecision::kIgnored, false},
+      {"forced ignores the lists", 12, 0, true, false, true, false, 2, 9, PageDecision::kAllowed, false},
+      {"VIP outside the hours", 12, 0, false, true, false, false, 1, 9, PageDecision::kAllowed, true},
+      {"VIP while paging is off", 23, 30, false, true, false, true, 1, 1, PageDecision::kNotAllowed, false},
+      {"page status 2", 23, 30, false, false, false, false, 2, 1, PageDecision::kNotAllowed, false},
+      {"third page of three", 23, 30, false, false, false, false, 1, 3, PageDecision::kAllowed, false},
+      {"fourth page of three", 23, 30, false, false, false, false, 1, 4, PageDecision::kMaximumPages, false},
+      {"no limit by page status 3", 23, 30, false, false, false, false, 3, 4, PageDecision::kAllowed, false},
+  };
+  for (const Case& c : cases) {
+    dir_.write("YAKKA.IGN", c.ignored ? "  joe CALLER \r\n" : "Someone Else\r\n");
+    dir_.write("YAKKA.VIP", c.vip ? "Ann\r\nJoe Caller\r\n" : "");
+    state_.run.forced = c.forced;
+    state_.run.paging_off = c.scroll_off;
+    state_.run.page_status = c.page_status;
+    state_.caller.page_count = static_cast<int16_t>(c.page_count);
+    At(c.hour, c.minute);
+    EXPECT_EQ(CheckPage(*terminal_), c.decision) << c.name;
+    EXPECT_EQ(state_.run.vip, c.vip_after) << c.name;
+    if (c.page_status == 2) {
+      EXPECT_TRUE(state_.run.paging_off) << c.name;
+    }
+  }
+}
+
+TEST_F(CheckPageTest, MissingListsAreEmpty) {
+  At(23, 30);
+  EXPECT_EQ(CheckPage(*terminal_), PageDecision::kAllowed);
+  EXPECT_FALSE(state_.run.vip);
+}
+
+}  // namespace
+}  // namespace yakka
