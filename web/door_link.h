@@ -40,8 +40,15 @@ class AttachedDoor {
   virtual uint64_t screen_generation() const = 0;
   // True once for each bell the door rang since the last call.
   virtual bool take_bell() = 0;
-  // Keys typed in the browser, as the bytes its terminal sends for them.
-  // False when the door cannot take them (it has gone).
+  // While the door has handed its terminal to another program (a shell,
+  // an editor) for this console, that program's output, raw bytes.
+  virtual std::string take_output() = 0;
+  // True once after the door took its screen back from such a program:
+  // the browser's terminal then needs the whole screen again.
+  virtual bool take_redraw() = 0;
+  // Keys typed in the browser, as the bytes its terminal sends for them
+  // (during a hand-over they go to the program unchanged). False when the
+  // door cannot take them (it has gone).
   virtual bool send_keys(std::string_view terminal_bytes) = 0;
   virtual std::string ended_reason() const = 0;
 };

@@ -3,6 +3,7 @@
 #include <libwebsockets.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -29,6 +30,8 @@ constexpr size_t kMaxPageMessage = 64 * 1024;
 // latest one is drawn when the browser can take it), so a browser that
 // stops reading holds only this much.
 constexpr size_t kMaxQueuedMessages = 64;
+constexpr size_t kMaxProgramOutput = 256 * 1024;
+constexpr size_t kOutputFrameBytes = 32 * 1024;
 constexpr lws_usec_t kListEveryUs = 1000 * LWS_US_PER_MS;
 constexpr lws_usec_t kBlinkEveryUs = 500 * LWS_US_PER_MS;
 constexpr lws_usec_t kStopCheckUs = 100 * LWS_US_PER_MS;
@@ -108,6 +111,7 @@ struct Browser {
   uint64_t shown_generation = 0;
   bool shown_blink_off = false;
   std::string partial;  // a message arriving in fragments
+  std::string program_output;  // a handed-over program's bytes, still to send
 };
 
 struct Timer {
@@ -232,7 +236,7 @@ struct WebServer::Impl {
       log_request(ex, 429, "login of " + LogValue(name, 40) + " refused: waiting");
       return respond(wsi, ex, 429,
                      LoginPage("Too many failed logins. Try again in " + std::to_string(seconds) +
-                               " seconds."),
+                               (seconds == 1 ? " second." : " seconds.")),
                      "", "");
     }
     if (!ValidAccountName(name) || !accounts.check(name, password)) {
@@ -399,6 +403,7 @@ struct WebServer::Impl {
   }
 
   void detach(Browser& b, const std::string& reason) {
+    b.program_output.clear();
     if (b.door_wsi != nullptr) {
       door_wsis.erase(b.door_wsi);
       lws_set_timeout(b.door_wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
@@ -410,16 +415,29 @@ struct WebServer::Impl {
     queue(b, "d" + Cp437ToUtf8(reason));
   }
 
-  bool send_text(lws* wsi, const std::string& message) {
+  bool send_frame(lws* wsi, const std::string& message, lws_write_protocol kind) {
     std::vector<unsigned char> buf(LWS_PRE + message.size());
     std::memcpy(buf.data() + LWS_PRE, message.data(), message.size());
-    return lws_write(wsi, buf.data() + LWS_PRE, message.size(), LWS_WRITE_TEXT) >= 0;
+    return lws_write(wsi, buf.data() + LWS_PRE, message.size(), kind) >= 0;
+  }
+  bool send_text(lws* wsi, const std::string& message) {
+    return send_frame(wsi, message, LWS_WRITE_TEXT);
   }
 
   // Sends one message a call: control messages in order, then the list,
-  // then the screen as it is now.
+  // then a handed-over program's output, then the screen as it is now.
   int on_ws_writeable(Browser& b) {
     std::string message;
+    if (b.queue.empty() && !b.list_due && !b.program_output.empty()) {
+      // Raw program bytes may cut a UTF-8 sequence: a binary frame, which
+      // the page's terminal joins up itself.
+      size_t n = std::min(b.program_output.size(), kOutputFrameBytes);
+      std::string part = b.program_output.substr(0, n);
+      b.program_output.erase(0, n);
+      if (!send_frame(b.wsi, part, LWS_WRITE_BINARY)) return -1;
+      lws_callback_on_writable(b.wsi);
+      return 0;
+    }
     if (!b.queue.empty()) {
       message = std::move(b.queue.front());
       b.queue.pop_front();
@@ -431,7 +449,9 @@ struct WebServer::Impl {
     }
     if (message.empty()) return 0;
     if (!send_text(b.wsi, message)) return -1;
-    if (!b.queue.empty() || b.list_due || (b.door && screen_due(b))) lws_callback_on_writable(b.wsi);
+    if (!b.queue.empty() || b.list_due || !b.program_output.empty() || screen_due(b)) {
+      lws_callback_on_writable(b.wsi);
+    }
     return 0;
   }
 
@@ -467,6 +487,10 @@ struct WebServer::Impl {
       return 0;
     }
     if (b.door->take_bell()) queue(b, "b");
+    std::string output = b.door->take_output();
+    if (!output.empty() && b.program_output.size() < kMaxProgramOutput) b.program_output += output;
+    if (b.door->take_redraw()) b.whole_screen_due = true;
+    if (!b.program_output.empty()) lws_callback_on_writable(b.wsi);
     if (screen_due(b)) lws_callback_on_writable(b.wsi);
     return 0;
   }

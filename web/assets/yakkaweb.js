@@ -155,6 +155,11 @@
   }
 
   function onMessage(event) {
+    if (event.data instanceof ArrayBuffer) {
+      // A program the door handed this console to (a shell, an editor).
+      if (term && attachedNode) term.write(new Uint8Array(event.data));
+      return;
+    }
     const text = String(event.data);
     const kind = text.charAt(0);
     const rest = text.slice(1);
@@ -168,6 +173,7 @@
   function connect() {
     const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
     socket = new WebSocket(scheme + location.host + '/ws');
+    socket.binaryType = 'arraybuffer';
     socket.onopen = () => { $('connection').textContent = 'Connected'; };
     socket.onmessage = onMessage;
     socket.onclose = () => {
