@@ -37,14 +37,15 @@ constexpr lws_usec_t kBlinkEveryUs = 500 * LWS_US_PER_MS;
 constexpr lws_usec_t kStopCheckUs = 100 * LWS_US_PER_MS;
 
 // Headers on every answer: scripts only from the page's own files, never
-// framed, no referrer, nothing kept in caches.
+// framed, no referrer to other sites (a form post still names its
+// origin), nothing kept in caches.
 constexpr const char* kSecurityHeaders =
     "Content-Security-Policy: default-src 'self'; script-src 'self'; "
     "style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self'; "
     "frame-ancestors 'none'; form-action 'self'; base-uri 'none'\r\n"
     "X-Content-Type-Options: nosniff\r\n"
     "X-Frame-Options: DENY\r\n"
-    "Referrer-Policy: no-referrer\r\n"
+    "Referrer-Policy: same-origin\r\n"
     "Cache-Control: no-store\r\n";
 
 struct Asset {

@@ -1,0 +1,258 @@
+// The web console as a sysop uses it: yakkaweb and headless Chromium, a
+// door started without a terminal with its caller on a pty.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/door_harness.h"
+#include "tests/support/browser.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace yakka::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSysop = "jay";
+constexpr const char* kPassword = "page-me-anytime";
+
+// A program started in the background, ended with SIGTERM at the end.
+class Background {
+ public:
+  Background(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+             const std::string& workdir, const std::string& stdin_file = "/dev/null") {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();  // no terminal of its own, as from a BBS daemon
+      int in = ::open(stdin_file.c_str(), O_RDONLY);
+      int out = ::open("/dev/null", O_WRONLY);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      if (::chdir(workdir.c_str()) != 0) ::_exit(126);
+      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+  }
+  ~Background() { stop(); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running() {
+    if (pid_ <= 0) return false;
+    return ::waitpid(pid_, nullptr, WNOHANG) == 0;
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) ::usleep(20000);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// yakkaweb on a free port of its choosing, with one sysop account.
+class WebConsole {
+ public:
+  explicit WebConsole(const std::string& run_dir) {
+    const std::string web = std::string(YAKKA_BIN_DIR) + "/yakkaweb";
+    dir_.write("password", std::string(kPassword) + "\n");
+    CommandResult made = RunCommand(ShellQuote(web) + " --add-user " + kSysop + " --accounts " +
+                                    ShellQuote(dir_.file("accounts")) + " < " +
+                                    ShellQuote(dir_.file("password")));
+    EXPECT_EQ(made.status, 0) << made.out;
+    process_ = std::make_unique<Background>(
+        std::vector<std::string>{web, "--listen", "127.0.0.1:0", "--accounts", dir_.file("accounts"),
+                                 "--log", dir_.file("web.log")},
+        std::map<std::string, std::string>{{"YAKKA_RUN", run_dir}}, dir_.path());
+    WaitUntil([&] { return log().find("Web listening on http://127.0.0.1:") != std::string::npos; });
+    const std::string text = log();
+    const size_t at = text.find("127.0.0.1:");
+    if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 10);
+  }
+
+  int port() const { return port_; }
+  std::string url(const std::string& path = "/") const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  std::string log() const { return dir_.exists("web.log") ? dir_.read("web.log") : ""; }
+  bool logged(const std::string& text) const {
+    return WaitUntil([&] { return log().find(text) != std::string::npos; }, 5s);
+  }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<Background> process_;
+  int port_ = 0;
+};
+
+// Another site's page: a plain HTTP server on a free port of this machine
+// that answers every request with an empty page.
+class ForeignPage {
+ public:
+  ForeignPage() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "no port for the foreign page";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ForeignPage() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  std::string url(const std::string& path = "/") const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int port() const { return port_; }
+
+ private:
+  void serve() {
+    for (;;) {
+      int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      char buf[4096];
+      (void)::read(fd, buf, sizeof buf);
+      const std::string body = "<!DOCTYPE html><html><body>another site</body></html>";
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      (void)::write(fd, reply.data(), reply.size());
+      ::close(fd);
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// The page's visible text of the terminal, rows joined by newlines.
+constexpr const char* kTerminalText =
+    "Array.from(document.querySelectorAll('.xterm-rows > div')).map(r => r.textContent).join('\\n')";
+
+std::string TerminalHas(const std::string& text) {
+  return std::string("(") + kTerminalText + ").includes(" + JsonQuote(text) + ")";
+}
+
+// Opens a WebSocket to `url` from the page's origin: "open" or "refused".
+std::string WebSocketProbe(const std::string& url) {
+  return "new Promise(r => { const w = new WebSocket(" + JsonQuote(url) +
+         "); w.onopen = () => { w.close(); r('open'); }; w.onerror = () => r('refused'); })";
+}
+
+class WebE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!browser_.ready()) GTEST_SKIP() << browser_.why();
+  }
+
+  // Logs in on `page`; the URL the login leads to.
+  std::string LogIn(int page, WebConsole& web, const std::string& password = kPassword) {
+    EXPECT_TRUE(browser_.go(page, web.url("/login")).ok);
+    EXPECT_TRUE(browser_.type(page, "#user", kSysop).ok);
+    EXPECT_TRUE(browser_.type(page, "#password", password).ok);
+    BrowserResult r = browser_.submit(page, "#login");
+    EXPECT_TRUE(r.ok) << r.value;
+    return r.value;
+  }
+
+  void Expect(const BrowserResult& r, const std::string& what) { EXPECT_TRUE(r.ok) << what << ": " << r.value; }
+
+  TempDir run_dir_;
+  Browser browser_;
+};
+
+TEST_F(WebE2eTest, NothingWithoutALoginAndWrongPasswordsAreRefusedAndSlowed) {
+  WebConsole web(run_dir_.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  int page = browser_.open_page();
+
+  // The page itself leads to the login.
+  ASSERT_TRUE(browser_.go(page, web.url("/")).ok);
+  EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
+  EXPECT_EQ(browser_.eval(page, "document.querySelector('#door-rows') === null").value, "true");
+  // So do its script and the terminal's.
+  EXPECT_EQ(browser_.eval(page, "fetch('/yakkaweb.js', {redirect: 'manual'}).then(r => r.type)").value,
+            "opaqueredirect");
+  // And no WebSocket without a session.
+  EXPECT_EQ(browser_.eval(page, WebSocketProbe("ws://127.0.0.1:" + std::to_string(web.port()) + "/ws")).value,
+            "refused");
+
+  // A wrong password: told so, and no way in.
+  LogIn(page, web, "not-the-password");
+  EXPECT_EQ(browser_.eval(page, "document.querySelector('#notice').textContent").value,
+            "Wrong name or password.");
+  // Straight after a failure even the right password waits its turn.
+  EXPECT_EQ(browser_.eval(page,
+                          "fetch('/login', {method: 'POST', redirect: 'manual', body: new URLSearchParams("
+                          "{user: 'jay', password: " + JsonQuote(kPassword) + "})}).then(r => r.status)")
+                .value,
+            "429");
+  ASSERT_TRUE(browser_.go(page, web.url("/")).ok);
+  EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
+  EXPECT_EQ(browser_.eval(page, "document.cookie").value, "");
+
+  // Once the wait is over the right password gets in; the session cookie
+  // is out of the page's scripts' reach.
+  std::this_thread::sleep_for(2100ms);
+  EXPECT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent === 'Connected'"),
+         "connected");
+  EXPECT_EQ(browser_.eval(page, "document.cookie").value, "");
+
+  for (const char* line : {"GET / 303 no session", "WebSocket /ws 403 no session",
+                           "POST /login 401 login of jay failed", "POST /login 429", "POST /login 303 login of jay",
+                           "WebSocket /ws 101 user jay"}) {
+    EXPECT_TRUE(web.logged(line)) << line << "\n" << web.log();
+  }
+}
+
+TEST_F(WebE2eTest, AWebSocketFromAnotherOriginIsRefusedEvenWithTheCookie) {
+  WebConsole web(run_dir_.path());
+  ForeignPage other;  // another site's page on another port
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  const std::string ws = "ws://127.0.0.1:" + std::to_string(web.port()) + "/ws";
+  EXPECT_EQ(browser_.eval(page, WebSocketProbe(ws)).value, "open");
+
+  // The cookie goes with it (ports do not separate cookies), so the
+  // Origin is all that tells the two pages apart.
+  ASSERT_TRUE(browser_.go(page, other.url()).ok);
+  EXPECT_EQ(browser_.eval(page, WebSocketProbe(ws)).value, "refused");
+  EXPECT_TRUE(web.logged("WebSocket /ws 403 foreign origin http://127.0.0.1:" + std::to_string(other.port())))
+      << web.log();
+}
+
+}  // namespace
+}  // namespace yakka::test
