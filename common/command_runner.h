@@ -2,7 +2,10 @@
 // with the terminal handed over to them and taken back afterwards.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/console.h"
 
@@ -13,6 +16,17 @@ namespace yakka {
 int RunCommand(Console& console, const std::string& command);
 // Runs $SHELL (else /bin/sh) interactively.
 int RunShell(Console& console);
+
+// Starts `command` through /bin/sh -c and does not wait for it. `variables`
+// are added to its environment; its standard input, output and error are
+// /dev/null (the door's may be the caller's line) and it keeps none of this
+// program's other descriptors. When it cannot be started or ends with a
+// failure, `failed` is called with the reason - in a helper process, which
+// may do no more than write a log line. False when no process could be made
+// (`failed` was then called here).
+bool StartDetached(const std::string& command,
+                   const std::vector<std::pair<std::string, std::string>>& variables,
+                   const std::function<void(const std::string&)>& failed);
 
 // `text` quoted for /bin/sh so that it stays one word of data.
 std::string ShellQuote(const std::string& text);

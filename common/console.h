@@ -43,6 +43,10 @@ class Console {
   // Hands the terminal to a child program and takes it back afterwards.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // While suspended: the terminal the other program is to run on when it is
+  // not this program's own standard input and output (a pty relayed to an
+  // attached console), made its controlling terminal; -1 for our own.
+  virtual int program_terminal() const { return -1; }
   // Restores the terminal for good. `farewell` is printed on the normal
   // screen afterwards, so a message that ended the program stays readable.
   virtual void close(std::string_view farewell) = 0;

@@ -41,6 +41,7 @@ class HandedOverConsole : public Console {
   void close(std::string_view) override {}
   bool stop_requested() const override { return console_.stop_requested(); }
   int tty_fd() const override { return console_.tty_fd(); }
+  int program_terminal() const override { return console_.program_terminal(); }
 
  private:
   Console& console_;
