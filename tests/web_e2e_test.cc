@@ -254,5 +254,99 @@ TEST_F(WebE2eTest, AWebSocketFromAnotherOriginIsRefusedEvenWithTheCookie) {
       << web.log();
 }
 
+// A door as a BBS daemon starts it: no terminal (setsid, standard input
+// from /dev/null), the caller on a pty, its console socket in `run_dir`.
+class HeadlessDoor {
+ public:
+  HeadlessDoor(const std::string& run_dir, const std::string& caller_name = "Anna Caller",
+               int yell_seconds = 60)
+      : system_dir_(dir_.file("ra")), node_dir_(dir_.file("node")) {
+    host_.config.display_directory = system_dir_ + "/txt";
+    host_.config.yell_seconds = yell_seconds;
+    host_.control_file = "REASON\r\n";
+    host_.caller.full_name = caller_name;
+    host_.caller.attributes = 0;  // plain text: the caller's screen reads as typed
+    host_.baud = 2400;
+    host_.write(system_dir_, node_dir_);
+    door_ = std::make_unique<Background>(
+        std::vector<std::string>{std::string(YAKKA_BIN_DIR) + "/yakka"},
+        std::map<std::string, std::string>{{"RA", system_dir_},
+                                           {"YAKKA_COM1", caller_.slave_path()},
+                                           {"YAKKA_SPEAKER", "off"},
+                                           {"YAKKA_LOCKS", ""},
+                                           {"YAKKA_RUN", run_dir}},
+        node_dir_);
+  }
+
+  // The caller pages the sysop with `reason`; the door then yells.
+  void Page(const std::string& reason) {
+    ASSERT_TRUE(caller_.wait_for("Reason for chat:")) << caller_.received();
+    caller_.send(reason + "\r");
+    ASSERT_TRUE(caller_.wait_for("press a key to quit yelling")) << caller_.received();
+  }
+  bool running() { return door_->running(); }
+
+  TempDir dir_;
+  std::string system_dir_;
+  std::string node_dir_;
+  HostSystem host_;
+  PtyCaller caller_;
+  std::unique_ptr<Background> door_;
+};
+
+// The row of `node` in the list shows `text`.
+std::string ListRowHas(int node, const std::string& text) {
+  return "(() => { const r = document.querySelector('tr[data-node=\"" + std::to_string(node) +
+         "\"]'); return r !== null && r.textContent.includes(" + JsonQuote(text) + "); })()";
+}
+
+constexpr const char* kConsoleShown = "!document.querySelector('#console-view').hidden";
+constexpr const char* kListShown = "!document.querySelector('#list-view').hidden";
+
+TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
+  HeadlessDoor door(run_dir_.path());
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+
+  door.Page("need help with my modem");
+  // The yelling node shows up in the list, and is announced.
+  Expect(browser_.wait(page, ListRowHas(1, "Anna Caller") + " && " + ListRowHas(1, "paging!") + " && " +
+                                 ListRowHas(1, "need help with my modem")),
+         "yelling node in the list");
+  Expect(browser_.wait(page, "window.__notifications.some(n => n.title === 'Node 1 is paging' && "
+                             "n.body.includes('need help with my modem'))"),
+         "notification");
+  EXPECT_NE(browser_.eval(page, "document.querySelector('#paging').textContent").value.find(
+                "Node 1: Anna Caller is paging"),
+            std::string::npos);
+
+  // Attached, the page shows the door's own screen and its keys answer.
+  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(page, std::string(kConsoleShown) + " && " + TerminalHas("Anna Caller")), "door's screen");
+  Expect(browser_.keys(page, {"Enter"}), "answer");
+  ASSERT_TRUE(door.caller_.wait_for("Hello Anna, this is Joe")) << door.caller_.received();
+  door.caller_.clear_received();
+
+  Expect(browser_.text(page, "Hello from the web"), "typing");
+  Expect(browser_.keys(page, {"Enter"}), "enter");
+  EXPECT_TRUE(door.caller_.wait_for("Hello from the web")) << door.caller_.received();
+  door.caller_.send("Hi sysop, the modem hangs\r");
+  Expect(browser_.wait(page, TerminalHas("Hi sysop, the modem hangs")), "caller's answer on the page");
+
+  // An Alt key is a sysop key: Alt-K shows the list of them.
+  Expect(browser_.keys(page, {"Alt", "k"}), "Alt-K");
+  Expect(browser_.wait(page, TerminalHas("ALT-H - Disconnect (Hangup)")), "sysop keys");
+  Expect(browser_.keys(page, {"Escape"}), "Escape leaves the list of keys");
+  Expect(browser_.wait(page, "!(" + TerminalHas("ALT-H - Disconnect (Hangup)") + ")"), "chat again");
+
+  // Detaching leaves the door running and the list shows again.
+  ASSERT_TRUE(browser_.click(page, "#detach").ok);
+  Expect(browser_.wait(page, std::string(kListShown) + " && " + ListRowHas(1, "chat")), "list again");
+  EXPECT_TRUE(door.running());
+  EXPECT_TRUE(web.logged("user jay attached to node 1")) << web.log();
+  EXPECT_TRUE(web.logged("user jay detached from node 1")) << web.log();
+}
+
 }  // namespace
 }  // namespace yakka::test

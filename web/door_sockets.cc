@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/console_socket.h"
 #include "common/key_decoder.h"
 
 namespace yakka {
@@ -23,79 +24,23 @@ constexpr size_t kReadChunk = 16 * 1024;
 // the next turn, so one busy door cannot starve the others.
 constexpr size_t kMaxReadPerTurn = 256 * 1024;
 
-// The directory the doors make their sockets in: YAKKA_RUN, else
-// /run/yakka when it is there, else $XDG_RUNTIME_DIR/yakka.
-std::string RunDirectory(const Environment& env) {
-  if (auto run = env.get("YAKKA_RUN"); run && !run->empty()) return *run;
+// Who may serve a door: this user, root, the sysop group's members and
+// the owner of the run directory (the user the doors run as).
+ConsoleAccess DoorAccess(const Environment& env, const std::string& dir) {
+  ConsoleAccess access = ConsoleAccess::ForProcess(env);
   struct stat st{};
-  if (::stat("/run/yakka", &st) == 0 && S_ISDIR(st.st_mode)) return "/run/yakka";
-  if (auto xdg = env.get("XDG_RUNTIME_DIR"); xdg && !xdg->empty()) return *xdg + "/yakka";
-  return "/run/yakka";
-}
-
-std::string SocketPath(const std::string& dir, int node) {
-  return dir + "/node-" + std::to_string(node) + ".sock";
-}
-
-// "node-N.sock" -> N; 0 for any other name.
-int NodeOfName(const std::string& name) {
-  if (!name.starts_with("node-") || !name.ends_with(".sock")) return 0;
-  std::string digits = name.substr(5, name.size() - 10);
-  if (digits.empty() || digits.size() > 5) return 0;
-  int node = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    node = node * 10 + (c - '0');
-  }
-  return node >= 1 && node <= 65535 ? node : 0;
-}
-
-// The door at the other end runs as this user, root, or the owner of the
-// directory the sockets are in (the user the doors run as).
-bool DoorTrusted(int fd, const std::string& socket_path, std::string* error) {
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
-    *error = "Cannot tell who runs the door";
-    return false;
-  }
-  if (peer.uid == ::getuid() || peer.uid == 0) return true;
-  std::string dir = socket_path.substr(0, socket_path.rfind('/'));
-  struct stat st{};
-  if (::stat(dir.c_str(), &st) == 0 && st.st_uid == peer.uid) return true;
-  *error = "The socket belongs to a stranger, not a door";
-  return false;
+  if (::stat(dir.c_str(), &st) == 0) access.directory_owner = st.st_uid;
+  return access;
 }
 
 }  // namespace
 
 std::unique_ptr<DoorConnection> DoorConnection::Open(const std::string& socket_path,
-                                                     cp::Mode mode, std::string* error) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socket_path.size() >= sizeof address.sun_path) {
-    *error = "The socket's name is too long";
-    return nullptr;
-  }
-  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    *error = std::string("Cannot make a socket: ") + std::strerror(errno);
-    return nullptr;
-  }
+                                                     const ConsoleAccess& access, cp::Mode mode,
+                                                     std::string* error) {
   // A Unix socket connects at once or not at all, so this never waits.
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    *error = errno == ENOENT || errno == ECONNREFUSED ? "No door is running on that node"
-                                                      : std::string("Cannot reach the door: ") +
-                                                            std::strerror(errno);
-    ::close(fd);
-    return nullptr;
-  }
-  if (!DoorTrusted(fd, socket_path, error)) {
-    ::close(fd);
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  int fd = ConnectToDoor(socket_path, access, *error);
+  if (fd < 0) return nullptr;
   std::unique_ptr<DoorConnection> connection(new DoorConnection(fd));
   cp::ConsoleHello hello;
   hello.mode = mode;
@@ -238,15 +183,16 @@ bool AttachedDoorSocket::send_keys(std::string_view terminal_bytes) {
 }
 
 std::vector<DoorSummary> DoorSockets::list() {
-  std::string dir = RunDirectory(env_);
+  std::string error;
+  std::string dir = FindConsoleRunDirectory(env_, error);
+  ConsoleAccess access = DoorAccess(env_, dir);
   // New sockets are watched; the doors that ended drop out below.
-  if (DIR* d = ::opendir(dir.c_str())) {
+  if (DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str())) {
     while (dirent* entry = ::readdir(d)) {
-      int node = NodeOfName(entry->d_name);
+      int node = NodeOfSocketName(entry->d_name);
       if (node == 0 || watched_.count(node) != 0 || watched_.size() >= kMaxDoors) continue;
-      std::string error;
       std::unique_ptr<DoorConnection> connection =
-          DoorConnection::Open(SocketPath(dir, node), cp::Mode::kList, &error);
+          DoorConnection::Open(ConsoleSocketPath(dir, node), access, cp::Mode::kList, &error);
       if (connection) watched_[node].connection = std::move(connection);
     }
     ::closedir(d);
@@ -281,8 +227,10 @@ std::vector<DoorSummary> DoorSockets::list() {
 }
 
 std::unique_ptr<AttachedDoor> DoorSockets::attach(int node, std::string* error) {
-  std::unique_ptr<DoorConnection> connection =
-      DoorConnection::Open(SocketPath(RunDirectory(env_), node), cp::Mode::kAttach, error);
+  std::string dir = FindConsoleRunDirectory(env_, *error);
+  if (dir.empty()) return nullptr;
+  std::unique_ptr<DoorConnection> connection = DoorConnection::Open(
+      ConsoleSocketPath(dir, node), DoorAccess(env_, dir), cp::Mode::kAttach, error);
   if (!connection) return nullptr;
   return std::make_unique<AttachedDoorSocket>(std::move(connection));
 }

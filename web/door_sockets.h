@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/console_access.h"
 #include "common/console_protocol.h"
 #include "common/environment.h"
 #include "web/door_link.h"
@@ -24,6 +25,7 @@ class DoorConnection {
   // Connects and says hello; null with `error` set when the door cannot be
   // reached or is not trusted.
   static std::unique_ptr<DoorConnection> Open(const std::string& socket_path,
+                                              const ConsoleAccess& access,
                                               console_protocol::Mode mode, std::string* error);
   ~DoorConnection();
   DoorConnection(const DoorConnection&) = delete;
