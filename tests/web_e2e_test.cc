@@ -337,8 +337,20 @@ TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
   // An Alt key is a sysop key: Alt-K shows the list of them.
   Expect(browser_.keys(page, {"Alt", "k"}), "Alt-K");
   Expect(browser_.wait(page, TerminalHas("ALT-H - Disconnect (Hangup)")), "sysop keys");
-  Expect(browser_.keys(page, {"Escape"}), "Escape leaves the list of keys");
+
+  // A second sysop's browser watches the same node: the same screen, and
+  // its keys (here the touch row's Escape) are the door's keys too.
+  int second = browser_.open_page(420, 800);  // a phone's width
+  ASSERT_EQ(LogIn(second, web), web.url("/"));
+  Expect(browser_.wait(second, ListRowHas(1, "chat")), "second list");
+  ASSERT_TRUE(browser_.click(second, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(second, TerminalHas("ALT-H - Disconnect (Hangup)")), "second sees the same screen");
+  ASSERT_TRUE(browser_.click(second, "#sysop-keys button:first-child").ok);  // Esc
   Expect(browser_.wait(page, "!(" + TerminalHas("ALT-H - Disconnect (Hangup)") + ")"), "chat again");
+  Expect(browser_.wait(second, "!(" + TerminalHas("ALT-H - Disconnect (Hangup)") + ")"), "chat again, second");
+  door.caller_.send("still there?\r");
+  Expect(browser_.wait(page, TerminalHas("still there?")), "first sees the caller");
+  Expect(browser_.wait(second, TerminalHas("still there?")), "second sees the caller");
 
   // Detaching leaves the door running and the list shows again.
   ASSERT_TRUE(browser_.click(page, "#detach").ok);
@@ -346,6 +358,32 @@ TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
   EXPECT_TRUE(door.running());
   EXPECT_TRUE(web.logged("user jay attached to node 1")) << web.log();
   EXPECT_TRUE(web.logged("user jay detached from node 1")) << web.log();
+  // The other browser is still attached, until the caller hangs up: then
+  // it is back at the list, told why, and the node has gone from it.
+  EXPECT_EQ(browser_.eval(second, kConsoleShown).value, "true");
+  door.caller_.hang_up();
+  Expect(browser_.wait(second, std::string(kListShown) + " && document.querySelector('#notice').textContent !== ''"
+                                   " && document.querySelector('tr[data-node=\"1\"]') === null", 20000),
+         "back at the list when the door ends");
+  Expect(browser_.wait(page, "document.querySelector('#no-doors').hidden === false"), "no door left");
+}
+
+TEST_F(WebE2eTest, ACallersNameWithMarkupShowsAsText) {
+  const std::string name = "<img src=x onerror=pwned=1>";
+  HeadlessDoor door(run_dir_.path(), name);
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  door.Page("<script>pwned=2</script>");
+  Expect(browser_.wait(page, ListRowHas(1, name) + " && " + ListRowHas(1, "<script>pwned=2</script>")),
+         "the name and reason as text");
+  EXPECT_NE(browser_.eval(page, "document.querySelector('#paging').textContent").value.find(name),
+            std::string::npos);
+  EXPECT_EQ(browser_.eval(page, "typeof window.pwned").value, "undefined");
+  EXPECT_EQ(browser_.eval(page, "document.querySelectorAll('#door-rows img, #door-rows script, "
+                                "#paging img, #paging script').length")
+                .value,
+            "0");
 }
 
 }  // namespace
