@@ -150,7 +150,7 @@ TEST_F(PackageE2eTest, DeclaresNameVersionMaintainerAndLibraries) {
     item.erase(0, item.find_first_not_of(' '));
     depends.insert(item.substr(0, item.find_first_of(" (")));
   }
-  for (const char* library : {"libncursesw6", "libtinfo6", "libtelnet2", "libasound2", "libc6"}) {
+  for (const char* library : {"libncursesw6", "libtinfo6", "libtelnet2", "libasound2", "libwebsockets17", "libc6"}) {
     EXPECT_TRUE(depends.count(library)) << library << " missing from: " << field("Depends");
   }
 }
@@ -161,13 +161,16 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   for (const auto& entry : fs::directory_iterator(in_.root)) top.insert(entry.path().filename().string());
   EXPECT_EQ(top, std::set<std::string>{"usr"});
 
-  for (const char* program : {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "libexec/yakka/caller-terminal"}) {
+  for (const char* program :
+       {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkaweb", "libexec/yakka/caller-terminal"}) {
     struct stat st {};
     ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXOTH) << program;
   }
   for (const char* file : {"share/man/man1/yakka.1.gz", "share/man/man1/yakkacfg.1.gz",
-                           "share/man/man1/yakkatsr.1.gz", "share/doc/yakka/guide.md"}) {
+                           "share/man/man1/yakkatsr.1.gz", "share/man/man1/yakkaweb.1.gz",
+                           "share/doc/yakka/guide.md", "share/yakka/web/index.html",
+                           "share/yakka/web/yakkaweb.js", "share/yakka/web/xterm.js"}) {
     EXPECT_TRUE(fs::is_regular_file(usr() / file)) << file;
   }
 
@@ -426,9 +429,11 @@ TEST_F(PackageE2eTest, GuidesTmuxBindingPopsUpTheReason) {
 }
 
 // Every variable read by a program's sources, so a new one cannot go
-// undocumented. RA is found by scanning the environment, not by name.
-std::set<std::string> VariablesReadBy(const std::vector<std::string>& sources) {
-  std::set<std::string> names{"RA"};
+// undocumented. RA is found by scanning the environment, not by name, by
+// the programs that read the BBS's files.
+std::set<std::string> VariablesReadBy(const std::vector<std::string>& sources, bool reads_ra) {
+  std::set<std::string> names;
+  if (reads_ra) names.insert("RA");
   const std::regex read(R"((?:getenv|\.get)\(\s*"([A-Z][A-Z0-9_]*)\")");
   const std::regex own(R"("((?:YAKKA|YAKKATSR)_[A-Z0-9_]*)\")");
   std::vector<fs::path> files;
@@ -457,10 +462,12 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
   const struct {
     std::string page;
     std::vector<std::string> sources;  // what the program is built from
+    bool reads_ra = true;
   } cases[] = {
       {"yakka", {"door", "common"}},
       {"yakkacfg", {"utility", "common/curses_console.cc", "common/path_resolver.cc", "common/speaker.cc"}},
       {"yakkatsr", {"resident", "common/path_resolver.cc", "common/system_directory.cc"}},
+      {"yakkaweb", {"web", "common/console_access.cc", "common/console_socket.cc"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
@@ -480,7 +487,7 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
     const size_t from = source.find(".SH ENVIRONMENT\n");
     ASSERT_NE(from, std::string::npos);
     const std::string environment = source.substr(from, source.find("\n.SH ", from + 1) - from);
-    for (const std::string& variable : VariablesReadBy(c.sources)) {
+    for (const std::string& variable : VariablesReadBy(c.sources, c.reads_ra)) {
       EXPECT_NE(environment.find(variable), std::string::npos) << variable << " is not documented";
     }
   }
