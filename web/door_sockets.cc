@@ -193,7 +193,13 @@ std::vector<DoorSummary> DoorSockets::list() {
       if (node == 0 || watched_.count(node) != 0 || watched_.size() >= kMaxDoors) continue;
       std::unique_ptr<DoorConnection> connection =
           DoorConnection::Open(ConsoleSocketPath(dir, node), access, cp::Mode::kList, &error);
-      if (connection) watched_[node].connection = std::move(connection);
+      if (connection) {
+        watched_[node].connection = std::move(connection);
+        refused_.erase(node);
+      } else if (refused_[node] != error) {
+        refused_[node] = error;
+        log_.write("Web cannot watch node " + std::to_string(node) + ": " + LogValue(error));
+      }
     }
     ::closedir(d);
   }

@@ -13,6 +13,7 @@
 #include "common/console_protocol.h"
 #include "common/environment.h"
 #include "web/door_link.h"
+#include "web/request_log.h"
 
 namespace yakka {
 
@@ -86,7 +87,8 @@ class DoorSockets : public DoorDirectory {
   // Nodes beyond this many sockets are not watched.
   static constexpr size_t kMaxDoors = 256;
 
-  explicit DoorSockets(Environment env) : env_(std::move(env)) {}
+  // Doors that cannot be watched are logged once each.
+  DoorSockets(Environment env, const RequestLog& log) : env_(std::move(env)), log_(log) {}
   std::vector<DoorSummary> list() override;
   std::unique_ptr<AttachedDoor> attach(int node, std::string* error) override;
 
@@ -96,7 +98,9 @@ class DoorSockets : public DoorDirectory {
     std::optional<DoorSummary> summary;
   };
   Environment env_;
+  const RequestLog& log_;
   std::map<int, Watched> watched_;
+  std::map<int, std::string> refused_;  // node -> the reason last logged
 };
 
 }  // namespace yakka

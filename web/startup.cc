@@ -94,7 +94,7 @@ int Serve(const WebCommand& command, const Environment& env) {
   }
   SystemClock clock;
   RequestLog log(command.settings.log_path, clock);
-  DoorSockets doors(env);
+  DoorSockets doors(env, log);
   WebServer server(command.settings, std::move(*accounts), doors, clock, log);
   if (!server.start(&error)) {
     std::cerr << "yakkaweb: " << error << "\n";
