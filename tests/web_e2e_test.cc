@@ -259,17 +259,19 @@ TEST_F(WebE2eTest, AWebSocketFromAnotherOriginIsRefusedEvenWithTheCookie) {
 class HeadlessDoor {
  public:
   HeadlessDoor(const std::string& run_dir, const std::string& caller_name = "Anna Caller",
-               int yell_seconds = 60)
+               const std::string& args = "", const std::string& control_file = "REASON\r\n")
       : system_dir_(dir_.file("ra")), node_dir_(dir_.file("node")) {
     host_.config.display_directory = system_dir_ + "/txt";
-    host_.config.yell_seconds = yell_seconds;
-    host_.control_file = "REASON\r\n";
+    host_.config.yell_seconds = 60;
+    host_.control_file = control_file;
     host_.caller.full_name = caller_name;
     host_.caller.attributes = 0;  // plain text: the caller's screen reads as typed
     host_.baud = 2400;
     host_.write(system_dir_, node_dir_);
+    std::vector<std::string> argv{std::string(YAKKA_BIN_DIR) + "/yakka"};
+    if (!args.empty()) argv.push_back(args);
     door_ = std::make_unique<Background>(
-        std::vector<std::string>{std::string(YAKKA_BIN_DIR) + "/yakka"},
+        argv,
         std::map<std::string, std::string>{{"RA", system_dir_},
                                            {"YAKKA_COM1", caller_.slave_path()},
                                            {"YAKKA_SPEAKER", "off"},
@@ -366,6 +368,35 @@ TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
                                    " && document.querySelector('tr[data-node=\"1\"]') === null", 20000),
          "back at the list when the door ends");
   Expect(browser_.wait(page, "document.querySelector('#no-doors').hidden === false"), "no door left");
+}
+
+// An F-key command takes the terminal from the door: it runs for the
+// browser that pressed the key, which types to it, and the door's screen
+// comes back when it ends.
+TEST_F(WebE2eTest, AnFKeyCommandRunsInTheBrowserThatAskedForIt) {
+  TempDir scratch;
+  scratch.write("fkey.sh", "printf 'Program in the browser, type a word: '\nread word\n"
+                           "printf '%s' \"$word\" > " + ShellQuote(scratch.file("typed")) + "\n");
+  HeadlessDoor door(run_dir_.path(), "Anna Caller", "/F",
+                    "FKEY 5 sh " + scratch.file("fkey.sh") + "\r\n");
+  ASSERT_TRUE(door.caller_.wait_for("breaking in for a chat...")) << door.caller_.received();
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
+  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(page, TerminalHas("Minutes Left")), "the door's screen");
+
+  Expect(browser_.keys(page, {"F5"}), "F5");
+  ASSERT_TRUE(door.caller_.wait_for("The sysop is running a program, please wait...")) << door.caller_.received();
+  Expect(browser_.wait(page, TerminalHas("Program in the browser, type a word:")), "the program's output");
+  Expect(browser_.text(page, "bulletin"), "typing to the program");
+  Expect(browser_.keys(page, {"Enter"}), "enter");
+  EXPECT_TRUE(WaitUntil([&] { return scratch.exists("typed") && scratch.read("typed") == "bulletin"; }));
+  Expect(browser_.wait(page, TerminalHas("Press a key to continue...")), "the door's screen again");
+  Expect(browser_.keys(page, {"x"}), "a key");
+  Expect(browser_.wait(page, "!(" + TerminalHas("Program in the browser") + ") && " + TerminalHas("Minutes Left")),
+         "back in the chat");
 }
 
 TEST_F(WebE2eTest, ACallersNameWithMarkupShowsAsText) {
