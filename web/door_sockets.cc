@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "common/console_socket.h"
@@ -23,6 +24,12 @@ constexpr size_t kReadChunk = 16 * 1024;
 // A door that sends more than this in one readable turn is read again on
 // the next turn, so one busy door cannot starve the others.
 constexpr size_t kMaxReadPerTurn = 256 * 1024;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Who may serve a door: this user, root, the sysop group's members and
 // the owner of the run directory (the user the doors run as).
@@ -220,13 +227,18 @@ std::vector<DoorSummary> DoorSockets::list() {
         s.seconds_in_door = status->seconds_in_door;
         s.yelling = status->yelling;
         w.summary = s;
+        w.summary_ms = SteadyMs();
       }
     }
     if (!open) {
       it = watched_.erase(it);
       continue;
     }
-    if (w.summary) doors.push_back(*w.summary);
+    if (w.summary) {
+      DoorSummary now = *w.summary;
+      now.seconds_in_door += (SteadyMs() - w.summary_ms) / 1000;
+      doors.push_back(now);
+    }
     ++it;
   }
   return doors;

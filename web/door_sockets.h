@@ -96,6 +96,9 @@ class DoorSockets : public DoorDirectory {
   struct Watched {
     std::unique_ptr<DoorConnection> connection;
     std::optional<DoorSummary> summary;
+    // A door reports its time when its status changes; the list counts on
+    // from then.
+    int64_t summary_ms = 0;
   };
   Environment env_;
   const RequestLog& log_;
