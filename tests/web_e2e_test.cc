@@ -231,9 +231,14 @@ TEST_F(WebE2eTest, NothingWithoutALoginAndWrongPasswordsAreRefusedAndSlowed) {
          "connected");
   EXPECT_EQ(browser_.eval(page, "document.cookie").value, "");
 
+  // Logging out ends the session for good.
+  EXPECT_EQ(browser_.submit(page, "#logout").value, web.url("/login"));
+  ASSERT_TRUE(browser_.go(page, web.url("/")).ok);
+  EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
+
   for (const char* line : {"GET / 303 no session", "WebSocket /ws 403 no session",
                            "POST /login 401 login of jay failed", "POST /login 429", "POST /login 303 login of jay",
-                           "WebSocket /ws 101 user jay"}) {
+                           "WebSocket /ws 101 user jay", "POST /logout 303 logged out"}) {
     EXPECT_TRUE(web.logged(line)) << line << "\n" << web.log();
   }
 }

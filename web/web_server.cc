@@ -156,7 +156,15 @@ struct WebServer::Impl {
     ex.origin = Header(wsi, WSI_TOKEN_ORIGIN);
     ex.host = Header(wsi, WSI_TOKEN_HOST);
     ex.cookie = Header(wsi, WSI_TOKEN_HTTP_COOKIE);
-    if (ex.method == "POST") return 0;  // answered once the body is in
+    if (ex.method == "POST") {
+      // Answered once the body is in; without a length there is none to
+      // wait for.
+      if (lws_hdr_total_length(wsi, WSI_TOKEN_HTTP_CONTENT_LENGTH) <= 0 &&
+          lws_hdr_total_length(wsi, WSI_TOKEN_HTTP_TRANSFER_ENCODING) <= 0) {
+        return answer_post(wsi, ex);
+      }
+      return 0;
+    }
     return answer_get(wsi, ex);
   }
 
@@ -215,6 +223,10 @@ struct WebServer::Impl {
     if (ex.path == "/logout") {
       if (std::optional<std::string> token = CookieValue(ex.cookie, Sessions::kCookieName)) {
         sessions.close(*token);
+        // Consoles opened in that session end with it.
+        for (auto& [wsi, b] : browsers) {
+          if (b->token == *token) lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
+        }
       }
       log_request(ex, 303, "logged out");
       return respond(wsi, ex, 303, "", "/login", ExpiredSessionCookie(settings.secure_cookie));
