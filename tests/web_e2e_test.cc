@@ -231,8 +231,11 @@ TEST_F(WebE2eTest, NothingWithoutALoginAndWrongPasswordsAreRefusedAndSlowed) {
          "connected");
   EXPECT_EQ(browser_.eval(page, "document.cookie").value, "");
 
-  // Logging out ends the session for good.
-  EXPECT_EQ(browser_.submit(page, "#logout").value, web.url("/login"));
+  // Logging out ends the session for good, and the console of the page
+  // that is open in it.
+  Expect(browser_.eval(page, "fetch('/logout', {method: 'POST', redirect: 'manual'}).then(r => r.type)"), "logout");
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent.startsWith('Connection lost')"),
+         "the console closed");
   ASSERT_TRUE(browser_.go(page, web.url("/")).ok);
   EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
 
