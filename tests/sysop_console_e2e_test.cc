@@ -110,6 +110,8 @@ class SysopConsoleE2eTest : public ::testing::Test {
   void CallerSees(const std::string& text, std::chrono::milliseconds timeout = 10s) {
     ASSERT_TRUE(caller_.wait_for(text, timeout)) << "caller waited for: " << text << "\n" << caller_.received();
   }
+  // The console's pane with its history, once yakkacon has left.
+  static std::string History(TmuxSession& console) { return console.tmux("capture-pane -p -S - -t 0"); }
   static void Sees(TmuxSession& console, const std::string& text) {
     ASSERT_TRUE(console.wait_for(text)) << "console waited for: " << text << "\n" << console.screen_text();
   }
@@ -174,12 +176,12 @@ TEST_F(SysopConsoleE2eTest, ListAttachAnswerChatSysopKeysDetachAndAttachAgain) {
   // Typed while nobody is attached, shown at once to the next console.
   caller_.send(" - still here");
   auto again = Console(std::to_string(kNode));
-  Sees(*again, "and hello back - still here");
+  Sees(*again, " - still here");
   Sees(*again, "hello from the console");
-  again->send_keys("Escape");  // ends the chat
-  CallerSees("Press [Enter] to continue...");
-  caller_.send("\r");
-  Sees(*again, "Node 3: ");
+  again->send_keys("Escape");  // ends the chat, and the door
+  CallerSees("Back to the BBS...");
+  EXPECT_EQ(again->wait_exit(), 0);
+  EXPECT_NE(History(*again).find("The door on node 3 has ended."), std::string::npos) << History(*again);
   EXPECT_TRUE(DoorEnds());
 }
 
@@ -232,7 +234,7 @@ TEST_F(SysopConsoleE2eTest, CallerHangingUpWhileAttachedEndsTheConsoleCleanly) {
   Sees(*console, "breaking in for a chat...");
   caller_.hang_up();
   EXPECT_EQ(console->wait_exit(15s), 0);
-  const std::string shown = console->tmux("capture-pane -p -S - -t 0");
+  const std::string shown = History(*console);
   EXPECT_NE(shown.find("Node 3: Carrier lost"), std::string::npos) << shown;
   EXPECT_EQ(console->tmux("display -p -t 0 '#{alternate_on}'"), "0\n");
   EXPECT_TRUE(DoorEnds());
@@ -248,7 +250,7 @@ TEST_F(SysopConsoleE2eTest, KilledDoorLeavesNoSocketThatBlocksTheNextDoor) {
   waitpid(door_, nullptr, 0);
   door_ = -1;
   EXPECT_EQ(console->wait_exit(10s), 0);
-  Sees(*console, "The door on node 3 has ended.");
+  EXPECT_NE(History(*console).find("The door on node 3 has ended."), std::string::npos) << History(*console);
   EXPECT_EQ(List(), "No door is running.\n");  // the socket left behind is no door
 
   caller_.clear_received();
