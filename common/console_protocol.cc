@@ -290,6 +290,8 @@ std::optional<WindowSize> DecodeWindowSize(std::string_view payload) {
 
 std::string ScreenSender::frame_for(const CellBuffer& screen, LockStates locks) {
   ScreenState state = StateOf(screen, locks);
+  if (valid_ && screen.generation() == sent_generation_ && state == sent_state_) return "";
+  sent_generation_ = screen.generation();
   std::string payload;
   PutState(payload, state);
   if (!valid_) {

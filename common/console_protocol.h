@@ -157,6 +157,7 @@ class ScreenSender {
  private:
   std::array<Cell, kScreenCells> sent_{};
   ScreenState sent_state_;
+  uint64_t sent_generation_ = 0;  // of the buffer last sent, to skip a frame with no change
   bool valid_ = false;
 };
 

@@ -179,7 +179,7 @@ void SharedConsole::take_frame(Client& client, const cp::Frame& frame) {
     client.size = {hello->cols ? hello->cols : uint16_t{80}, hello->rows ? hello->rows : uint16_t{25}};
     status_.seconds_in_door = static_cast<uint32_t>((NowMs() - started_ms_) / 1000);
     queue(client, cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status_)));
-    client.sender.forget();
+    client.in_step = false;
     return;
   }
   switch (frame.type) {
@@ -246,13 +246,28 @@ void SharedConsole::drop_gone_clients() {
 }
 
 void SharedConsole::send_screens() {
-  LockStates lights = locks();
+  const LockStates lights = locks();
+  // One update for all the consoles in step: the cost of a frame does not
+  // grow with the number of consoles.
+  const std::string update = sender_.frame_for(screen(), lights);
+  std::string whole;
   for (Client& client : clients_) {
     if (client.gone || !client.greeted || !ShowsScreen(client.mode) || client.id == relay_id_) continue;
-    // A console still reading old frames gets the screen as it is once it
-    // has caught up, in one frame: never a backlog of updates.
+    if (client.in_step) {
+      if (update.empty()) continue;
+      // A console still reading old frames misses this one and gets the
+      // screen as it then is once it has caught up: never a backlog.
+      if (client.queued.size() < kQueueLimit) queue(client, update);
+      else client.in_step = false;
+      continue;
+    }
     if (client.queued.size() >= kQueueLimit) continue;
-    queue(client, client.sender.frame_for(screen(), lights));
+    if (whole.empty()) {
+      console_protocol::ScreenSender fresh;
+      whole = fresh.frame_for(screen(), lights);
+    }
+    queue(client, whole);
+    client.in_step = true;
   }
   drop_gone_clients();
 }
@@ -326,7 +341,7 @@ void SharedConsole::suspend() {
     client->queued += cp::EncodeFrame(cp::FrameType::kTakeBack, "");
     Watch(epoll_fd_, client->fd, EPOLLIN | EPOLLOUT, client->id, EPOLL_CTL_ADD);
     client->want_write = true;
-    client->sender.forget();
+    client->in_step = false;
   }
   local_->suspend();
 }
@@ -345,7 +360,7 @@ void SharedConsole::resume() {
     client.gone = !still_there;
     client.want_write = false;
     Watch(epoll_fd_, client.fd, EPOLLIN, client.id, EPOLL_CTL_ADD);
-    client.sender.forget();
+    client.in_step = false;
     queue(client, cp::EncodeFrame(cp::FrameType::kTakeBack, ""));
   }
   relay_id_ = 0;

@@ -62,7 +62,10 @@ class SharedConsole : public Console {
     int fd = -1;
     uint64_t id = 0;
     console_protocol::FrameReader reader{console_protocol::FrameReader::Side::kDoorReads};
-    console_protocol::ScreenSender sender;
+    // Has every frame since its last whole screen, so it takes the frame
+    // made once for all such consoles; else it is sent a whole screen as
+    // soon as it has room for one.
+    bool in_step = false;
     std::string queued;
     bool greeted = false;  // its hello came
     console_protocol::Mode mode = console_protocol::Mode::kList;
@@ -96,6 +99,7 @@ class SharedConsole : public Console {
   int64_t started_ms_ = 0;
   bool suspended_ = false;
   bool closed_ = false;
+  console_protocol::ScreenSender sender_;  // what the consoles in step have
   std::unique_ptr<ConsolePtyRelay> relay_;
   uint64_t relay_id_ = 0;
   int local_input_fd_ = -1;  // watched in the epoll set while >= 0

@@ -161,16 +161,17 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   for (const auto& entry : fs::directory_iterator(in_.root)) top.insert(entry.path().filename().string());
   EXPECT_EQ(top, std::set<std::string>{"usr"});
 
-  for (const char* program :
-       {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkaweb", "libexec/yakka/caller-terminal"}) {
+  for (const char* program : {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkacon", "bin/yakkaweb",
+                              "libexec/yakka/caller-terminal"}) {
     struct stat st {};
     ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXOTH) << program;
   }
   for (const char* file : {"share/man/man1/yakka.1.gz", "share/man/man1/yakkacfg.1.gz",
-                           "share/man/man1/yakkatsr.1.gz", "share/man/man1/yakkaweb.1.gz",
-                           "share/doc/yakka/guide.md", "share/yakka/web/index.html",
-                           "share/yakka/web/yakkaweb.js", "share/yakka/web/xterm.js"}) {
+                           "share/man/man1/yakkatsr.1.gz", "share/man/man1/yakkacon.1.gz",
+                           "share/man/man1/yakkaweb.1.gz", "share/doc/yakka/guide.md",
+                           "share/yakka/web/index.html", "share/yakka/web/yakkaweb.js",
+                           "share/yakka/web/xterm.js"}) {
     EXPECT_TRUE(fs::is_regular_file(usr() / file)) << file;
   }
 
@@ -467,6 +468,7 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
       {"yakka", {"door", "common"}},
       {"yakkacfg", {"utility", "common/curses_console.cc", "common/path_resolver.cc", "common/speaker.cc"}},
       {"yakkatsr", {"resident", "common/path_resolver.cc", "common/system_directory.cc"}},
+      {"yakkacon", {"console", "common/console_access.cc", "common/curses_console.cc"}},
       {"yakkaweb", {"web", "common/console_access.cc", "common/console_socket.cc"}, false},
   };
   for (const auto& c : cases) {
