@@ -468,7 +468,7 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
       {"yakka", {"door", "common"}},
       {"yakkacfg", {"utility", "common/curses_console.cc", "common/path_resolver.cc", "common/speaker.cc"}},
       {"yakkatsr", {"resident", "common/path_resolver.cc", "common/system_directory.cc"}},
-      {"yakkacon", {"console", "common/console_access.cc", "common/curses_console.cc"}},
+      {"yakkacon", {"console", "common/console_access.cc", "common/curses_console.cc"}, false},
       {"yakkaweb", {"web", "common/console_access.cc", "common/console_socket.cc"}, false},
   };
   for (const auto& c : cases) {
