@@ -372,7 +372,7 @@ TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
   // it is back at the list, told why, and the node has gone from it.
   EXPECT_EQ(browser_.eval(second, kConsoleShown).value, "true");
   door.caller_.hang_up();
-  Expect(browser_.wait(second, std::string(kListShown) + " && document.querySelector('#notice').textContent !== ''"
+  Expect(browser_.wait(second, std::string(kListShown) + " && document.querySelector('#notice').textContent === 'Carrier lost'"
                                    " && document.querySelector('tr[data-node=\"1\"]') === null", 20000),
          "back at the list when the door ends");
   Expect(browser_.wait(page, "document.querySelector('#no-doors').hidden === false"), "no door left");

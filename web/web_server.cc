@@ -633,7 +633,11 @@ int WebServer::Impl::DoorCallback(lws* wsi, lws_callback_reasons reason, void*, 
           Browser& b = *it->second;
           b.door_wsi = nullptr;
           self->door_wsis.erase(it);
-          self->detach(b, b.door ? b.door->ended_reason() : "Detached");
+          // The door's last frames (its farewell) may still be unread when
+          // the loop sees the hang-up first.
+          std::string reason;
+          if (b.door && !b.door->read_ready()) reason = b.door->ended_reason();
+          self->detach(b, reason.empty() ? "The door has ended" : reason);
         }
       }
       return 0;
