@@ -77,26 +77,28 @@ class Background {
 // yakkaweb on a free port of its choosing, with one sysop account.
 class WebConsole {
  public:
-  explicit WebConsole(const std::string& run_dir) {
+  explicit WebConsole(const std::string& run_dir, const std::vector<std::string>& extra_args = {}) {
     const std::string web = std::string(YAKKA_BIN_DIR) + "/yakkaweb";
     dir_.write("password", std::string(kPassword) + "\n");
     CommandResult made = RunCommand(ShellQuote(web) + " --add-user " + kSysop + " --accounts " +
                                     ShellQuote(dir_.file("accounts")) + " < " +
                                     ShellQuote(dir_.file("password")));
     EXPECT_EQ(made.status, 0) << made.out;
-    process_ = std::make_unique<Background>(
-        std::vector<std::string>{web, "--listen", "127.0.0.1:0", "--accounts", dir_.file("accounts"),
-                                 "--log", dir_.file("web.log")},
+    std::vector<std::string> argv{web, "--listen", "127.0.0.1:0", "--accounts", dir_.file("accounts"),
+                                  "--log", dir_.file("web.log")};
+    argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+    process_ = std::make_unique<Background>(argv,
         std::map<std::string, std::string>{{"YAKKA_RUN", run_dir}}, dir_.path());
-    WaitUntil([&] { return log().find("Web listening on http://127.0.0.1:") != std::string::npos; });
+    WaitUntil([&] { return log().find("Web listening on ") != std::string::npos; });
     const std::string text = log();
     const size_t at = text.find("127.0.0.1:");
     if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 10);
+    if (text.find("Web listening on https://") != std::string::npos) scheme_ = "https";
   }
 
   int port() const { return port_; }
   std::string url(const std::string& path = "/") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
   }
   std::string log() const { return dir_.exists("web.log") ? dir_.read("web.log") : ""; }
   bool logged(const std::string& text) const {
@@ -107,6 +109,7 @@ class WebConsole {
   TempDir dir_;
   std::unique_ptr<Background> process_;
   int port_ = 0;
+  std::string scheme_ = "http";
 };
 
 // Another site's page: a plain HTTP server on a free port of this machine
@@ -376,6 +379,24 @@ TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
                                    " && document.querySelector('tr[data-node=\"1\"]') === null", 20000),
          "back at the list when the door ends");
   Expect(browser_.wait(page, "document.querySelector('#no-doors').hidden === false"), "no door left");
+}
+
+TEST_F(WebE2eTest, TlsInTheServerCarriesTheLoginAndTheConsole) {
+  TempDir keys;
+  CommandResult made = RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " +
+                                  ShellQuote(keys.file("key.pem")) + " -out " + ShellQuote(keys.file("cert.pem")) +
+                                  " 2>&1");
+  if (made.status != 0) GTEST_SKIP() << "no openssl to make a certificate: " << made.out;
+  WebConsole web(run_dir_.path(), {"--tls-cert", keys.file("cert.pem"), "--tls-key", keys.file("key.pem")});
+  ASSERT_TRUE(web.url().starts_with("https://")) << web.log();
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent === 'Connected'"),
+         "the console over wss");
+  // Plain HTTP on that port gets nowhere.
+  EXPECT_EQ(RunCommand("curl -s -m 3 -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
+                       std::to_string(web.port()) + "/login").out,
+            "000");
 }
 
 // An F-key command takes the terminal from the door: it runs for the

@@ -9,6 +9,7 @@ namespace yakka {
 const char* const kWebUsage =
     "Usage: yakkaweb [--listen ADDR:PORT] [--accounts FILE] [--log FILE]\n"
     "                [--origin URL]... [--secure-cookie] [--assets DIR]\n"
+    "                [--tls-cert FILE --tls-key FILE]\n"
     "       yakkaweb --add-user NAME [--accounts FILE]\n";
 
 bool ParseListenAddress(const std::string& text, std::string* address, int* port) {
@@ -70,6 +71,10 @@ std::optional<WebCommand> ParseWebCommandLine(const std::vector<std::string>& ar
       }
       if (origin.back() == '/') origin.pop_back();
       command.settings.extra_origins.push_back(origin);
+    } else if (arg == "--tls-cert") {
+      if (!value(&command.settings.tls_certificate)) return std::nullopt;
+    } else if (arg == "--tls-key") {
+      if (!value(&command.settings.tls_key)) return std::nullopt;
     } else if (arg == "--secure-cookie") {
       command.settings.secure_cookie = true;
     } else if (arg == "--add-user") {
@@ -83,6 +88,12 @@ std::optional<WebCommand> ParseWebCommandLine(const std::vector<std::string>& ar
       return std::nullopt;
     }
   }
+  if (command.settings.tls_certificate.empty() != command.settings.tls_key.empty()) {
+    *error = "TLS needs both --tls-cert and --tls-key";
+    return std::nullopt;
+  }
+  // Over TLS the cookie never travels in the clear.
+  if (!command.settings.tls_certificate.empty()) command.settings.secure_cookie = true;
   return command;
 }
 

@@ -2,6 +2,7 @@
 //
 //   yakkaweb [--listen ADDR:PORT] [--accounts FILE] [--log FILE]
 //            [--origin URL]... [--secure-cookie] [--assets DIR]
+//            [--tls-cert FILE --tls-key FILE]
 //   yakkaweb --add-user NAME [--accounts FILE]
 #pragma once
 

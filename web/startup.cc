@@ -102,7 +102,9 @@ int Serve(const WebCommand& command, const Environment& env) {
   }
   std::string address = command.settings.listen_address;
   if (address.find(':') != std::string::npos) address = "[" + address + "]";
-  log.write("Web listening on http://" + address + ":" + std::to_string(server.port()) + "/");
+  const char* scheme = command.settings.tls_certificate.empty() ? "http" : "https";
+  log.write(std::string("Web listening on ") + scheme + "://" + address + ":" +
+            std::to_string(server.port()) + "/");
 
   std::signal(SIGPIPE, SIG_IGN);
   struct sigaction stop{};

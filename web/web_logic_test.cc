@@ -148,6 +148,11 @@ TEST(CommandLineTest, ArgumentsAndErrors) {
   EXPECT_FALSE(ParseWebCommandLine({"--listen"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--add-user", "bad:name"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--origin", "evil.example"}, &error));
+  // TLS takes a certificate and a key, and keeps the cookie to TLS.
+  auto tls = ParseWebCommandLine({"--tls-cert", "c.pem", "--tls-key", "k.pem"}, &error);
+  ASSERT_TRUE(tls) << error;
+  EXPECT_TRUE(tls->settings.secure_cookie);
+  EXPECT_FALSE(ParseWebCommandLine({"--tls-cert", "c.pem"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--frobnicate"}, &error));
   EXPECT_EQ(error, "Unknown argument: --frobnicate");
 }

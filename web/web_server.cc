@@ -673,6 +673,13 @@ bool WebServer::start(std::string* error) {
     info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
   }
   info.timeout_secs = 30;
+  if (!s.settings.tls_certificate.empty()) {
+    info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    info.ssl_cert_filepath = s.settings.tls_certificate.c_str();
+    info.ssl_private_key_filepath = s.settings.tls_key.c_str();
+    // HTTP/1.1 only: the console's WebSocket is an HTTP/1.1 upgrade.
+    info.alpn = "http/1.1";
+  }
   s.context = lws_create_context(&info);
   if (s.context == nullptr) {
     *error = "Cannot listen on " + s.settings.listen_address + " port " +

@@ -16,6 +16,9 @@ struct WebSettings {
   // reverse proxy that rewrites Host.
   std::vector<std::string> extra_origins;
   bool secure_cookie = false;  // behind a TLS proxy: the cookie is sent over TLS only
+  // TLS in the server itself: a PEM certificate (chain) and its key.
+  std::string tls_certificate;
+  std::string tls_key;
 };
 
 }  // namespace yakka

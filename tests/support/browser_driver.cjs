@@ -85,6 +85,8 @@ async function main() {
     executablePath: process.env.YAKKA_CHROMIUM || '/usr/bin/chromium',
     args,
     userDataDir: process.env.YAKKA_BROWSER_PROFILE,
+    // The tests' TLS certificates are their own, made on the spot.
+    acceptInsecureCerts: true,
   });
   process.stdout.write('READY\n');
   const lines = readline.createInterface({ input: process.stdin });
