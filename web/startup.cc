@@ -102,6 +102,11 @@ int Serve(const WebCommand& command, const Environment& env) {
   }
   std::string address = command.settings.listen_address;
   if (address.find(':') != std::string::npos) address = "[" + address + "]";
+  struct stat st{};
+  if (::stat(command.settings.accounts_path.c_str(), &st) == 0 && (st.st_mode & 0077) != 0) {
+    log.write("Web warning: others may read " + LogValue(command.settings.accounts_path) +
+              " (chmod 600 it)");
+  }
   const char* scheme = command.settings.tls_certificate.empty() ? "http" : "https";
   log.write(std::string("Web listening on ") + scheme + "://" + address + ":" +
             std::to_string(server.port()) + "/");
