@@ -615,6 +615,11 @@ int WebServer::Impl::WebCallback(lws* wsi, lws_callback_reasons reason, void*, v
     case LWS_CALLBACK_CLOSED:
       self->on_ws_closed(wsi);
       return 0;
+    case LWS_CALLBACK_WSI_DESTROY:
+      // Also the end of an upgrade that failed after it was let through.
+      self->on_ws_closed(wsi);
+      self->http.erase(wsi);
+      return 0;
     default:
       return lws_callback_http_dummy(wsi, reason, nullptr, in, len);
   }
