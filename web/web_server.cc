@@ -116,7 +116,9 @@ struct Browser {
 };
 
 struct Timer {
-  lws_sorted_usec_list_t sul;  // first, so the callback finds the timer
+  // First, so the callback finds the timer; zeroed, as lws expects of a
+  // list entry it has never held.
+  lws_sorted_usec_list_t sul{};
   WebServer::Impl* server = nullptr;
 };
 
