@@ -248,6 +248,18 @@ TEST(ConsoleAccess, RunDirectoryMustBeOursAndClosedToOthers) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
+TEST(ConsoleAccess, AllowsOwnUserRootAndTheRunDirectorysOwnerOnly) {
+  ConsoleAccess access;
+  access.own_uid = 1000;
+  access.directory_owner = 1001;
+  const std::pair<uid_t, bool> cases[] = {{1000, true}, {0, true}, {1001, true}, {1002, false}, {65534, false}};
+  for (auto [uid, allowed] : cases) EXPECT_EQ(access.allows(uid, 100), allowed) << uid;
+  // The sysop group lets in its members by their primary group too.
+  access.sysop_group = 4242;
+  EXPECT_TRUE(access.allows(1002, 4242));
+  EXPECT_FALSE(access.allows(1002, 100));
+}
+
 TEST(ConsoleAccess, SocketNamesGiveTheirNode) {
   const std::pair<const char*, int> cases[] = {
       {"node-1.sock", 1}, {"node-65535.sock", 65535}, {"node-65536.sock", 0}, {"node-01.sock", 0},
