@@ -141,7 +141,9 @@ void SharedConsole::accept_clients() {
 }
 
 void SharedConsole::read_client(Client& client) {
-  for (;;) {
+  // A bounded share per turn, so a console that floods the socket cannot
+  // keep the door from the caller; the rest waits for the next turn.
+  for (int chunk = 0; chunk < 16; ++chunk) {
     char buf[4096];
     ssize_t n = ::read(client.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -123,6 +124,16 @@ TEST_F(SharedConsoleTest, AttachedKeysAreLocalKeysAndWatchersAreNotHeard) {
     while (std::optional<Key> key = door->read_key()) got.push_back(*key);
   }
   EXPECT_EQ(got, (std::vector<Key>{Key::Char('a'), Key::Extended(scan::kF1)}));
+
+  // The bell written on the door's screen rings on every console.
+  attached.take(seen);
+  watcher.take(seen);
+  door->write("\a");
+  for (TestConsole* console : {&attached, &watcher}) {
+    console->read_all(Pump(*door));
+    const std::vector<cp::FrameType> types = console->take(seen);
+    EXPECT_NE(std::find(types.begin(), types.end(), cp::FrameType::kBell), types.end());
+  }
 }
 
 // A console that stops reading never holds the door up and never gets a
