@@ -327,8 +327,9 @@ TEST_F(PackageE2eTest, TelnetCallerOnDescriptorThreeOfTheGuidesNodeScript) {
 
   const int port = FreePort();
   ASSERT_GT(port, 0);
+  // YAKKA_RUN passed on as well: the test's doors stay out of /run/yakka.
   TmuxSession bbs(
-      "systemd-socket-activate -l 127.0.0.1:" + std::to_string(port) + " -a -E TERM -E PATH ./yakka-node1",
+      "systemd-socket-activate -l 127.0.0.1:" + std::to_string(port) + " -a -E TERM -E PATH -E YAKKA_RUN ./yakka-node1",
       {{"PATH", path_with_bin()}, {"YAKKA_SPEAKER", "off"}}, run.string());
   int caller = -1;
   ASSERT_TRUE(WaitUntil([&] { return (caller = ConnectTo(port)) >= 0; })) << bbs.screen_text();
