@@ -11,7 +11,7 @@ include(GNUInstallDirs)
 # The manual pages go in compressed, as Debian expects them; man reads them
 # either way.
 find_program(YAKKA_GZIP gzip REQUIRED)
-set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1)
+set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1 yakkadrop.1)
 set(yakka_man_outputs)
 foreach(page ${yakka_man_pages})
   set(source ${CMAKE_SOURCE_DIR}/man/${page})
