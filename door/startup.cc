@@ -16,6 +16,7 @@
 #include "door/output/local_writer.h"
 #include "door/host/pagestat.h"
 #include "door/line/charset_probe.h"
+#include "door/line/line_clear.h"
 #include "door/output/text.h"
 
 namespace yakka {
@@ -99,7 +100,7 @@ std::unique_ptr<Line> RunStartup(const Environment& env, std::string_view comman
   if (!opened) EndWith(console, kCannotInitFossil);
   // The caller's code table wraps the line; an unknown value is the default.
   const Charset charset = ParseCharset(env.get("YAKKA_CHARSET").value_or("")).value_or(Charset::kCp437);
-  return ApplyCharset(charset, std::move(opened), run.ansi);
+  return std::make_unique<AnsiClearLine>(ApplyCharset(charset, std::move(opened), run.ansi), run.ansi);
 }
 
 }  // namespace yakka

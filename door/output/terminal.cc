@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "door/output/ansi_sequences.h"
-#include "door/output/caller_clear.h"
 #include "door/output/control_codes.h"
 #include "door/output/display_file.h"
 #include "door/door_error.h"
@@ -64,7 +63,7 @@ void Terminal::send_line(std::string_view text, bool local_echo) {
 
 void Terminal::send_part(std::string_view part, bool local_echo) {
   if (part.empty()) return;
-  if (remote()) services_.line->send(WithAnsiClears(part, state_.run.ansi));
+  if (remote()) services_.line->send(part);
   if (local_echo) LocalWrite(console(), part);
 }
 
