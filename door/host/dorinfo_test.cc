@@ -6,6 +6,8 @@
 #include "door/host/pagestat.h"
 #include "door/output/terminal_test_fakes.h"
 
+#include "tests/support/host_files.h"
+
 namespace yakka {
 namespace {
 
@@ -62,6 +64,37 @@ TEST(PageStatTest, FirstLineRounded) {
   EXPECT_EQ(ReadPageStat(files, dir.file("PAGESTAT.RA")), 1);
   dir.write("PAGESTAT.RA", "3\r\n");
   EXPECT_EQ(ReadPageStat(files, dir.file("pagestat.ra")), 3);
+}
+
+TEST(DorinfoTest, WrittenFileHasTheBbsLayoutAndReadsBack) {
+  DorinfoFields f;
+  f.bbs_name = "YAKKA TEST BBS";
+  f.sysop_name = "JOE SYSOP";
+  f.port = 1;
+  f.baud = 2400;
+  f.caller_name = "Anna Caller";
+  f.city = "LUND";
+  f.ansi = true;
+  f.security = 100;
+  f.minutes_left = 60;
+  EXPECT_EQ(EncodeDorinfo(f), test::BuildDorinfo(1, 2400) + "-1\r\n");
+
+  // COM0 as BBS software writes it for telnet nodes, and a line end in a
+  // value, which must not move the port and speed to other lines.
+  f.port = 0;
+  f.baud = 38400;
+  f.bbs_name = "TWO\r\nLINES";
+  const std::string text = EncodeDorinfo(f);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 13u);
+  const DorinfoLine read = DecodeDorinfo(lines);
+  EXPECT_EQ(read.port, 0);
+  EXPECT_EQ(read.baud, 38400);
 }
 
 }  // namespace
