@@ -69,7 +69,8 @@ leave a message in the BBS's message base.
 The caller's line may be a serial port, a pty or a telnet socket handed over
 by the BBS; the sysop's console is any terminal or a Linux virtual console.
 The package holds the door (yakka), its configuration utility (yakkacfg),
-the resident reason viewer (yakkatsr), their manual pages and a demo system.")
+the resident reason viewer (yakkatsr), the door entry for DOOR32.SYS and
+DOOR.SYS (yakkadrop), their manual pages and a demo system.")
 # The libraries come from the binaries themselves (dpkg-shlibdeps), so the
 # versions are those the build was linked against. Without dpkg-shlibdeps
 # the list is given by hand.
