@@ -32,7 +32,6 @@ HandOff PlanHandOff(const DropInfo& info, const Environment& env) {
   caller.last_time = info.last_time;
   caller.last_date = info.last_date;
   caller.ansi = info.ansi;
-  caller.full_screen_editor = info.ansi;
   caller.security = info.security;
   caller.minutes_used = 0;
   caller.time_total = Clamped16(info.minutes_left);
