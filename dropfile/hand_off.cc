@@ -78,14 +78,17 @@ std::string CallKey(const DropInfo& info) {
   std::string key = "node " + std::to_string(info.node) + " record " + std::to_string(info.user_record) +
                     " name " + info.caller_name + " ";
   struct stat st {};
-  if (info.comm != CommType::kLocal && info.handle >= 0 && fstat(info.handle, &st) == 0) {
-    // A new connection is a new socket (or a newly opened tty): its inode
-    // differs from every one still open, and socket inodes are not reused
-    // soon after.
-    key += "line " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  const bool handed_over = info.comm != CommType::kLocal && info.handle >= 0 && fstat(info.handle, &st) == 0;
+  if (handed_over && S_ISSOCK(st.st_mode)) {
+    // A new connection is a new socket: its inode differs from every one
+    // still open, and socket inodes are not reused soon after.
+    key += "socket " + std::to_string(st.st_ino);
   } else if (info.handle < 0) {
     key += "call " + info.call_time + " port " + std::to_string(info.com_port);
   } else {
+    // A serial line's device is the same for every call on it; what tells
+    // the calls apart is the session the BBS runs each one in.
+    if (handed_over) key += "tty " + std::to_string(st.st_rdev) + " ";
     key += "session " + std::to_string(getsid(0));
   }
   return key;

@@ -33,8 +33,8 @@ HandOff PlanHandOff(const DropInfo& info, const Environment& env);
 void CheckHandle(const DropInfo& info, const std::string& file);
 
 // What tells one call from the next (see the guide): node, user record and
-// name, and the connection - the identity of the handed-over socket or tty,
-// DOOR.SYS's time of this call, or for a local DOOR32.SYS the session.
+// name, and the connection - the handed-over socket itself, DOOR.SYS's time
+// of this call, or for a serial line or a local DOOR32.SYS the session.
 std::string CallKey(const DropInfo& info);
 
 }  // namespace yakka

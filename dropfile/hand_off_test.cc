@@ -1,6 +1,7 @@
 #include "dropfile/hand_off.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@ TEST(PlanHandOff, TheLineOfEachKindOfHandOff) {
   serial.baud = 2400;
   DropInfo local = Telnet(0);
   local.comm = CommType::kLocal;
+
   DropInfo door_sys = Telnet(-1);
   door_sys.comm = CommType::kSerial;
   door_sys.com_port = 3;
@@ -108,6 +110,15 @@ TEST(CallKey, ANewConnectionIsANewCall) {
   DropInfo other_caller = Telnet(first[0]);
   other_caller.caller_name = "Bo Caller";
   EXPECT_NE(CallKey(Telnet(first[0])), CallKey(other_caller));
+
+  // A serial line's device is the same in every call: the session decides.
+  int pty_master = -1, pty_slave = -1;
+  ASSERT_EQ(openpty(&pty_master, &pty_slave, nullptr, nullptr, nullptr), 0);
+  DropInfo serial = Telnet(pty_slave);
+  serial.comm = CommType::kSerial;
+  EXPECT_NE(CallKey(serial).find(" session " + std::to_string(getsid(0))), std::string::npos) << CallKey(serial);
+  close(pty_master);
+  close(pty_slave);
 
   DropInfo door_sys = Telnet(-1);
   door_sys.call_time = "21:05";
