@@ -35,7 +35,6 @@ TEST(PlanHandOff, TheLineOfEachKindOfHandOff) {
   serial.baud = 2400;
   DropInfo local = Telnet(0);
   local.comm = CommType::kLocal;
-
   DropInfo door_sys = Telnet(-1);
   door_sys.comm = CommType::kSerial;
   door_sys.com_port = 3;
