@@ -56,8 +56,9 @@ std::string EncodeDorinfo(const DorinfoFields& fields) {
   };
   std::string text;
   for (const std::string& line : lines) {
-    // A line end inside a value would shift every line after it.
-    for (char c : line) text += c == '\r' || c == '\n' ? ' ' : c;
+    // A line end inside a value would shift every line after it, and an
+    // end-of-file byte would end the text for the door's reader.
+    for (char c : line) text += c == '\r' || c == '\n' || c == '\x1a' ? ' ' : c;
     text += "\r\n";
   }
   return text;

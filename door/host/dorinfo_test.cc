@@ -7,6 +7,7 @@
 #include "door/output/terminal_test_fakes.h"
 
 #include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -80,17 +81,15 @@ TEST(DorinfoTest, WrittenFileHasTheBbsLayoutAndReadsBack) {
   EXPECT_EQ(EncodeDorinfo(f), test::BuildDorinfo(1, 2400) + "-1\r\n");
 
   // COM0 as BBS software writes it for telnet nodes, and a line end in a
-  // value, which must not move the port and speed to other lines.
+  // value or an end-of-file byte, which must not move or hide the port and
+  // the speed.
   f.port = 0;
   f.baud = 38400;
-  f.bbs_name = "TWO\r\nLINES";
-  const std::string text = EncodeDorinfo(f);
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find("\r\n", at);
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
+  f.bbs_name = "TWO\r\nLINES\x1a";
+  test::TempDir dir;
+  dir.write("DORINFO1.DEF", EncodeDorinfo(f));
+  const Files files{PathResolver(Environment{})};
+  const std::vector<std::string> lines = files.read_lines(dir.file("DORINFO1.DEF"));
   ASSERT_EQ(lines.size(), 13u);
   const DorinfoLine read = DecodeDorinfo(lines);
   EXPECT_EQ(read.port, 0);
