@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "door/line/late_reports.h"
+
 namespace yakka {
 
 namespace {
@@ -61,7 +63,7 @@ Charset CharsetFromColumns(const std::vector<int>& columns) {
   return Charset::kCp437;
 }
 
-Charset ProbeCharset(Line& line, int wait_ms) {
+ProbeResult ProbeCharset(Line& line, int wait_ms) {
   line.send(kProbeQuestion);
   CursorReports reports;
   int64_t deadline = NowMs() + wait_ms;
@@ -83,12 +85,20 @@ Charset ProbeCharset(Line& line, int wait_ms) {
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !line.has_received()) break;
   }
   line.send(kProbeWipe);
-  return CharsetFromColumns(reports.columns());
+  const int answered = static_cast<int>(reports.columns().size());
+  return ProbeResult{CharsetFromColumns(reports.columns()), answered < 2 ? 2 - answered : 0};
 }
 
 std::unique_ptr<Line> ApplyCharset(Charset charset, std::unique_ptr<Line> line, bool ansi,
                                    int wait_ms) {
-  if (charset == Charset::kAuto) charset = ansi ? ProbeCharset(*line, wait_ms) : Charset::kCp437;
+  if (charset == Charset::kAuto) {
+    charset = Charset::kCp437;
+    if (ansi) {
+      const ProbeResult probe = ProbeCharset(*line, wait_ms);
+      charset = probe.charset;
+      if (probe.missing_reports > 0) line = std::make_unique<LateReportLine>(std::move(line), probe.missing_reports);
+    }
+  }
   if (charset == Charset::kUtf8) return std::make_unique<Utf8Line>(std::move(line));
   return line;
 }

@@ -42,13 +42,20 @@ inline constexpr std::string_view kProbeWipe = "\r\x1b[K";
 // UTF-8 when the two reports are one column apart, else CP437.
 Charset CharsetFromColumns(const std::vector<int>& columns);
 
+struct ProbeResult {
+  Charset charset = Charset::kCp437;
+  int missing_reports = 0;  // answers not come (yet) when the wait ended
+};
+
 // Asks the terminal on `line` and waits up to `wait_ms` for both answers
 // (a little longer for one that has begun to arrive). What the caller typed
 // meanwhile is dropped with the answers.
-Charset ProbeCharset(Line& line, int wait_ms = kProbeWaitMs);
+ProbeResult ProbeCharset(Line& line, int wait_ms = kProbeWaitMs);
 
 // The line as the door speaks it: `line` itself for CP437, wrapped for
-// UTF-8; auto probes an ANSI caller and takes a caller without ANSI as CP437.
+// UTF-8; auto probes an ANSI caller and takes a caller without ANSI as
+// CP437, and answers still missing are kept out of the caller's typing
+// should they come late.
 std::unique_ptr<Line> ApplyCharset(Charset charset, std::unique_ptr<Line> line, bool ansi,
                                    int wait_ms = kProbeWaitMs);
 

@@ -54,7 +54,7 @@ TEST_F(ProbeTest, AnswersDecideAndNothingOfThemIsLeftAsTyping) {
     SCOPED_TRACE(c.name);
     auto line = Open();
     peer_.write_all(c.answers);
-    EXPECT_EQ(ProbeCharset(*line, 2000), c.charset);
+    EXPECT_EQ(ProbeCharset(*line, 2000).charset, c.charset);
     ExpectAskedAndWiped();
     EXPECT_FALSE(line->has_received());
   }
@@ -62,12 +62,41 @@ TEST_F(ProbeTest, AnswersDecideAndNothingOfThemIsLeftAsTyping) {
 
 TEST_F(ProbeTest, SilenceOrAHalfAnswerIsCp437WithNoStrayByte) {
   auto line = Open();
-  EXPECT_EQ(ProbeCharset(*line, 50), Charset::kCp437);
+  const ProbeResult silence = ProbeCharset(*line, 50);
+  EXPECT_EQ(silence.charset, Charset::kCp437);
+  EXPECT_EQ(silence.missing_reports, 2);
   ExpectAskedAndWiped();
   // An answer cut by the deadline: its rest is waited for and taken too.
   peer_.write_all("\x1b[24;1R\x1b[24");
-  EXPECT_EQ(ProbeCharset(*line, 50), Charset::kCp437);
+  EXPECT_EQ(ProbeCharset(*line, 50).charset, Charset::kCp437);
   EXPECT_FALSE(line->has_received());
+}
+
+TEST_F(ProbeTest, AnswersComingLateAreNotTyping) {
+  auto line = ApplyCharset(Charset::kAuto, Open(), /*ansi=*/true, 20);
+  ExpectAskedAndWiped();
+  std::string got;
+  auto take = [&] {
+    for (int i = 0; i < 100; ++i) {
+      while (line->has_received()) got += static_cast<char>(line->received());
+      if (!linetest::PollsWithin(line->poll_fd(), 20)) break;
+    }
+  };
+  // A lone Escape typed meanwhile comes through at once.
+  peer_.write_all("\x1b");
+  take();
+  EXPECT_EQ(got, "\x1b");
+  // Both reports after the wait, around typing.
+  got.clear();
+  peer_.write_all("a\x1b[24;1R");
+  peer_.write_all("b\x1b[24;3Rc");
+  take();
+  EXPECT_EQ(got, "abc");
+  // With both in, a sequence like a report is the caller's.
+  got.clear();
+  peer_.write_all("\x1b[1;2R");
+  take();
+  EXPECT_EQ(got, "\x1b[1;2R");
 }
 
 TEST_F(ProbeTest, AutoAsksOnlyAnAnsiCaller) {
