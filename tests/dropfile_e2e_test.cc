@@ -220,7 +220,8 @@ TEST_F(DropE2eTest, DoorSysCallerOnAPtyAlsoAsComZero) {
   }
 }
 
-// Also the CONFIG.RA that yakkadrop makes for a BBS that has none.
+// Also the CONFIG.RA that yakkadrop makes for a BBS that has none, and a
+// relative RA.
 TEST_F(DropE2eTest, CommTypeZeroIsLocalModeOnAMadeConfig) {
   const std::string make = std::string(YAKKA_BIN_DIR) + "/yakkadrop --make-config " + ShellQuote(system_dir_) +
                            " 'sysop=Joe Sysop' yell=20 hours=00:00-00:00 2>&1";
@@ -230,7 +231,9 @@ TEST_F(DropE2eTest, CommTypeZeroIsLocalModeOnAMadeConfig) {
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.out.find("is there already"), std::string::npos) << again.out;
   dir_.write("bbs/node3/DOOR32.SYS", Door32(0, 0));
-  auto sysop = Console("yakkadrop DOOR32.SYS; echo \"ended: $?\"; sleep 100000");
+  // RA as seen from the node directory: it must mean the same in the work
+  // directory the door runs in.
+  auto sysop = Console("yakkadrop DOOR32.SYS; echo \"ended: $?\"; sleep 100000", {{"RA", "../../ra"}});
   SysopSees(*sysop, "Bleep!");
   sysop->send_keys("Space");
   SysopSees(*sysop, kAnswered);
