@@ -122,7 +122,14 @@ void Yell::step_lights(int64_t now) {
 }
 
 void Yell::read_keys() {
-  if (std::optional<Key> key = terminal_.local_key()) {
+  std::optional<Key> key = terminal_.local_key();
+  // An Escape typed at the end of a note is still waiting to be told from
+  // Alt; it belongs to this pass all the same.
+  if (!key && terminal_.console().key_timeout_ms() > 0) {
+    terminal_.wait_input(Terminal::Input::kLocal, terminal_.now_ms() + terminal_.console().key_timeout_ms());
+    key = terminal_.local_key();
+  }
+  if (key) {
     yell_ = key->ch == kEscape ? YellState::kAborted : YellState::kAnswered;
   } else if (terminal_.received() != 0) {
     yell_ = YellState::kCallerGaveUp;
