@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/host_files.h"
@@ -373,6 +374,55 @@ TEST_F(PagingE2eTest, SongPlaysItsNotesOnTheTick) {
   const double rest_ms = (stretches[1].start - stretches[0].start - stretches[0].length) * 1000 / rate;
   EXPECT_GT(rest_ms, 3 * tick_ms - 5);
   EXPECT_LE(rest_ms, 4 * tick_ms + kLateWakeMs);
+}
+
+// Keys pressed while a note sounds keep their order and their timing: a
+// lone Escape aborts at the end of that note, and a key typed a moment
+// after the Escape does not join it into an Alt key that would answer.
+TEST_F(PagingE2eTest, EscapeDuringANoteAbortsAtItsEnd) {
+  SysFile("LONG.SNG", "TONE 440 300\r\n");
+  host_.control_file = "SONG LONG.SNG\r\n";
+  host_.config.yell_seconds = 30;
+  for (const char* after : {"", "x"}) {
+    SCOPED_TRACE(std::string("then: ") + after);
+    caller_.clear_received();
+    auto door = Start("2026-12-19 23:30:00");
+    CallerSees("Bleep!");
+    // Well inside the first note, which lasts 3 s.
+    std::this_thread::sleep_for(300ms);
+    const auto pressed = std::chrono::steady_clock::now();
+    door->send_keys("Escape");
+    if (*after) {
+      std::this_thread::sleep_for(300ms);
+      door->send_literal(after);
+    }
+    CallerSees("Joe has aborted your call", 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 3500ms) << "not a note late";
+    EXPECT_EQ(caller_.received().find("speaking, what's up?"), std::string::npos);
+    CallerSees("Press a key to continue...");
+    // The sysop's later key, kept in its order, is the key for that prompt.
+    if (!*after) caller_.send("k");
+    CallerSees(kBackToBbs);
+    Ends(*door);
+  }
+}
+
+// The speaker sounds the tone of the PC timer's divisor (1193280 / f,
+// rounded), not the written frequency: 5000 Hz is divisor 239, 4992.4 Hz.
+// A long note tells the two apart to a fraction of a hertz.
+TEST_F(PagingE2eTest, ToneIsTheTimersDivisorOfTheFrequency) {
+  SysFile("HIGH.SNG", "TONE 5000 400\r\n");
+  host_.control_file = "SONG HIGH.SNG\r\n";
+  host_.config.yell_seconds = 1;
+  const std::string wav = dir_.file("speaker.wav");
+  auto door = Start("2026-12-19 23:30:00", "", {{"YAKKA_SPEAKER", "wav:" + wav}});
+  CallerSees(kLongOffer);
+  caller_.send("n");
+  Ends(*door);
+  const std::vector<Stretch> stretches = SoundingStretches(dir_.read("speaker.wav"));
+  ASSERT_GE(stretches.size(), 1u);
+  const double hz = stretches[0].crossings / 2.0 / (stretches[0].length / 44100.0);
+  EXPECT_NEAR(hz, 1193182.0 / 239, 0.3);
 }
 
 }  // namespace

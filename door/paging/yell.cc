@@ -154,7 +154,7 @@ void Yell::play(const Note& note) {
   const bool sounds = note.frequency > 0 && services_.speaker != nullptr;
   // Frequencies the timer cannot divide (below 19 Hz, above 1193280 Hz)
   // come out as silence of the note's length.
-  if (sounds) services_.speaker->tone(static_cast<int>(std::lround(std::min(note.frequency, 2e9))));
+  if (sounds) services_.speaker->tone(note.frequency);
   terminal_.pause_until(NoteEndMs(terminal_.now_ms(), note.duration));
   if (sounds) services_.speaker->silence();
 }
