@@ -376,6 +376,19 @@ TEST_F(PagingE2eTest, SongPlaysItsNotesOnTheTick) {
   EXPECT_LE(rest_ms, 4 * tick_ms + kLateWakeMs);
 }
 
+// Alt with a digit is a key like any other: it answers, it is no Escape.
+TEST_F(PagingE2eTest, AltDigitAnswersTheYell) {
+  host_.config.yell_seconds = 60;
+  auto door = Start("2026-12-19 23:30:00");
+  CallerSees(kYelling);
+  SysopSees(*door, "Bleep!");
+  door->send_keys("M-1");
+  CallerSees("speaking, what's up?");
+  door->send_keys("Escape");
+  Ends(*door);
+  EXPECT_EQ(caller_.received().find("has aborted your call"), std::string::npos);
+}
+
 // Keys pressed while a note sounds keep their order and their timing: a
 // lone Escape aborts at the end of that note, and a key typed a moment
 // after the Escape does not join it into an Alt key that would answer.
