@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/command_runner.h"
+#include "door/line/line.h"
 #include "common/cp437.h"
 #include "common/handed_over_terminal.h"
 #include "door/chat/abbreviations.h"
@@ -74,7 +75,10 @@ void Execute(Terminal& terminal, const std::string& command) {
 
   WriteBackExitInfo(*services.files, state.caller);
   HandedOverConsole handed_over(console);
-  RunCommand(handed_over, command);  // a failing command shows its own complaint
+  {
+    LineHandedOver line(terminal.services().line);
+    RunCommand(handed_over, command);  // a failing command shows its own complaint
+  }
   TakeCallerRecord(state, RereadExitInfo(*services.files, state.caller));
   BuildAbbreviationTable(state, *services.files, *services.clock);
 
