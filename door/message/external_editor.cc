@@ -50,6 +50,9 @@ bool RunExternalEditor(Terminal& terminal, const std::string& message_file) {
                ExternalEditorCommand(EditorPath(files, editor), state.run.port, state.run.baud,
                                      state.caller.minutes_left()));
   }
+  // A caller who hung up meanwhile ends the door here, before anything is
+  // stored or written back.
+  terminal.run_watch_now();
   ClearTextArea(terminal.console());
   terminal.present();
   return files.exists(message_file);
