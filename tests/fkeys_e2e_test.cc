@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/door_harness.h"
 #include "tests/support/host_files.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
@@ -238,16 +239,18 @@ TEST_F(FkeysE2eTest, PromptFollowsTheProgramsLastLineAfterOneEmptyLine) {
 }
 
 // A hang-up at that prompt ends the door by itself, on a cleared screen.
-TEST_F(FkeysE2eTest, HangUpAtThePromptIsCarrierLost) {
-  host_.control_file += "FKEY 4 printf 'output of the command\\n'\r\n";
-  Start();
-  const std::string exit_info = dir_.read("node/EXITINFO.BBS");
-  door_->send_keys("F4");
-  SysopSees(kPressKey);
-  caller_.hang_up();
-  EXPECT_EQ(door_->wait_exit(10s), 0) << door_->screen_text();
-  const std::string screen = door_->screen_text();
-  EXPECT_EQ(screen.rfind("Carrier lost", 0), 0u) << screen;
+TEST(FkeysHangUpE2eTest, HangUpAtThePromptIsCarrierLost) {
+  DoorHarness h;
+  h.host_.control_file = "FKEY 4 printf 'output of the command\\n'\r\n";
+  auto door = h.Start("/F");
+  h.CallerSees(kBrokenIn);
+  h.SysopSees(*door, kBrokenIn);
+  door->send_keys("F4");
+  h.SysopSees(*door, kPressKey);
+  h.caller_.hang_up();
+  h.ExpectEnded(*door, 10s);
+  h.ExpectLastWords(*door, "Carrier lost");
+  const std::string screen = door->screen_text();
   EXPECT_EQ(screen.find(kPressKey), std::string::npos) << screen;
   EXPECT_EQ(screen.find("output of the command"), std::string::npos) << screen;
 }
