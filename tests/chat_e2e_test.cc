@@ -412,6 +412,15 @@ TEST_F(ChatE2eTest, LockOutAddsTheNameToTheTrashcan) {
   EXPECT_EQ(log[log.size() - 2], "Joe Sysop has locked out Anna Caller");
 }
 
+TEST_F(ChatE2eTest, LockOutStartsALineOfItsOwn) {
+  dir_.write("ra/TRASHCAN.CTL", "Bad User");  // no line end after the last name
+  Start("", kReady);
+  door_->send_keys("M-l");
+  CallerSees("Joe has locked you out of his system...\r\n");
+  ASSERT_EQ(door_->wait_exit(), 0) << door_->screen_text();
+  EXPECT_EQ(dir_.read("ra/TRASHCAN.CTL"), "Bad User\r\nAnna Caller\r\n");
+}
+
 TEST_F(ChatE2eTest, ShellAndEditorGetTheTerminalAndGiveItBack) {
   Script("test-shell", "echo IN THE SHELL; read answer; echo \"$answer\" > ../shell-said\n");
   Script("YAKKAEDT", "echo EDITING $#; read answer; echo edited > ../edited\n");

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -387,6 +389,21 @@ TEST_F(PagingE2eTest, AltDigitAnswersTheYell) {
   door->send_keys("Escape");
   Ends(*door);
   EXPECT_EQ(caller_.received().find("has aborted your call"), std::string::npos);
+}
+
+// The demo system's hour messages hold no line that could read as hour 0's.
+TEST_F(PagingE2eTest, DemoHourMessagesAfterMidnight) {
+  std::ifstream demo(std::string(YAKKA_SOURCE_DIR) + "/demo/YAKKA.MSG", std::ios::binary);
+  std::ostringstream hours;
+  hours << demo.rdbuf();
+  ASSERT_FALSE(hours.str().empty());
+  SysFile("YAKKA.MSG", hours.str());
+  auto door = Start("2026-12-20 00:30:00");
+  CallerSees(kLongOffer);
+  const std::string seen = caller_.received();
+  EXPECT_NE(seen.find("\fThe sysop is not around right now.\r\nLeave a message"), std::string::npos) << seen;
+  caller_.send("n");
+  Ends(*door);
 }
 
 // Keys pressed while a note sounds keep their order and their timing: a
