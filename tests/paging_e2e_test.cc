@@ -1,6 +1,12 @@
 // Whole pages through the real door: the sysop's console in tmux, the
 // caller on a pty at 2400 baud, the host BBS's files built byte by byte and
 // the clock set by faketime, so the page hours can be tried at any hour.
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -389,6 +395,65 @@ TEST_F(PagingE2eTest, AltDigitAnswersTheYell) {
   door->send_keys("Escape");
   Ends(*door);
   EXPECT_EQ(caller_.received().find("has aborted your call"), std::string::npos);
+}
+
+// The lock lights chase one step a pass, and with a song a pass is one
+// note: on a real virtual console the lights step with every note, short
+// ones too. The door's console is the virtual console itself; the notes are
+// counted in the WAV file of the same run.
+TEST_F(PagingE2eTest, LightsStepOncePerNote) {
+  const char* vt = "/dev/tty2";
+  const int console = open(vt, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  char type = 0;
+  if (console < 0 || ioctl(console, KDGKBTYPE, &type) != 0) {
+    if (console >= 0) close(console);
+    GTEST_SKIP() << vt << " is no virtual console here";
+  }
+  SysFile("SHORT.SNG", "TONE 440 10\r\nWAIT 10\r\n");  // two ticks each
+  host_.control_file = "SONG SHORT.SNG\r\n";
+  host_.write(system_dir_, node_dir_);
+  const std::string wav = dir_.file("speaker.wav");
+  const pid_t door = fork();
+  ASSERT_GE(door, 0);
+  if (door == 0) {
+    dup2(console, 0);
+    dup2(console, 1);
+    const int err = open(dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    if (chdir(node_dir_.c_str()) != 0) _exit(127);
+    setenv("TERM", "linux", 1);
+    setenv("RA", system_dir_.c_str(), 1);
+    setenv("YAKKA_COM1", caller_.slave_path().c_str(), 1);
+    setenv("YAKKA_SPEAKER", ("wav:" + wav).c_str(), 1);
+    const std::string yakka = std::string(YAKKA_BIN_DIR) + "/yakka";
+    execl("/usr/bin/faketime", "faketime", "2026-12-19 23:30:00", yakka.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  CallerSees(kYelling);
+  // The pattern of Num, Caps and Scroll Lock at each change.
+  int steps = 0;
+  char last = -1;
+  const auto until = std::chrono::steady_clock::now() + 15s;
+  while (caller_.received(0ms).find(kLongOffer) == std::string::npos && std::chrono::steady_clock::now() < until) {
+    char flags = 0;
+    if (ioctl(console, KDGKBLED, &flags) == 0 && (flags & 7) != 0 && (flags & 7) != last) {
+      ++steps;
+      last = static_cast<char>(flags & 7);
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  caller_.send("n");
+  int status = 0;
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       waitpid(door, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end;) {
+    caller_.received(20ms);
+  }
+  close(console);
+  // Each TONE sounds apart from the next; a WAIT between them is a note too.
+  const size_t notes = 2 * SoundingStretches(dir_.read("speaker.wav")).size();
+  ASSERT_GE(notes, 10u);
+  EXPECT_GE(steps + 2, static_cast<int>(notes)) << steps << " steps for " << notes << " notes";
+  EXPECT_LE(steps, static_cast<int>(notes) + 2) << steps << " steps for " << notes << " notes";
 }
 
 // The demo system's hour messages hold no line that could read as hour 0's.

@@ -52,7 +52,8 @@ class Yell {
   // opened is dropped for the rest of the yell, and without any left the
   // yell goes on as one without songs.
   void choose_song();
-  void step_lights(int64_t now);
+  // `after_note`: the pass before played a note, which was a pass's length.
+  void step_lights(int64_t now, bool after_note);
   void read_keys();
   // What a pass of the song did: a played note lasted, a new song opened
   // can go on at once, anything else waits for the next due step.
@@ -114,8 +115,8 @@ void Yell::choose_song() {
   }
 }
 
-void Yell::step_lights(int64_t now) {
-  if (now < next_light_ms_) return;
+void Yell::step_lights(int64_t now, bool after_note) {
+  if (!after_note && now < next_light_ms_) return;
   set_locks(ChaseLights(kept_, pattern_));
   pattern_ = NextChasePattern(pattern_);
   next_light_ms_ = now + kLightStepMs;
@@ -177,9 +178,10 @@ YellState Yell::run() {
   pattern_ = kFirstChasePattern;
   next_light_ms_ = start;
 
+  bool after_note = false;
   for (;;) {
     const int64_t now = terminal_.now_ms();
-    step_lights(now);
+    step_lights(now, after_note);
     if (now - last_prompt > kPromptEveryMs) {
       last_prompt = now;
       const std::string wipe =
@@ -190,6 +192,7 @@ YellState Yell::run() {
     }
     read_keys();
     const SongStep step = yell_ == YellState::kWaiting ? song_step() : SongStep::kNothing;
+    after_note = step == SongStep::kPlayed;
     if (terminal_.now_ms() - start > yell_ms || yell_ != YellState::kWaiting) break;
     if (step == SongStep::kNothing) {
       // "More than" the prompt time and the yell length: one past each.
