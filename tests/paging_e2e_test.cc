@@ -409,8 +409,9 @@ TEST_F(PagingE2eTest, LightsStepOncePerNote) {
     if (console >= 0) close(console);
     GTEST_SKIP() << vt << " is no virtual console here";
   }
-  SysFile("SHORT.SNG", "TONE 440 10\r\nWAIT 10\r\n");  // two ticks each
+  SysFile("SHORT.SNG", "TONE 440 20\r\nWAIT 20\r\n");  // four ticks each, shorter than the pace without a song
   host_.control_file = "SONG SHORT.SNG\r\n";
+  host_.config.yell_seconds = 3;
   host_.write(system_dir_, node_dir_);
   const std::string wav = dir_.file("speaker.wav");
   const pid_t door = fork();
@@ -451,7 +452,7 @@ TEST_F(PagingE2eTest, LightsStepOncePerNote) {
   close(console);
   // Each TONE sounds apart from the next; a WAIT between them is a note too.
   const size_t notes = 2 * SoundingStretches(dir_.read("speaker.wav")).size();
-  ASSERT_GE(notes, 10u);
+  ASSERT_GE(notes, 8u);
   EXPECT_GE(steps + 2, static_cast<int>(notes)) << steps << " steps for " << notes << " notes";
   EXPECT_LE(steps, static_cast<int>(notes) + 2) << steps << " steps for " << notes << " notes";
 }
@@ -492,7 +493,8 @@ TEST_F(PagingE2eTest, EscapeDuringANoteAbortsAtItsEnd) {
       door->send_literal(after);
     }
     CallerSees("Joe has aborted your call", 10s);
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 3500ms) << "not a note late";
+    // At the end of the first note, not of the second one.
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 4500ms) << "a note late";
     EXPECT_EQ(caller_.received().find("speaking, what's up?"), std::string::npos);
     CallerSees("Press a key to continue...");
     // The sysop's later key, kept in its order, is the key for that prompt.
