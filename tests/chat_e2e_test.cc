@@ -244,6 +244,29 @@ TEST_F(ChatE2eTest, EachSwitchKeyAnswersBothSides) {
   Finish();
 }
 
+// Alt with the keys that are no letters, the function keys past F10 and
+// the modified F-keys and arrows are extended keys outside the key table:
+// a local beep and the command tail, never the end of the chat or the
+// plain key's action.
+TEST_F(ChatE2eTest, KeysOutsideTheTableOnlyBeep) {
+  Start("FKEY 1 touch " + dir_.file("f1-ran") + "\r\n", kReady);
+  SysopSees("40 Minutes Left");
+  const char* keys[] = {"M-1", "M-0",  "M-Space", "M-Enter", "M--",  "M-=",  "M-BSpace", "M-,",
+                        "M-/", "M-.", "F11",     "F12",     "S-F1", "C-F1", "M-F1",     "C-F10",
+                        "S-Up", "C-Up", "M-Up",    "C-Down"};
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    door_->send_keys(key);
+    CallerGets(kSysop);
+    ASSERT_TRUE(door_->running());
+  }
+  door_->send_literal("ok");
+  CallerGets("ok");
+  EXPECT_NE(SysopRow(25).find("40 Minutes Left"), std::string::npos) << SysopRow(25);
+  EXPECT_FALSE(dir_.exists("f1-ran"));
+  Finish();
+}
+
 TEST_F(ChatE2eTest, AbbreviationsAndMacros) {
   dir_.write("ra/YAKKA.ABV", "BRB\r\nbe right back\r\nsee ya\r\nSee you later!\r\nlong\r\n"
                              "one two three four five\r\n");
@@ -389,6 +412,15 @@ TEST_F(ChatE2eTest, LockOutAddsTheNameToTheTrashcan) {
   const std::vector<std::string> log = LogTexts();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2], "Joe Sysop has locked out Anna Caller");
+}
+
+TEST_F(ChatE2eTest, LockOutStartsALineOfItsOwn) {
+  dir_.write("ra/TRASHCAN.CTL", "Bad User");  // no line end after the last name
+  Start("", kReady);
+  door_->send_keys("M-l");
+  CallerSees("Joe has locked you out of his system...\r\n");
+  ASSERT_EQ(door_->wait_exit(), 0) << door_->screen_text();
+  EXPECT_EQ(dir_.read("ra/TRASHCAN.CTL"), "Bad User\r\nAnna Caller\r\n");
 }
 
 TEST_F(ChatE2eTest, ShellAndEditorGetTheTerminalAndGiveItBack) {
