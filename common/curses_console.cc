@@ -290,15 +290,17 @@ void CursesConsole::present() {
   wrefresh(stdscr);
 }
 
-std::optional<Key> CursesConsole::read_key() {
-  if (closed_ || suspended_) return std::nullopt;
-  int64_t now = NowMs();
+bool CursesConsole::take_input() {
+  if (closed_ || suspended_) return false;
+  const int64_t now = NowMs();
+  bool took = false;
   while (input_fd_ >= 0) {
     pollfd p{input_fd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
     char buf[256];
     ssize_t n = ::read(input_fd_, buf, sizeof buf);
     if (n > 0) {
+      took = true;
       decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), now);
       if (static_cast<size_t>(n) < sizeof buf) break;
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -308,9 +310,16 @@ std::optional<Key> CursesConsole::read_key() {
       // can be typed, and the program should end as on SIGHUP.
       input_fd_ = -1;
       RequestStop();
+      took = true;
     }
   }
-  return decoder_.next(now);
+  return took;
+}
+
+std::optional<Key> CursesConsole::read_key() {
+  if (closed_ || suspended_) return std::nullopt;
+  take_input();
+  return decoder_.next(NowMs());
 }
 
 int CursesConsole::key_timeout_ms() const {

@@ -95,12 +95,14 @@ void SharedConsole::set_status(const cp::NodeStatus& status) {
 
 LockStates SharedConsole::locks() const { return locks_ ? locks_->read() : LockStates{}; }
 
-void SharedConsole::service() {
-  if (epoll_fd_ < 0 || listener_.listen_fd < 0) return;
+bool SharedConsole::service() {
+  if (epoll_fd_ < 0 || listener_.listen_fd < 0) return false;
   epoll_event events[16];
   const int n = epoll_wait(epoll_fd_, events, 16, 0);
+  bool served = false;
   for (int i = 0; i < n; ++i) {
     const uint64_t tag = events[i].data.u64;
+    if (tag != kLocalInputTag) served = true;
     if (tag == kListenerTag) {
       accept_clients();
       continue;
@@ -113,6 +115,7 @@ void SharedConsole::service() {
     }
   }
   drop_gone_clients();
+  return served;
 }
 
 void SharedConsole::accept_clients() {
@@ -141,7 +144,9 @@ void SharedConsole::accept_clients() {
 }
 
 void SharedConsole::read_client(Client& client) {
-  for (;;) {
+  // A bounded share per turn, so a console that floods the socket cannot
+  // keep the door from the caller; the rest waits for the next turn.
+  for (int chunk = 0; chunk < 16; ++chunk) {
     char buf[4096];
     ssize_t n = ::read(client.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
@@ -280,15 +285,27 @@ void SharedConsole::present() {
   send_screens();
 }
 
-std::optional<Key> SharedConsole::read_key() {
-  if (closed_ || suspended_) return std::nullopt;
-  service();
-  std::optional<Key> key = local_->read_key();
+void SharedConsole::forget_hung_up_terminal() {
   if (local_input_fd_ >= 0 && local_->input_fd() < 0) {
     // The local terminal hung up: its descriptor would stay readable.
     epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, local_input_fd_, nullptr);
     local_input_fd_ = -1;
   }
+}
+
+bool SharedConsole::take_input() {
+  if (closed_ || suspended_) return false;
+  const bool served = service();
+  const bool typed = local_->take_input();
+  forget_hung_up_terminal();
+  return served || typed;
+}
+
+std::optional<Key> SharedConsole::read_key() {
+  if (closed_ || suspended_) return std::nullopt;
+  service();
+  std::optional<Key> key = local_->read_key();
+  forget_hung_up_terminal();
   if (key) {
     asking_id_ = 0;
     return key;

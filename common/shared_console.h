@@ -46,6 +46,7 @@ class SharedConsole : public Console {
 
   void present() override;
   std::optional<Key> read_key() override;
+  bool take_input() override;
   int input_fd() const override;
   int key_timeout_ms() const override;
   bool monochrome() const override { return local_->monochrome(); }
@@ -74,7 +75,9 @@ class SharedConsole : public Console {
     bool want_write = false;  // registered for writability
   };
 
-  void service();
+  // Serves the socket and the consoles; true when any of them had something.
+  bool service();
+  void forget_hung_up_terminal();
   void accept_clients();
   void read_client(Client& client);
   void take_frame(Client& client, const console_protocol::Frame& frame);

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -123,6 +124,16 @@ TEST_F(SharedConsoleTest, AttachedKeysAreLocalKeysAndWatchersAreNotHeard) {
     while (std::optional<Key> key = door->read_key()) got.push_back(*key);
   }
   EXPECT_EQ(got, (std::vector<Key>{Key::Char('a'), Key::Extended(scan::kF1)}));
+
+  // The bell written on the door's screen rings on every console.
+  attached.take(seen);
+  watcher.take(seen);
+  door->write("\a");
+  for (TestConsole* console : {&attached, &watcher}) {
+    console->read_all(Pump(*door));
+    const std::vector<cp::FrameType> types = console->take(seen);
+    EXPECT_NE(std::find(types.begin(), types.end(), cp::FrameType::kBell), types.end());
+  }
 }
 
 // A console that stops reading never holds the door up and never gets a
@@ -246,6 +257,18 @@ TEST(ConsoleAccess, RunDirectoryMustBeOursAndClosedToOthers) {
   struct stat st;
   ASSERT_EQ(stat(dir.file("fresh").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+TEST(ConsoleAccess, AllowsOwnUserRootAndTheRunDirectorysOwnerOnly) {
+  ConsoleAccess access;
+  access.own_uid = 1000;
+  access.directory_owner = 1001;
+  const std::pair<uid_t, bool> cases[] = {{1000, true}, {0, true}, {1001, true}, {1002, false}, {65534, false}};
+  for (auto [uid, allowed] : cases) EXPECT_EQ(access.allows(uid, 100), allowed) << uid;
+  // The sysop group lets in its members by their primary group too.
+  access.sysop_group = 4242;
+  EXPECT_TRUE(access.allows(1002, 4242));
+  EXPECT_FALSE(access.allows(1002, 100));
 }
 
 TEST(ConsoleAccess, SocketNamesGiveTheirNode) {

@@ -1,5 +1,6 @@
 #include "common/speaker.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -7,12 +8,18 @@
 
 namespace yakka {
 
-int ToneDivisor(int hz) {
-  if (hz <= 0) return 0;
-  int64_t divisor = (int64_t{1193280} + hz / 2) / hz;
+int ToneDivisor(double hz) {
+  // Also false for NaN.
+  if (!(hz > 0)) return 0;
+  const double divisor = std::round(1193280.0 / hz);
   // Below 19 Hz the divisor no longer fits the timer's 16 bits, and far above
   // hearing it rounds to 0: neither is a tone the PC could play.
   return divisor >= 1 && divisor <= 0xFFFF ? static_cast<int>(divisor) : 0;
+}
+
+double TimerTone(double hz) {
+  const int divisor = ToneDivisor(hz);
+  return divisor == 0 ? 0 : kTimerClockHz / divisor;
 }
 
 std::unique_ptr<Speaker> OpenSpeaker(std::string_view setting, int tty_fd, const Clock& clock) {

@@ -28,10 +28,9 @@ std::unique_ptr<DoorLink> DoorLink::Open(const std::string& socket_path, const C
   std::unique_ptr<DoorLink> link(new DoorLink());
   link->fd_ = ConnectToDoor(socket_path, access, error);
   if (link->fd_ < 0) return nullptr;
-  if (!link->send(cp::FrameType::kConsoleHello, cp::EncodeConsoleHello(hello))) {
-    error = socket_path + ": the door does not listen";
-    return nullptr;
-  }
+  // A door that refuses says why and closes, maybe before our hello arrives:
+  // its refusal is read all the same.
+  const bool greeted = link->send(cp::FrameType::kConsoleHello, cp::EncodeConsoleHello(hello));
   std::optional<cp::Frame> first = link->wait_frame(kTimeoutMs);
   if (first && first->type == cp::FrameType::kBye) {
     error = Cp437MessageToUtf8(first->payload);
@@ -40,7 +39,7 @@ std::unique_ptr<DoorLink> DoorLink::Open(const std::string& socket_path, const C
   }
   std::optional<cp::DoorHello> door;
   if (first && first->type == cp::FrameType::kDoorHello) door = cp::DecodeDoorHello(first->payload);
-  if (!door) {
+  if (!door || !greeted) {
     error = socket_path + ": no door answered";
     return nullptr;
   }

@@ -204,6 +204,25 @@ TEST_F(SysopConsoleE2eTest, FunctionKeyCommandRunsOnTheAttachedConsole) {
   CallerSees("back");
 }
 
+// Detaching while a program has this console's terminal hangs up on the
+// program, as losing a terminal would; the door takes its screen back.
+TEST_F(SysopConsoleE2eTest, DetachingDuringTheShellEndsItAndTheDoorGoesOn) {
+  StartDoor({}, "/F");
+  CallerSees("breaking in for a chat...");
+  auto console = Console(std::to_string(kNode));
+  Sees(*console, "breaking in for a chat...");
+  console->send_keys("M-j");
+  Sees(*console, "Type 'EXIT' to return...");
+  console->send_keys("C-]");
+  EXPECT_EQ(console->wait_exit(), 0);
+  EXPECT_EQ(console->tmux("display -p -t 0 '#{alternate_on}'"), "0\n");
+  CallerSees("Joe has returned from DOS...");
+  auto again = Console(std::to_string(kNode));
+  Sees(*again, "Joe has returned from DOS...");
+  again->send_literal("still chatting");
+  CallerSees("still chatting");
+}
+
 TEST_F(SysopConsoleE2eTest, TwoConsolesShowTheSameCellsAndWatchCannotType) {
   StartDoor({}, "/F");
   CallerSees("breaking in for a chat...");
@@ -230,8 +249,11 @@ TEST_F(SysopConsoleE2eTest, TwoConsolesShowTheSameCellsAndWatchCannotType) {
 TEST_F(SysopConsoleE2eTest, CallerHangingUpWhileAttachedEndsTheConsoleCleanly) {
   StartDoor({}, "/F");
   CallerSees("breaking in for a chat...");
-  auto console = Console(std::to_string(kNode));
-  Sees(*console, "breaking in for a chat...");
+  auto console = Console(std::to_string(kNode), 24);  // an SSH client's default size
+  // The door's top row (the chat's first line) gives way to its status bar.
+  Sees(*console, "Ctrl-] detaches");
+  ASSERT_TRUE(WaitUntil([&] { return console->screen().back().find("Anna Caller from Lund") != std::string::npos; }))
+      << console->screen_text();
   caller_.hang_up();
   EXPECT_EQ(console->wait_exit(15s), 0);
   const std::string shown = History(*console);

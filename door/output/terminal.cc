@@ -142,6 +142,7 @@ void Terminal::line_stirred(short revents) {
 }
 
 bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
+  bool keys_stalled = false;
   for (;;) {
     checkpoint();
     if (input_waiting(sources)) return true;
@@ -164,7 +165,10 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
     nfds_t count = 0;
     int console_slot = -1;
     int line_slot = -1;
-    if (sources != Input::kNone && !console_gone_ && console().input_fd() >= 0) {
+    // Keys typed during a pause are taken in as they come, not given: their
+    // timing tells a lone Escape from Alt and a key.
+    const bool gather_keys = sources == Input::kNone && !keys_stalled;
+    if ((sources != Input::kNone || gather_keys) && !console_gone_ && console().input_fd() >= 0) {
       console_slot = static_cast<int>(count);
       fds[count++] = pollfd{console().input_fd(), POLLIN, 0};
     }
@@ -187,6 +191,12 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
     }
     if (console_slot >= 0) {
       const short revents = fds[console_slot].revents;
+      if (gather_keys && (revents & (POLLIN | kHangUp))) {
+        // A console that takes nothing although ready is left alone for
+        // the rest of the pause, so the wait does not spin.
+        if (!console().take_input()) keys_stalled = true;
+        continue;
+      }
       if (revents & POLLIN) return true;
       if (revents & kHangUp) console_gone_ = true;
     }

@@ -95,6 +95,12 @@ class Terminal {
   void enable_watch() { watch_.enable(now_ms()); }
   void disable_watch() { watch_.disable(); }
   bool watch_enabled() const { return watch_.enabled(); }
+  // For waits the terminal does not run itself (the terminal handed over):
+  // the watch when due, or a pass at once (an outside program just ended).
+  void run_watch_if_due() { watch_.run_if_due(now_ms()); }
+  void run_watch_now() {
+    if (watch_.enabled()) watch_.run();
+  }
 
   void set_poll_function(PollFunction poll) { poll_ = std::move(poll); }
 

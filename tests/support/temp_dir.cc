@@ -1,5 +1,7 @@
 #include "tests/support/temp_dir.h"
 
+#include "tests/support/run_directory.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -8,35 +10,9 @@
 #include <stdexcept>
 
 namespace yakka::test {
-namespace {
-
-// The doors a test starts offer their consoles in a directory of this test
-// process, never in the machine's /run/yakka, so runs at once stay apart.
-// A test that wants its own sets YAKKA_RUN for its door.
-class ProcessRunDirectory {
- public:
-  ProcessRunDirectory() {
-    if (getenv("YAKKA_RUN") != nullptr) return;
-    char tmpl[] = "/tmp/yakka-run-XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    path_ = tmpl;
-    setenv("YAKKA_RUN", tmpl, 1);
-  }
-  ~ProcessRunDirectory() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-
- private:
-  std::string path_;
-};
-
-const ProcessRunDirectory process_run_directory;
-
-}  // namespace
 
 TempDir::TempDir() {
+  UseProcessRunDirectory();
   char tmpl[] = "/tmp/yakka-test-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
