@@ -21,6 +21,14 @@ constexpr int64_t kLongestSleepMs = 1000;
 
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
+// During a burst of input (a paste, a display file, typing back to back)
+// the local screen is brought up to date this often, not after every text:
+// redrawing per byte would cost more than the line itself.
+constexpr int64_t kBurstPresentMs = 30;
+// Input that came this soon after a wait began was already on its way: the
+// door is in a burst, and the wait does not stop to redraw.
+constexpr int64_t kBurstGapMs = 1;
+
 // Keys the door never takes from either side.
 bool ThrownAway(uint8_t code) {
   return code == 1 || code == 6 || code == 9 || code == 10 || code == 12;
@@ -33,7 +41,7 @@ Terminal::Terminal(DoorState& state, DoorServices services)
 
 void Terminal::local_write(std::string_view text) {
   LocalWrite(console(), text);
-  present();
+  present_if_due();
 }
 
 void Terminal::send(std::string_view text, bool local_echo) {
@@ -46,12 +54,11 @@ void Terminal::send(std::string_view text, bool local_echo) {
   while ((pause = rest.find(kPauseCode)) != std::string_view::npos) {
     send_part(rest.substr(0, pause), local_echo);
     rest.remove_prefix(pause + 1);
-    present();
     while (wait_key() != '\r') {
     }
   }
   send_part(rest, local_echo);
-  present();
+  present_if_due();
   if (capture_) capture_(rest);
 }
 
@@ -75,10 +82,17 @@ bool Terminal::show_display_file(std::string_view base_name) {
 
 void Terminal::draw_status_bar() {
   DrawStatusBar(console(), state_, services_.clock->now());
-  present();
+  present_if_due();
 }
 
-void Terminal::present() { console().present(); }
+void Terminal::present() {
+  console().present();
+  last_present_ms_ = now_ms();
+}
+
+void Terminal::present_if_due() {
+  if (now_ms() - last_present_ms_ >= kBurstPresentMs) present();
+}
 
 void Terminal::checkpoint() {
   if (console().stop_requested()) throw DoorEnd{};
@@ -175,12 +189,21 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
       fds[count++] = pollfd{services_.line->poll_fd(), events, 0};
     }
 
-    present();
+    // Nothing to read: the screen catches up before the door sleeps. In a
+    // burst it waits for its turn, and the wait wakes for it at the latest.
+    const int64_t present_due = last_present_ms_ + kBurstPresentMs;
+    if (in_burst_ && now < present_due) {
+      timeout = std::min(timeout, std::max<int64_t>(1, present_due - now));
+    } else {
+      present();
+    }
+    const int64_t poll_start = now_ms();
     const int ready = poll_(fds, count, static_cast<int>(timeout));
     if (ready < 0) {
       if (errno == EINTR) continue;
       throw DoorError(error_number::kDeviceIo, "poll failed");
     }
+    in_burst_ = ready > 0 && now_ms() - poll_start <= kBurstGapMs;
     if (ready == 0) {
       if (key_timer) return true;
       continue;

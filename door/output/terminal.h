@@ -58,8 +58,9 @@ class Terminal {
   // NAME.ANS or NAME.ASC from the display-file directory; false when missing.
   bool show_display_file(std::string_view base_name);
   void draw_status_bar();
-  // Shows the cell buffer on the sysop's terminal. Waits do it before they
-  // block; send() does it after each text.
+  // Shows the cell buffer on the sysop's terminal now. Waits do it before
+  // they block; texts sent in a burst are shown at most every few tens of
+  // milliseconds (the caller's copy always goes out first and at once).
   void present();
   void set_capture_hook(CaptureHook hook) { capture_ = std::move(hook); }
 
@@ -102,6 +103,8 @@ class Terminal {
   bool remote() const { return !state_.run.local_mode && services_.line != nullptr; }
   // Between steps: an orderly end when asked for, and the watch when due.
   void checkpoint();
+  // present() unless the screen was brought up to date a moment ago.
+  void present_if_due();
   void send_part(std::string_view part, bool local_echo);
   std::optional<uint8_t> take_key();
   bool input_waiting(Input sources);
@@ -115,6 +118,8 @@ class Terminal {
   PollFunction poll_;
   bool console_gone_ = false;  // the sysop's terminal hung up: stop polling it
   bool line_gone_ = false;     // the line hung up while unwatched: stop polling it
+  int64_t last_present_ms_ = INT64_MIN / 2;  // the first text shows at once
+  bool in_burst_ = false;  // the last wait found input already there
 };
 
 }  // namespace yakka
