@@ -43,6 +43,7 @@ bool RunExternalEditor(Terminal& terminal, const std::string& message_file) {
   terminal.send(std::string(kLineEnd) + terminal.colour(10, 0) +
                 "One moment, starting up full-screen-editor..." + kLineEnd +
                 terminal.colour(7, 0));
+  terminal.flush();  // the editor takes the line over
   RunCommand(terminal.console(),
              ExternalEditorCommand(EditorPath(files, editor), state.run.port, state.run.baud,
                                    state.caller.minutes_left()));

@@ -25,6 +25,11 @@ constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 // the local screen is brought up to date this often, not after every text:
 // redrawing per byte would cost more than the line itself.
 constexpr int64_t kBurstPresentMs = 30;
+// Text for the caller is held back while the side that gave the last key
+// has more keys waiting to be taken, up to this much: a paste then costs a
+// write per piece, not per character. Once the last waiting key is taken
+// (or the door waits) it goes, so the end of a burst is never held.
+constexpr size_t kHeldMax = 4096;
 // Input that came this soon after a wait began was already on its way: the
 // door is in a burst, and the wait does not stop to redraw.
 constexpr int64_t kBurstGapMs = 1;
@@ -38,6 +43,29 @@ bool ThrownAway(uint8_t code) {
 
 Terminal::Terminal(DoorState& state, DoorServices services)
     : state_(state), services_(services), watch_(state_, services_), poll_(::poll) {}
+
+Terminal::~Terminal() {
+  try {
+    flush();
+  } catch (...) {
+    // The run is over; text the line no longer takes is lost either way.
+  }
+}
+
+void Terminal::flush() {
+  if (held_.empty()) return;
+  if (remote()) services_.line->send(held_);
+  held_.clear();
+}
+
+bool Terminal::typing_waiting() {
+  switch (last_source_) {
+    case Source::kConsole: return console().key_timeout_ms() == 0;
+    case Source::kLine: return remote() && services_.line->has_received();
+    case Source::kNone: break;
+  }
+  return false;
+}
 
 void Terminal::local_write(std::string_view text) {
   LocalWrite(console(), text);
@@ -70,7 +98,10 @@ void Terminal::send_line(std::string_view text, bool local_echo) {
 
 void Terminal::send_part(std::string_view part, bool local_echo) {
   if (part.empty()) return;
-  if (remote()) services_.line->send(part);
+  if (remote()) {
+    held_.append(part);
+    if (held_.size() >= kHeldMax || (held_depth_ == 0 && !typing_waiting())) flush();
+  }
   if (local_echo) LocalWrite(console(), part);
 }
 
@@ -101,12 +132,26 @@ void Terminal::checkpoint() {
 
 std::optional<Key> Terminal::local_key() {
   checkpoint();
-  return console().read_key();
+  std::optional<Key> key = console().read_key();
+  if (key) {
+    last_source_ = Source::kConsole;
+    flush_when_caught_up();
+  }
+  return key;
 }
 
 uint8_t Terminal::received() {
   checkpoint();
-  return remote() ? services_.line->received() : 0;
+  const uint8_t c = remote() ? services_.line->received() : 0;
+  if (c != 0) {
+    last_source_ = Source::kLine;
+    flush_when_caught_up();
+  }
+  return c;
+}
+
+void Terminal::flush_when_caught_up() {
+  if (!held_.empty() && held_depth_ == 0 && !typing_waiting()) flush();
 }
 
 std::optional<uint8_t> Terminal::take_key() {
@@ -189,8 +234,10 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
       fds[count++] = pollfd{services_.line->poll_fd(), events, 0};
     }
 
-    // Nothing to read: the screen catches up before the door sleeps. In a
+    // Nothing to read: the caller's text goes, then the screen catches up
+    // before the door sleeps. In a
     // burst it waits for its turn, and the wait wakes for it at the latest.
+    flush();
     const int64_t present_due = last_present_ms_ + kBurstPresentMs;
     if (in_burst_ && now < present_due) {
       timeout = std::min(timeout, std::max<int64_t>(1, present_due - now));

@@ -37,6 +37,7 @@ class Terminal {
   };
 
   Terminal(DoorState& state, DoorServices services);
+  ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
@@ -63,6 +64,23 @@ class Terminal {
   // milliseconds (the caller's copy always goes out first and at once).
   void present();
   void set_capture_hook(CaptureHook hook) { capture_ = std::move(hook); }
+  // Sends what is held for the caller. Waits do it before they block; the
+  // steps that give the line or the terminal away do it before that.
+  void flush();
+  // Texts sent while one is alive go to the caller in pieces of a few KB
+  // (a display file), not line by line; the end of the scope sends the rest.
+  class Batch {
+   public:
+    explicit Batch(Terminal& terminal) : terminal_(terminal) { ++terminal_.held_depth_; }
+    ~Batch() {
+      if (--terminal_.held_depth_ == 0) terminal_.flush();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Terminal& terminal_;
+  };
 
   // --- Keys, never waiting.
   // A waiting local key. Runs the watch when due.
@@ -106,6 +124,10 @@ class Terminal {
   // present() unless the screen was brought up to date a moment ago.
   void present_if_due();
   void send_part(std::string_view part, bool local_echo);
+  // More keys are waiting on the side that gave the last one.
+  bool typing_waiting();
+  // Sends the held text once no key is left waiting.
+  void flush_when_caught_up();
   std::optional<uint8_t> take_key();
   bool input_waiting(Input sources);
   // The line reported readiness without data, or a hang-up.
@@ -120,6 +142,10 @@ class Terminal {
   bool line_gone_ = false;     // the line hung up while unwatched: stop polling it
   int64_t last_present_ms_ = INT64_MIN / 2;  // the first text shows at once
   bool in_burst_ = false;  // the last wait found input already there
+  enum class Source { kNone, kConsole, kLine };
+  Source last_source_ = Source::kNone;  // where the last key came from
+  std::string held_;       // text for the caller not yet sent
+  int held_depth_ = 0;     // Batch scopes alive
 };
 
 }  // namespace yakka
