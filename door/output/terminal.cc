@@ -30,6 +30,8 @@ constexpr int64_t kBurstPresentMs = 30;
 // write per piece, not per character. Once the last waiting key is taken
 // (or the door waits) it goes, so the end of a burst is never held.
 constexpr size_t kHeldMax = 4096;
+// How often a busy door looks at the sysop's keyboard between waits.
+constexpr int64_t kKeyboardLookMs = 1;
 // Input that came this soon after a wait began was already on its way: the
 // door is in a burst, and the wait does not stop to redraw.
 constexpr int64_t kBurstGapMs = 1;
@@ -132,6 +134,15 @@ void Terminal::checkpoint() {
 
 std::optional<Key> Terminal::local_key() {
   checkpoint();
+  // Looking at the keyboard costs a system call; while the caller's text
+  // streams in it is looked at once a millisecond, or at once when a wait
+  // saw it stir or keys are already decoded.
+  const int64_t now = now_ms();
+  if (!console_stirred_ && now - console_looked_ms_ < kKeyboardLookMs && console().key_timeout_ms() != 0) {
+    return std::nullopt;
+  }
+  console_stirred_ = false;
+  console_looked_ms_ = now;
   std::optional<Key> key = console().read_key();
   if (key) {
     last_source_ = Source::kConsole;
@@ -257,7 +268,10 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
     }
     if (console_slot >= 0) {
       const short revents = fds[console_slot].revents;
-      if (revents & POLLIN) return true;
+      if (revents & POLLIN) {
+        console_stirred_ = true;
+        return true;
+      }
       if (revents & kHangUp) console_gone_ = true;
     }
     if (line_slot >= 0 && fds[line_slot].revents != 0) {

@@ -145,6 +145,8 @@ class Terminal {
   enum class Source { kNone, kConsole, kLine };
   Source last_source_ = Source::kNone;  // where the last key came from
   std::string held_;       // text for the caller not yet sent
+  int64_t console_looked_ms_ = INT64_MIN / 2;  // the last read of the keyboard
+  bool console_stirred_ = false;  // a wait saw the keyboard readable
   int held_depth_ = 0;     // Batch scopes alive
 };
 
