@@ -124,20 +124,23 @@ void Terminal::present() {
 }
 
 void Terminal::present_if_due() {
-  if (now_ms() - last_present_ms_ >= kBurstPresentMs) present();
+  // The time of the last step will do: every key taken is one, and reading
+  // the clock per text would cost more than the text.
+  if (checked_ms_ - last_present_ms_ >= kBurstPresentMs) present();
 }
 
-void Terminal::checkpoint() {
+int64_t Terminal::checkpoint() {
   if (console().stop_requested()) throw DoorEnd{};
-  watch_.run_if_due(now_ms());
+  checked_ms_ = now_ms();
+  watch_.run_if_due(checked_ms_);
+  return checked_ms_;
 }
 
 std::optional<Key> Terminal::local_key() {
-  checkpoint();
   // Looking at the keyboard costs a system call; while the caller's text
   // streams in it is looked at once a millisecond, or at once when a wait
   // saw it stir or keys are already decoded.
-  const int64_t now = now_ms();
+  const int64_t now = checkpoint();
   if (!console_stirred_ && now - console_looked_ms_ < kKeyboardLookMs && console().key_timeout_ms() != 0) {
     return std::nullopt;
   }

@@ -120,7 +120,8 @@ class Terminal {
  private:
   bool remote() const { return !state_.run.local_mode && services_.line != nullptr; }
   // Between steps: an orderly end when asked for, and the watch when due.
-  void checkpoint();
+  // Gives the time it looked at.
+  int64_t checkpoint();
   // present() unless the screen was brought up to date a moment ago.
   void present_if_due();
   void send_part(std::string_view part, bool local_echo);
@@ -141,6 +142,7 @@ class Terminal {
   bool console_gone_ = false;  // the sysop's terminal hung up: stop polling it
   bool line_gone_ = false;     // the line hung up while unwatched: stop polling it
   int64_t last_present_ms_ = INT64_MIN / 2;  // the first text shows at once
+  int64_t checked_ms_ = 0;                   // the time of the last checkpoint
   bool in_burst_ = false;  // the last wait found input already there
   enum class Source { kNone, kConsole, kLine };
   Source last_source_ = Source::kNone;  // where the last key came from
