@@ -194,25 +194,6 @@ class Child {
     }
     return 0;
   }
-  // User plus system CPU time so far, in clock ticks.
-  long cpu_ticks() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    size_t at = paren + 2;
-    while (at < stat.size()) {
-      const size_t end = stat.find(' ', at);
-      fields.push_back(stat.substr(at, end - at));
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-    // Fields 14 and 15 of the line (utime, stime); the list starts at field 3.
-    if (fields.size() < 13) return 0;
-    return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
-  }
-
   // Ends the program the orderly way and gives its peak RSS in KiB.
   long stop() {
     if (pid_ <= 0) return 0;

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <sstream>
 
 #include "bench/door_process.h"
 #include "tests/support/host_files.h"
@@ -344,21 +343,14 @@ struct NodeRun {
 // CPU of `pids` over the run.
 NodeRun TypeOnAll(const std::vector<int>& fds, const std::vector<pid_t>& pids, std::chrono::seconds length) {
   NodeRun run;
-  auto ticks = [&] {
-    long sum = 0;
+  // CPU time in nanoseconds from the scheduler's own account: exact even
+  // for processes that run for microseconds at a time.
+  auto cpu_ns = [&] {
+    long long sum = 0;
     for (pid_t pid : pids) {
-      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const size_t paren = stat.rfind(')');
-      if (paren == std::string::npos) continue;
-      std::istringstream fields(stat.substr(paren + 2));
-      std::string field;
-      long utime = 0, stime = 0;
-      for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::atol(field.c_str());
-        if (i == 15) stime = std::atol(field.c_str());
-      }
-      sum += utime + stime;
+      std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+      long long ran = 0;
+      if (in >> ran) sum += ran;
     }
     return sum;
   };
@@ -368,7 +360,7 @@ NodeRun TypeOnAll(const std::vector<int>& fds, const std::vector<pid_t>& pids, s
   std::vector<int> typed(n, 0);
   const auto begin = Steady::now();
   for (size_t i = 0; i < n; ++i) next[i] = begin + std::chrono::milliseconds(100 * i / n);
-  const long ticks_before = ticks();
+  const long long cpu_before = cpu_ns();
   const auto end = begin + length;
   while (Steady::now() < end) {
     const auto now = Steady::now();
@@ -397,7 +389,7 @@ NodeRun TypeOnAll(const std::vector<int>& fds, const std::vector<pid_t>& pids, s
     }
   }
   const double seconds = std::chrono::duration<double>(Steady::now() - begin).count();
-  run.cpu_percent = 100.0 * static_cast<double>(ticks() - ticks_before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+  run.cpu_percent = 100.0 * static_cast<double>(cpu_ns() - cpu_before) / 1e9 / seconds;
   return run;
 }
 
