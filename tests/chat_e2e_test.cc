@@ -35,6 +35,8 @@ const std::string kCaller = kEsc + "[0;1;36;40m";  // 11 on 0
 const std::string kSystem = kEsc + "[0;1;31;40m";  // 12 on 0
 const std::string kPlain = kEsc + "[0;37;40m";     // 7 on 0
 const std::string kWhite = kEsc + "[0;1;37;40m";   // 15 on 0
+// A form feed to an ANSI caller: the clear and home follow it.
+const std::string kClear = "\f" + kEsc + "[2J" + kEsc + "[H";
 
 std::string At(int row, int col) {
   return kEsc + "[" + std::to_string(row) + ";" + std::to_string(col) + "H";
@@ -210,8 +212,8 @@ TEST_F(ChatE2eTest, EachSwitchKeyAnswersBothSides) {
       {"M-g", kSystem + "[ANSI OFF]\r\n"},
       {"M-s", "\aSplit-screen works only in ANSI-Mode\r\n"},
       {"M-g", kSystem + "[ANSI ON]\r\n" + kSysop},
-      {"M-s", kSystem + "\fSplit-Screen terminated...\r\n\r\n" + kSysop},
-      {"M-w", "\f" + kSysop},
+      {"M-s", kSystem + kClear + "Split-Screen terminated...\r\n\r\n" + kSysop},
+      {"M-w", kClear + kSysop},
       {"Home", kSysop},  // only a local beep
   };
   for (const auto& step : steps) {
@@ -363,7 +365,7 @@ TEST_F(ChatE2eTest, HangUpDropsTheCallAfterItsText) {
   door_->send_literal("bye");
   SysopSees("bye");
   door_->send_keys("M-h");
-  ASSERT_TRUE(line.read(kWhite + "\fJoe has disconnected this connection...\r\n", true))
+  ASSERT_TRUE(line.read(kWhite + kClear + "Joe has disconnected this connection...\r\n", true))
       << line.received;
   ASSERT_EQ(door_->wait_exit(), 0) << door_->screen_text();
   const std::vector<std::string> log = LogTexts();
@@ -381,7 +383,7 @@ TEST_F(ChatE2eTest, LockOutAddsTheNameToTheTrashcan) {
   caller_.send("why");
   CallerGets(kCaller + "why");
   door_->send_keys("M-l");
-  CallerSees("\r\n" + kWhite + "\fJoe has locked you out of his system...\r\n");
+  CallerSees("\r\n" + kWhite + kClear + "Joe has locked you out of his system...\r\n");
   ASSERT_EQ(door_->wait_exit(), 0) << door_->screen_text();
   EXPECT_EQ(dir_.read("ra/TRASHCAN.CTL"), "Somebody Else\r\nAnna Caller\r\n");
   const std::vector<std::string> log = LogTexts();
