@@ -58,6 +58,9 @@ class Console {
   virtual bool stop_requested() const = 0;
   // The terminal's descriptor (for the keyboard lock ioctls), or -1.
   virtual int tty_fd() const = 0;
+  // False when nobody can see the buffer (no terminal): animations then
+  // skip their pauses.
+  virtual bool shows_screen() const { return true; }
 
  private:
   CellBuffer screen_;

@@ -8,6 +8,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -78,6 +79,22 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+void OnStopSignal(int) {}
+
+// The terminal is raw, so SIGTSTP comes only from kill(); a stopped door
+// would hold the caller's line for nothing. Set before newterm(), this also
+// keeps ncurses from swapping its own SIGTSTP handler out and back in with
+// two sigaction() calls around every refresh. A handler (not SIG_IGN) so
+// that programs the door starts get the default action again.
+void KeepStopSignalFromCurses() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnStopSignal;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
 // The console that an exit() without close() must still put back.
 CursesConsole* g_open_console = nullptr;
 
@@ -91,6 +108,7 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(std::string* why) {
   SetUpLocale();
   std::unique_ptr<CursesConsole> console(new CursesConsole());
   console->have_saved_modes_ = tcgetattr(STDIN_FILENO, &console->saved_modes_) == 0;
+  KeepStopSignalFromCurses();
   const char* term = std::getenv("TERM");
   const std::string term_name = term ? term : "";
   console->screen_ = newterm(nullptr, stdout, stdin);
@@ -258,16 +276,20 @@ void CursesConsole::present() {
   }
   footer_shown_ = true;
   for (int row = 1; row <= kScreenRows; ++row) {
+    // Rows untouched since the last frame cannot differ from what is shown.
+    if (shown_valid_ && buffer.row_generation(row) <= shown_generation_) continue;
+    const Cell* cells = buffer.row_cells(row);
+    Cell* shown = &shown_[static_cast<size_t>((row - 1) * kScreenCols)];
     for (int col = 1; col <= kScreenCols; ++col) {
-      Cell cell = buffer.at(row, col);
-      Cell& shown = shown_[(row - 1) * kScreenCols + (col - 1)];
-      if (shown_valid_ && shown == cell) continue;
+      const Cell cell = cells[col - 1];
+      if (shown_valid_ && shown[col - 1] == cell) continue;
       draw_cell(row, col, cell);
-      shown = cell;
+      shown[col - 1] = cell;
       changed = true;
     }
   }
   shown_valid_ = true;
+  shown_generation_ = buffer.generation();
 
   int row = buffer.cursor_row() - shown_top_, col = buffer.cursor_col();
   bool fits = row >= 1 && row <= LINES && col <= COLS;

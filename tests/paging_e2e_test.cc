@@ -467,7 +467,7 @@ TEST_F(PagingE2eTest, DemoHourMessagesAfterMidnight) {
   auto door = Start("2026-12-20 00:30:00");
   CallerSees(kLongOffer);
   const std::string seen = caller_.received();
-  EXPECT_NE(seen.find("\fThe sysop is not around right now.\r\nLeave a message"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\f\x1b[2J\x1b[HThe sysop is not around right now.\r\nLeave a message"), std::string::npos) << seen;
   caller_.send("n");
   Ends(*door);
 }

@@ -70,6 +70,7 @@ void Execute(Terminal& terminal, const std::string& command) {
   const SavedScreen saved = SaveScreen(console.screen());
   const std::string header = std::string(kBright) + kClear + "Executing: " + kNormal;
   console.write(header + command + kLineEnd + kLineEnd);
+  terminal.flush();  // the caller has the notice before the program runs
   console.suspend();
   // The program writes on the terminal itself, not in the cell buffer.
   const int tty = console.tty_fd();

@@ -28,6 +28,7 @@ ChatStep DropCall(Terminal& terminal) {
   terminal.disable_watch();
   const DoorState& state = terminal.state();
   Line* line = terminal.services().line;
+  terminal.flush();
   if (!state.run.local_mode && line != nullptr) {
     line->wait_sent(kFarewellDrainMs);
     line->set_dtr(false);

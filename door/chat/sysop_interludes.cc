@@ -42,6 +42,7 @@ void Interlude(Terminal& terminal, ChatSession& session, const std::string& mess
   Console& console = terminal.console();
   const SavedScreen saved = SaveScreen(console.screen());
   console.write(std::string(kLocalClear) + notice);
+  terminal.flush();  // the caller has the message before the sysop leaves
   HandOver(console, notice);
   {
     LineHandedOver line(terminal.services().line);

@@ -83,7 +83,7 @@ void Yell::show_yell_screen() {
   const Files& files = *services_.files;
   const std::string yell_file = DisplayFileName(state_, "YELL!");
   if (files.exists(yell_file)) {
-    for (const std::string& line : files.read_lines(yell_file)) terminal_.send_line(line, false);
+    SendFileLines(terminal_, yell_file, false);
   } else {
     terminal_.send(terminal_.colour(11, 0) + "Yelling " + state_.bbs.sysop_first_name +
                        ", press a key to quit yelling..." + kLineEnd + kLineEnd,
