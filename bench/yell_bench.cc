@@ -16,6 +16,8 @@
 #include "door/line/line.h"
 #include "door/output/terminal.h"
 #include "door/paging/yell.h"
+#include "common/headless_console.h"
+#include "common/keyboard_locks_kept.h"
 
 namespace {
 

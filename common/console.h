@@ -58,6 +58,5 @@ class Console {
 
 // A CursesConsole when standard input is a terminal, else a headless one.
 std::unique_ptr<Console> OpenConsole();
-std::unique_ptr<Console> OpenHeadlessConsole();
 
 }  // namespace yakka

@@ -20,6 +20,7 @@
 
 #include "common/cp437.h"
 #include "common/terminal_restore.h"
+#include "common/headless_console.h"
 
 namespace yakka {
 namespace {

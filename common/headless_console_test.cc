@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/console.h"
+#include "common/headless_console.h"
 
 namespace yakka {
 namespace {

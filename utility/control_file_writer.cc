@@ -1,3 +1,5 @@
+#include "utility/control_file_writer.h"
+
 #include "utility/text_util.h"
 #include "utility/utility_settings.h"
 

@@ -3,6 +3,8 @@
 #include "utility/boxes.h"
 #include "utility/box_chars.h"
 #include "utility/colour_picker.h"
+#include "utility/control_file_reader.h"
+#include "utility/control_file_writer.h"
 #include "utility/menus.h"
 #include "utility/page_times.h"
 #include "utility/ra_config.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
+#include "utility/song_directory.h"
 #include "utility/song_manager.h"
 #include "utility/song_player.h"
 #include "utility/test_terminal.h"

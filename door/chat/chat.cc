@@ -8,6 +8,9 @@
 #include "door/chat/function_keys.h"
 #include "door/chat/sysop_actions.h"
 #include "door/chat/text_entry.h"
+#include "door/chat/hang_up.h"
+#include "door/chat/local_windows.h"
+#include "door/chat/sysop_interludes.h"
 
 namespace yakka {
 namespace {

@@ -1,5 +1,7 @@
 // The word end: the expansion of a key at the end of the current line, and
 // the one break of an expansion that makes the line too long.
+#include "door/chat/word_end.h"
+
 #include <string>
 
 #include "door/chat/abbreviations.h"
