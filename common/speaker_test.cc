@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/speaker_backends.h"
+#include "tests/support/fake_clock.h"
 
 namespace yakka {
 namespace {
@@ -79,7 +80,7 @@ class WavSpeakerTest : public testing::Test {
   }
   std::unique_ptr<Speaker> Open() { return OpenSpeaker("wav:" + path_, -1, clock_); }
 
-  FakeClock clock_;
+  test::FakeClock clock_;
   std::string dir_, path_;
 };
 
@@ -179,7 +180,7 @@ TEST_F(WavSpeakerTest, SoxHearsTheFrequencyAndLength) {
 }
 
 TEST(OpenSpeaker, ChoosesTheBackendBySetting) {
-  FakeClock clock;
+  test::FakeClock clock;
   EXPECT_NE(dynamic_cast<OffSpeaker*>(OpenSpeaker("off", -1, clock).get()), nullptr);
   EXPECT_NE(dynamic_cast<OffSpeaker*>(OpenSpeaker("loud", -1, clock).get()), nullptr);
   EXPECT_NE(dynamic_cast<OffSpeaker*>(OpenSpeaker("wav:/no/such/dir/x.wav", -1, clock).get()), nullptr);
@@ -198,7 +199,7 @@ TEST(OpenSpeaker, AutoTakesTheVirtualConsole) {
   int tty = open("/dev/tty1", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) GTEST_SKIP() << "no virtual console here";
   EXPECT_TRUE(IsVirtualConsole(tty));
-  auto speaker = OpenSpeaker("auto", tty, FakeClock());
+  auto speaker = OpenSpeaker("auto", tty, test::FakeClock());
   EXPECT_NE(dynamic_cast<VtSpeaker*>(speaker.get()), nullptr);
   speaker->tone(440);
   speaker->silence();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {
@@ -54,7 +55,7 @@ class ReasonPopupTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  FakeClock clock_;
+  test::FakeClock clock_;
 };
 
 TEST_F(ReasonPopupTest, ShowsBothLinesThenPutsEveryCellBack) {

@@ -9,7 +9,7 @@
 
 #include "common/key.h"
 #include "common/screen_stack.h"
-#include "utility/terminal.h"
+#include "utility/utility_terminal.h"
 
 namespace yakka::cfg {
 
@@ -33,9 +33,9 @@ inline bool IsScan(Key key, uint8_t code) { return key.extended() && key.scan ==
 
 class ScreenServices {
  public:
-  explicit ScreenServices(Terminal& terminal) : terminal_(terminal) {}
+  explicit ScreenServices(UtilityTerminal& terminal) : terminal_(terminal) {}
 
-  Terminal& terminal() { return terminal_; }
+  UtilityTerminal& terminal() { return terminal_; }
   CellBuffer& screen() { return terminal_.screen(); }
 
   // Asked afresh for every element drawn.
@@ -63,7 +63,7 @@ class ScreenServices {
   void discard_keys();
 
  private:
-  Terminal& terminal_;
+  UtilityTerminal& terminal_;
   ScreenStack stack_;
 };
 

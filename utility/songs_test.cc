@@ -6,7 +6,7 @@
 #include "utility/song_directory.h"
 #include "utility/song_manager.h"
 #include "utility/song_player.h"
-#include "utility/test_terminal.h"
+#include "utility/fake_utility_terminal.h"
 
 namespace yakka::cfg {
 namespace {
@@ -39,7 +39,7 @@ TEST(SongPlayerTest, ParsesNoteLines) {
 }
 
 TEST(SongPlayerTest, NotesLastTheirTimeOnTheTick) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   EXPECT_FALSE(PlaySong(ui, {"TONE 440 50", "WAIT 25", "TONE 880 10", "TONE 440", "TONE 10 10",
                              "TONE 99999999 10"}));
@@ -58,7 +58,7 @@ TEST(SongPlayerTest, NotesLastTheirTimeOnTheTick) {
 }
 
 TEST(SongPlayerTest, AKeyStopsTheSongBetweenLines) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type_ahead({Ch('x')});
   EXPECT_TRUE(PlaySong(ui, {"TONE 440 50", "TONE 880 50"}));
@@ -67,7 +67,7 @@ TEST(SongPlayerTest, AKeyStopsTheSongBetweenLines) {
 }
 
 TEST(SongManagerTest, PathAndAddingByHand) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   t.type_text("c:\\songs");
@@ -93,7 +93,7 @@ TEST(SongManagerTest, PathAndAddingByHand) {
 }
 
 TEST(SongManagerTest, DeleteAsksAndShowsTheListAgain) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   t.type({kEnterKey});
@@ -122,7 +122,7 @@ TEST(SongManagerTest, SearchAddsNewFilesOfTheDirectory) {
     dir.write(name, "TONE 440 1\n");
   std::filesystem::create_directory(dir.file("sub"));
   Files files{PathResolver(Environment{})};
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   t.type({kEnterKey});
@@ -146,7 +146,7 @@ TEST(SongManagerTest, ListAndPlay) {
   yakka::test::TempDir dir;
   dir.write("TUNE.SNG", "TONE 440 50\r\nWAIT 25\r\nTONE 880 10\r\n");
   Files files{PathResolver(Environment{})};
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   t.type({kEnterKey});

@@ -13,6 +13,7 @@
 
 #include "common/file_error.h"
 #include "door/door_error.h"
+#include "tests/support/fake_clock.h"
 
 namespace yakka {
 namespace {
@@ -91,7 +92,7 @@ class MessageBaseTest : public ::testing::Test {
   std::string root_;
   std::string base_;
   std::string log_ = "/dev/null";
-  FakeClock clock_;
+  test::FakeClock clock_;
 };
 
 // Lines of `width` characters plus CR LF, cut to exactly `size` bytes.

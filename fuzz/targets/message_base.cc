@@ -15,6 +15,7 @@
 #include "door/message/message_base.h"
 #include "door/message/message_records.h"
 #include "fuzz/fuzz_target.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ YAKKA_FUZZ_TARGET(message_base) {
   message.closing_line = "--- YAKKA V3.10";
 
   const yakka::Files files{yakka::PathResolver(yakka::Environment{})};
-  yakka::FakeClock clock;
+  yakka::test::FakeClock clock;
   yakka::StoredMessage stored;
   try {
     stored = yakka::StoreMessage(files, clock, log, message);
