@@ -1,5 +1,7 @@
 #include "utility/main_menu.h"
 
+#include "common/version.h"
+
 #include "utility/boxes.h"
 #include "utility/box_chars.h"
 #include "utility/colour_picker.h"
@@ -90,8 +92,8 @@ void DrawMainScreen(ScreenServices& ui) {
   screen.fill(2, 1, 24, kScreenCols, static_cast<uint8_t>(box::kShade), MakeAttr(desk.fg, desk.bg));
   screen.fill(25, 1, 25, kScreenCols, ' ', MakeAttr(bars.fg, bars.bg));
   MessageWindow(ui,
-                std::string(" YAKKA Configuration Utility ") + kVersion + " | | -=- To use with YAKKA " +
-                    kVersion + " -=- ",
+                std::string(" YAKKA Configuration Utility ") + kVersionText + " | | -=- To use with YAKKA " +
+                    kVersionText + " -=- ",
                 MessageStyle::kTitle);
 }
 

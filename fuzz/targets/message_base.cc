@@ -11,6 +11,7 @@
 
 #include "common/clock.h"
 #include "common/file_error.h"
+#include "common/version.h"
 #include "door/host/host_fields.h"
 #include "door/message/message_base.h"
 #include "door/message/message_records.h"
@@ -55,7 +56,7 @@ YAKKA_FUZZ_TARGET(message_base) {
   message.to = "Joe Sysop";
   message.subject = std::string(data.substr(0, 80));
   message.board = board;
-  message.closing_line = "--- YAKKA V3.10";
+  message.closing_line = std::string("--- YAKKA ") + yakka::kVersionText;
 
   const yakka::Files files{yakka::PathResolver(yakka::Environment{})};
   yakka::test::FakeClock clock;
