@@ -4,6 +4,8 @@
 #include <array>
 #include <span>
 
+#include "common/colour_order.h"
+
 namespace yakka {
 namespace {
 
@@ -298,8 +300,6 @@ void AnsiInterpreter::csi_dispatch(uint8_t final_byte) {
 
 void AnsiInterpreter::select_graphic_rendition() {
   int count = have_params_ ? std::min(param_index_ + 1, kMaxParams) : 1;
-  // ANSI colour digits name colours in RGB bit order; the PC's are BGR.
-  static constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int i = 0; i < count; ++i) {
     int p = param(i, 0);
     if (p == 0) {
@@ -319,9 +319,9 @@ void AnsiInterpreter::select_graphic_rendition() {
     } else if (p == 27) {
       reverse_ = false;
     } else if (p >= 30 && p <= 37) {
-      fg_ = kAnsiToPc[p - 30];
+      fg_ = SwapColourOrder(p - 30);
     } else if (p >= 40 && p <= 47) {
-      bg_ = kAnsiToPc[p - 40];
+      bg_ = SwapColourOrder(p - 40);
     } else if (p == 39) {
       fg_ = 7;
     } else if (p == 49) {

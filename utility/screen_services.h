@@ -19,15 +19,6 @@ struct Colour {
   int bg = 0;
 };
 
-// Key codes of the ordinary keys the boxes know.
-namespace keys {
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kSpace = 32;
-}  // namespace keys
-
 inline bool IsChar(Key key, uint8_t ch) { return !key.extended() && key.ch == ch; }
 inline bool IsScan(Key key, uint8_t code) { return key.extended() && key.scan == code; }
 
