@@ -196,7 +196,7 @@ void CursesConsole::present() {
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
       Cell cell = buffer.at(row, col);
-      Cell& shown = shown_[(row - 1) * kScreenCols + (col - 1)];
+      Cell& shown = shown_[static_cast<size_t>((row - 1) * kScreenCols + (col - 1))];
       if (shown_valid_ && shown == cell) continue;
       draw_cell(row, col, cell);
       shown = cell;

@@ -34,7 +34,7 @@ struct Wav {
   std::string bytes;
   uint32_t u32(size_t at) const {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+    for (size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
     return v;
   }
   uint16_t u16(size_t at) const {

@@ -20,7 +20,7 @@ std::string ScreenFile(int rows, int cols) {
 }
 
 std::string Row(const std::string& screen, int cols, int row) {
-  return screen.substr(4 + 2 * static_cast<size_t>(row) * cols, 2 * static_cast<size_t>(cols));
+  return screen.substr(4 + 2 * static_cast<size_t>(row) * static_cast<size_t>(cols), 2 * static_cast<size_t>(cols));
 }
 
 std::string Cells(const std::string& text, uint8_t attribute) {

@@ -50,9 +50,9 @@ TEST(SongPlayerTest, NotesLastTheirTimeOnTheTick) {
   EXPECT_EQ(tones[2].hz, 880);
   EXPECT_EQ(tones[3].hz, 0);
   // 0.5 s is 9.1 ticks: the note ends on the 10th, about 549 ms.
-  EXPECT_NEAR(tones[1].at_ms - tones[0].at_ms, 549, 2);
-  EXPECT_NEAR(tones[2].at_ms - tones[1].at_ms, 275, 2) << "the rest, 5 ticks";
-  EXPECT_NEAR(tones[3].at_ms - tones[2].at_ms, 110, 2);
+  EXPECT_NEAR(static_cast<double>(tones[1].at_ms - tones[0].at_ms), 549, 2);
+  EXPECT_NEAR(static_cast<double>(tones[2].at_ms - tones[1].at_ms), 275, 2) << "the rest, 5 ticks";
+  EXPECT_NEAR(static_cast<double>(tones[3].at_ms - tones[2].at_ms), 110, 2);
   // The two unplayable notes and their durations still pass time.
   EXPECT_GT(t.clock_.monotonic_ms(), tones[3].at_ms + 100);
 }
