@@ -34,7 +34,7 @@ Cell CellBuffer::at(int row, int col) const {
 void CellBuffer::set(int row, int col, Cell cell) {
   if (!InScreen(row, col)) return;
   cells_[Slot(row, col)] = cell;
-  ++generation_;
+  changed(row, row);
 }
 
 void CellBuffer::put_text(int row, int col, std::string_view text, uint8_t attr) {
@@ -46,14 +46,14 @@ void CellBuffer::put_text(int row, int col, std::string_view text, uint8_t attr)
     if (c < 1) continue;
     cells_[Slot(row, static_cast<int>(c))] = Cell{static_cast<uint8_t>(text[i]), attr};
   }
-  ++generation_;
+  changed(row, row);
 }
 
 void CellBuffer::fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
   if (!ClipRect(top, left, bottom, right)) return;
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) cells_[Slot(r, c)] = Cell{ch, attr};
-  ++generation_;
+  changed(top, bottom);
 }
 
 void CellBuffer::scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attr) {
@@ -68,7 +68,12 @@ void CellBuffer::scroll_up(int top, int left, int bottom, int right, int lines, 
   }
   for (int r = bottom - lines + 1; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) cells_[Slot(r, c)] = Cell{' ', attr};
+  changed(top, bottom);
+}
+
+void CellBuffer::changed(int top, int bottom) {
   ++generation_;
+  for (int r = top; r <= bottom; ++r) row_generations_[static_cast<size_t>(r - 1)] = generation_;
 }
 
 void CellBuffer::set_cursor(int row, int col) {
@@ -87,7 +92,7 @@ ScreenCopy CellBuffer::save() const {
 
 void CellBuffer::restore(const ScreenCopy& copy) {
   for (size_t i = 0; i < cells_.size(); ++i) cells_[i] = Cell{copy[2 * i], copy[2 * i + 1]};
-  ++generation_;
+  changed(1, kScreenRows);
 }
 
 std::string CellBuffer::row_text(int row) const {

@@ -19,7 +19,7 @@ class AlsaSpeaker : public Speaker {
   // Null when the device does not open.
   static std::unique_ptr<AlsaSpeaker> Open(const char* device);
   ~AlsaSpeaker() override;
-  void tone(int hz) override;
+  void tone(double hz) override;
 
  private:
   explicit AlsaSpeaker(snd_pcm_t* pcm);
@@ -28,7 +28,7 @@ class AlsaSpeaker : public Speaker {
   snd_pcm_t* pcm_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  int hz_ = 0;
+  double hz_ = 0;  // the timer's tone, 0 while silent
   bool quit_ = false;
   std::thread thread_;
 };

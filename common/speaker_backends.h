@@ -13,7 +13,7 @@ namespace yakka {
 // because the programs time them.
 class OffSpeaker : public Speaker {
  public:
-  void tone(int) override {}
+  void tone(double) override {}
 };
 
 }  // namespace yakka

@@ -10,7 +10,7 @@ class VtSpeaker : public Speaker {
  public:
   explicit VtSpeaker(int tty_fd) : fd_(tty_fd) {}
   ~VtSpeaker() override;
-  void tone(int hz) override;
+  void tone(double hz) override;
 
  private:
   int fd_;

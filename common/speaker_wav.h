@@ -22,7 +22,7 @@ class WavSpeaker : public Speaker {
   // Null when the file cannot be created.
   static std::unique_ptr<WavSpeaker> Open(const std::string& path, const Clock& clock);
   ~WavSpeaker() override;
-  void tone(int hz) override;
+  void tone(double hz) override;
 
  private:
   WavSpeaker(int fd, const Clock& clock);
@@ -34,7 +34,7 @@ class WavSpeaker : public Speaker {
   int64_t start_ms_;
   int64_t written_ = 0;  // samples in the file
   int64_t phase_ = 0;    // samples since the current tone began
-  int hz_ = 0;           // 0 while silent
+  double hz_ = 0;        // the timer's tone, 0 while silent
   bool broken_ = false;
 };
 

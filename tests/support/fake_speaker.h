@@ -13,12 +13,12 @@ namespace yakka::test {
 class FakeSpeaker : public Speaker {
  public:
   struct Tone {
-    int hz;
+    double hz;
     int64_t at_ms;  // on the clock's monotonic time
   };
 
   explicit FakeSpeaker(const Clock& clock) : clock_(clock) {}
-  void tone(int hz) override { tones.push_back({hz, clock_.monotonic_ms()}); }
+  void tone(double hz) override { tones.push_back({hz, clock_.monotonic_ms()}); }
 
   std::vector<Tone> tones;
 
