@@ -10,6 +10,8 @@ bool InScreen(int row, int col) {
 }
 
 int Index(int row, int col) { return (row - 1) * kScreenCols + (col - 1); }
+// The same cell as a subscript; callers have checked the row and column.
+size_t Slot(int row, int col) { return static_cast<size_t>(Index(row, col)); }
 
 // Cuts a rectangle down to the screen; false when nothing of it is left.
 bool ClipRect(int& top, int& left, int& bottom, int& right) {
@@ -26,13 +28,13 @@ CellBuffer::CellBuffer() { cells_.fill(Cell{}); }
 
 Cell CellBuffer::at(int row, int col) const {
   if (!InScreen(row, col)) return Cell{};
-  return cells_[Index(row, col)];
+  return cells_[Slot(row, col)];
 }
 
 void CellBuffer::set(int row, int col, Cell cell) {
   if (!InScreen(row, col)) return;
-  cells_[Index(row, col)] = cell;
-  ++generation_;
+  cells_[Slot(row, col)] = cell;
+  changed(row, row);
 }
 
 void CellBuffer::put_text(int row, int col, std::string_view text, uint8_t attr) {
@@ -42,16 +44,16 @@ void CellBuffer::put_text(int row, int col, std::string_view text, uint8_t attr)
     long long c = static_cast<long long>(col) + static_cast<long long>(i);
     if (c > kScreenCols) break;
     if (c < 1) continue;
-    cells_[Index(row, static_cast<int>(c))] = Cell{static_cast<uint8_t>(text[i]), attr};
+    cells_[Slot(row, static_cast<int>(c))] = Cell{static_cast<uint8_t>(text[i]), attr};
   }
-  ++generation_;
+  changed(row, row);
 }
 
 void CellBuffer::fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
   if (!ClipRect(top, left, bottom, right)) return;
   for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) cells_[Index(r, c)] = Cell{ch, attr};
-  ++generation_;
+    for (int c = left; c <= right; ++c) cells_[Slot(r, c)] = Cell{ch, attr};
+  changed(top, bottom);
 }
 
 void CellBuffer::scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attr) {
@@ -65,8 +67,13 @@ void CellBuffer::scroll_up(int top, int left, int bottom, int right, int lines, 
     std::copy(from, from + (right - left + 1), cells_.begin() + Index(r, left));
   }
   for (int r = bottom - lines + 1; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) cells_[Index(r, c)] = Cell{' ', attr};
+    for (int c = left; c <= right; ++c) cells_[Slot(r, c)] = Cell{' ', attr};
+  changed(top, bottom);
+}
+
+void CellBuffer::changed(int top, int bottom) {
   ++generation_;
+  for (int r = top; r <= bottom; ++r) row_generations_[static_cast<size_t>(r - 1)] = generation_;
 }
 
 void CellBuffer::set_cursor(int row, int col) {
@@ -74,9 +81,22 @@ void CellBuffer::set_cursor(int row, int col) {
   cursor_col_ = std::clamp(col, 1, kScreenCols);
 }
 
+void CellBuffer::copy_from(const CellBuffer& other) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const auto from = other.cells_.begin() + (row - 1) * kScreenCols;
+    const auto to = cells_.begin() + (row - 1) * kScreenCols;
+    if (std::equal(from, from + kScreenCols, to)) continue;
+    std::copy(from, from + kScreenCols, to);
+    changed(row, row);
+  }
+  cursor_row_ = other.cursor_row_;
+  cursor_col_ = other.cursor_col_;
+  cursor_shape_ = other.cursor_shape_;
+}
+
 ScreenCopy CellBuffer::save() const {
   ScreenCopy copy;
-  for (int i = 0; i < kScreenCells; ++i) {
+  for (size_t i = 0; i < cells_.size(); ++i) {
     copy[2 * i] = cells_[i].ch;
     copy[2 * i + 1] = cells_[i].attr;
   }
@@ -84,14 +104,14 @@ ScreenCopy CellBuffer::save() const {
 }
 
 void CellBuffer::restore(const ScreenCopy& copy) {
-  for (int i = 0; i < kScreenCells; ++i) cells_[i] = Cell{copy[2 * i], copy[2 * i + 1]};
-  ++generation_;
+  for (size_t i = 0; i < cells_.size(); ++i) cells_[i] = Cell{copy[2 * i], copy[2 * i + 1]};
+  changed(1, kScreenRows);
 }
 
 std::string CellBuffer::row_text(int row) const {
   std::string text(kScreenCols, ' ');
   if (row < 1 || row > kScreenRows) return text;
-  for (int c = 1; c <= kScreenCols; ++c) text[c - 1] = static_cast<char>(cells_[Index(row, c)].ch);
+  for (int c = 1; c <= kScreenCols; ++c) text[static_cast<size_t>(c - 1)] = static_cast<char>(cells_[Slot(row, c)].ch);
   return text;
 }
 

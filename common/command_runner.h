@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
+#include "common/terminal_hand_over.h"
 
 namespace yakka {
 
 // Runs `command` through /bin/sh -c and waits for it; the exit status, or
 // -1 when it could not be started.
-int RunCommand(Console& console, const std::string& command);
+int RunCommand(TerminalHandOver& terminal, const std::string& command);
 // Runs $SHELL (else /bin/sh) interactively.
-int RunShell(Console& console);
+int RunShell(TerminalHandOver& terminal);
 
 // Starts `command` through /bin/sh -c and does not wait for it. `variables`
 // are added to its environment; its standard input, output and error are

@@ -8,6 +8,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -18,14 +19,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/colour_order.h"
 #include "common/cp437.h"
+#include "common/headless_console.h"
 #include "common/terminal_restore.h"
 
 namespace yakka {
 namespace {
 
 // curses numbers colours in ANSI order (RGB bits), the PC in BGR order.
-constexpr short kPcToCurses[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+short CursesColour(int pc_colour) { return static_cast<short>(SwapColourOrder(pc_colour)); }
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -78,6 +81,22 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+void OnStopSignal(int) {}
+
+// The terminal is raw, so SIGTSTP comes only from kill(); a stopped door
+// would hold the caller's line for nothing. Set before newterm(), this also
+// keeps ncurses from swapping its own SIGTSTP handler out and back in with
+// two sigaction() calls around every refresh. A handler (not SIG_IGN) so
+// that programs the door starts get the default action again.
+void KeepStopSignalFromCurses() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnStopSignal;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
 // The console that an exit() without close() must still put back.
 CursesConsole* g_open_console = nullptr;
 
@@ -91,6 +110,7 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(std::string* why) {
   SetUpLocale();
   std::unique_ptr<CursesConsole> console(new CursesConsole());
   console->have_saved_modes_ = tcgetattr(STDIN_FILENO, &console->saved_modes_) == 0;
+  KeepStopSignalFromCurses();
   const char* term = std::getenv("TERM");
   const std::string term_name = term ? term : "";
   console->screen_ = newterm(nullptr, stdout, stdin);
@@ -149,14 +169,13 @@ void CursesConsole::set_up_colours() {
     for (int index = 0; index < 128; ++index) {
       int fg = index & 15, bg = index >> 4;
       if (PairFor(index) == 0) continue;
-      init_pair(PairFor(index), static_cast<short>(kPcToCurses[fg & 7] + (fg & 8)),
-                kPcToCurses[bg]);
+      init_pair(PairFor(index), static_cast<short>(CursesColour(fg) + (fg & 8)), CursesColour(bg));
     }
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
     colour_mode_ = ColourMode::kEight;
     for (int index = 0; index < 64; ++index) {
       if (PairFor(index) == 0) continue;
-      init_pair(PairFor(index), kPcToCurses[index & 7], kPcToCurses[index >> 3]);
+      init_pair(PairFor(index), CursesColour(index), CursesColour(index >> 3));
     }
   }
 }
@@ -258,16 +277,20 @@ void CursesConsole::present() {
   }
   footer_shown_ = true;
   for (int row = 1; row <= kScreenRows; ++row) {
+    // Rows untouched since the last frame cannot differ from what is shown.
+    if (shown_valid_ && buffer.row_generation(row) <= shown_generation_) continue;
+    const Cell* cells = buffer.row_cells(row);
+    Cell* shown = &shown_[static_cast<size_t>((row - 1) * kScreenCols)];
     for (int col = 1; col <= kScreenCols; ++col) {
-      Cell cell = buffer.at(row, col);
-      Cell& shown = shown_[(row - 1) * kScreenCols + (col - 1)];
-      if (shown_valid_ && shown == cell) continue;
+      const Cell cell = cells[col - 1];
+      if (shown_valid_ && shown[col - 1] == cell) continue;
       draw_cell(row, col, cell);
-      shown = cell;
+      shown[col - 1] = cell;
       changed = true;
     }
   }
   shown_valid_ = true;
+  shown_generation_ = buffer.generation();
 
   int row = buffer.cursor_row() - shown_top_, col = buffer.cursor_col();
   bool fits = row >= 1 && row <= LINES && col <= COLS;

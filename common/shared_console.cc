@@ -280,7 +280,7 @@ void SharedConsole::send_screens() {
 void SharedConsole::present() {
   if (closed_ || suspended_) return;
   service();
-  local_->screen() = screen();
+  local_->screen().copy_from(screen());
   local_->present();
   send_screens();
 }
@@ -389,6 +389,13 @@ void SharedConsole::resume() {
 
 int SharedConsole::program_terminal() const {
   return relay_ ? relay_->program_fd() : local_->program_terminal();
+}
+
+bool SharedConsole::shows_screen() const {
+  if (local_->shows_screen()) return true;
+  for (const Client& client : clients_)
+    if (client.greeted && !client.gone && ShowsScreen(client.mode)) return true;
+  return false;
 }
 
 int SharedConsole::tty_fd() const { return relay_ ? relay_->program_fd() : local_->tty_fd(); }

@@ -57,6 +57,8 @@ class SharedConsole : public Console {
   void close(std::string_view farewell) override;
   bool stop_requested() const override { return local_->stop_requested(); }
   int tty_fd() const override;
+  // Also true while a console shows the screen.
+  bool shows_screen() const override;
 
  private:
   struct Client {

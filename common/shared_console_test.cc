@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "common/console_socket.h"
+#include "common/headless_console.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {

@@ -7,6 +7,28 @@
 #include "common/speaker_backends.h"
 
 namespace yakka {
+namespace {
+
+// The sound card, opened at the first note: a run that never plays a song
+// never looks for a device (and ALSA's look-up is not cheap). A device
+// that fails to open is not tried again; the notes then play silent.
+class FirstNoteAlsaSpeaker : public Speaker {
+ public:
+  void tone(double hz) override {
+    if (!tried_) {
+      if (ToneDivisor(hz) == 0) return;  // silence needs no device
+      tried_ = true;
+      device_ = AlsaSpeaker::Open("default");
+    }
+    if (device_) device_->tone(hz);
+  }
+
+ private:
+  bool tried_ = false;
+  std::unique_ptr<AlsaSpeaker> device_;
+};
+
+}  // namespace
 
 int ToneDivisor(double hz) {
   // Also false for NaN.
@@ -26,8 +48,7 @@ std::unique_ptr<Speaker> OpenSpeaker(std::string_view setting, int tty_fd, const
   if (setting == "vt") return std::make_unique<VtSpeaker>(tty_fd);
   if (setting == "alsa" || setting == "auto" || setting.empty()) {
     if (setting != "alsa" && IsVirtualConsole(tty_fd)) return std::make_unique<VtSpeaker>(tty_fd);
-    if (auto alsa = AlsaSpeaker::Open("default")) return alsa;
-    return std::make_unique<OffSpeaker>();
+    return std::make_unique<FirstNoteAlsaSpeaker>();
   }
   if (setting.substr(0, 4) == "wav:") {
     if (auto wav = WavSpeaker::Open(std::string(setting.substr(4)), clock)) return wav;

@@ -83,7 +83,7 @@ class Session {
 
 void Session::draw() {
   CellBuffer& shown = console_.screen();
-  shown = door_screen_;
+  shown.copy_from(door_screen_);
   const std::string notice = NoticeLine(node_, watch_, receiver_.state().locks);
   console_.set_footer(notice);
   if (TerminalSize().rows <= kScreenRows && NowMs() < notice_until_) {

@@ -1,5 +1,7 @@
 // ALT-H and ALT-L: the door's farewell, the call dropped by lowering DTR,
 // and back to the loop's caller for the finish.
+#include "door/chat/hang_up.h"
+
 #include <string>
 
 #include "door/output/event_log.h"
@@ -28,6 +30,7 @@ ChatStep DropCall(Terminal& terminal) {
   terminal.disable_watch();
   const DoorState& state = terminal.state();
   Line* line = terminal.services().line;
+  terminal.flush();
   if (!state.run.local_mode && line != nullptr) {
     line->wait_sent(kFarewellDrainMs);
     line->set_dtr(false);

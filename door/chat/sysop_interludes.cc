@@ -1,5 +1,7 @@
 // The sysop's interludes on the local screen: the shell, YAKKAEDT and the
 // caller's minutes. The caller's input waits meanwhile.
+#include "door/chat/sysop_interludes.h"
+
 #include <unistd.h>
 
 #include <climits>
@@ -42,6 +44,7 @@ void Interlude(Terminal& terminal, ChatSession& session, const std::string& mess
   Console& console = terminal.console();
   const SavedScreen saved = SaveScreen(console.screen());
   console.write(std::string(kLocalClear) + notice);
+  terminal.flush();  // the caller has the message before the sysop leaves
   HandOver(console, notice);
   {
     LineHandedOver line(terminal.services().line);

@@ -11,16 +11,16 @@ constexpr uint8_t kEscape = 0x1B;
 }  // namespace
 
 void LateReportLine::fill() {
-  while (taken_ >= ready_.size() && inner_->has_received()) {
+  while (taken_ >= ready_.size() && inner().has_received()) {
     ready_.clear();
     taken_ = 0;
-    const uint8_t first = inner_->received();
+    const uint8_t first = inner().received();
     ready_ += static_cast<char>(first);
     if (first != kEscape || missing_ <= 0) return;
     CursorReports report;
     report.feed(first);
-    while (report.in_report() && inner_->has_received()) {
-      const uint8_t next = inner_->received();
+    while (report.in_report() && inner().has_received()) {
+      const uint8_t next = inner().received();
       ready_ += static_cast<char>(next);
       report.feed(next);
       if (!report.columns().empty()) {

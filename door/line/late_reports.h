@@ -9,27 +9,20 @@
 #include <memory>
 #include <string>
 
-#include "door/line/line.h"
+#include "door/line/layered_line.h"
 
 namespace yakka {
 
-class LateReportLine : public Line {
+class LateReportLine : public LayeredLine {
  public:
-  LateReportLine(std::unique_ptr<Line> inner, int missing) : inner_(std::move(inner)), missing_(missing) {}
+  LateReportLine(std::unique_ptr<Line> inner, int missing) : LayeredLine(std::move(inner)), missing_(missing) {}
 
-  void send(std::string_view bytes) override { inner_->send(bytes); }
   uint8_t received() override;
   bool has_received() override;
-  bool carrier() override { return inner_->carrier(); }
-  void set_dtr(bool raise) override { inner_->set_dtr(raise); }
-  int poll_fd() const override { return inner_->poll_fd(); }
-  void release() override { inner_->release(); }
-  void wait_sent(int max_ms) override { inner_->wait_sent(max_ms); }
 
  private:
   void fill();
 
-  std::unique_ptr<Line> inner_;
   int missing_;
   std::string ready_;  // taken from below, not yet by the door
   size_t taken_ = 0;

@@ -33,8 +33,8 @@ void Utf8Line::fill() {
     ready_ += static_cast<char>(*held);
     return;
   }
-  while (ready_.empty() && inner_->has_received()) {
-    if (std::optional<uint8_t> ch = decoder_.feed(inner_->received())) {
+  while (ready_.empty() && inner().has_received()) {
+    if (std::optional<uint8_t> ch = decoder_.feed(inner().received())) {
       ready_ += static_cast<char>(*ch);
       if (std::optional<uint8_t> held = decoder_.pending()) ready_ += static_cast<char>(*held);
     }

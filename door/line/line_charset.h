@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/line/line.h"
+#include "door/line/layered_line.h"
 #include "door/line/utf8_decoder.h"
 
 namespace yakka {
@@ -23,24 +23,18 @@ std::optional<Charset> ParseCharset(std::string_view text);
 // sequences among them) as they are, the rest as their glyphs.
 std::string Cp437ToUtf8Wire(std::string_view cp437);
 
-class Utf8Line : public Line {
+class Utf8Line : public LayeredLine {
  public:
-  explicit Utf8Line(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {}
+  explicit Utf8Line(std::unique_ptr<Line> inner) : LayeredLine(std::move(inner)) {}
 
-  void send(std::string_view bytes) override { inner_->send(Cp437ToUtf8Wire(bytes)); }
+  void send(std::string_view bytes) override { inner().send(Cp437ToUtf8Wire(bytes)); }
   uint8_t received() override;
   bool has_received() override;
-  bool carrier() override { return inner_->carrier(); }
-  void set_dtr(bool raise) override { inner_->set_dtr(raise); }
-  int poll_fd() const override { return inner_->poll_fd(); }
-  void release() override { inner_->release(); }
-  void wait_sent(int max_ms) override { inner_->wait_sent(max_ms); }
 
  private:
   // Takes bytes from below until a whole character is there or none waits.
   void fill();
 
-  std::unique_ptr<Line> inner_;
   Utf8Decoder decoder_;
   std::string ready_;  // decoded, not yet taken; a character or two at most
   size_t taken_ = 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/line/line.h"
+#include "door/line/layered_line.h"
 
 namespace yakka {
 
@@ -18,23 +18,15 @@ inline constexpr std::string_view kAnsiClearAndHome = "\x1b[2J\x1b[H";
 // `text` as it goes on the line: unchanged without ANSI.
 std::string WithAnsiClears(std::string_view text, bool ansi);
 
-class AnsiClearLine : public Line {
+class AnsiClearLine : public LayeredLine {
  public:
   // `ansi` is the run's ANSI mode, which the sysop may switch during the
   // run; it must outlive the line.
-  AnsiClearLine(std::unique_ptr<Line> inner, const bool& ansi) : inner_(std::move(inner)), ansi_(ansi) {}
+  AnsiClearLine(std::unique_ptr<Line> inner, const bool& ansi) : LayeredLine(std::move(inner)), ansi_(ansi) {}
 
-  void send(std::string_view bytes) override { inner_->send(WithAnsiClears(bytes, ansi_)); }
-  uint8_t received() override { return inner_->received(); }
-  bool has_received() override { return inner_->has_received(); }
-  bool carrier() override { return inner_->carrier(); }
-  void set_dtr(bool raise) override { inner_->set_dtr(raise); }
-  int poll_fd() const override { return inner_->poll_fd(); }
-  void release() override { inner_->release(); }
-  void wait_sent(int max_ms) override { inner_->wait_sent(max_ms); }
+  void send(std::string_view bytes) override { inner().send(WithAnsiClears(bytes, ansi_)); }
 
  private:
-  std::unique_ptr<Line> inner_;
   const bool& ansi_;
 };
 

@@ -44,6 +44,7 @@ bool RunExternalEditor(Terminal& terminal, const std::string& message_file) {
   terminal.send(std::string(kLineEnd) + terminal.colour(10, 0) +
                 "One moment, starting up full-screen-editor..." + kLineEnd +
                 terminal.colour(7, 0));
+  terminal.flush();  // the editor takes the line over
   {
     LineHandedOver line(services.line);
     RunCommand(terminal.console(),
