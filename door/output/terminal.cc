@@ -87,7 +87,11 @@ void Terminal::checkpoint() {
 
 std::optional<Key> Terminal::local_key() {
   checkpoint();
-  return console().read_key();
+  std::optional<Key> key = console().read_key();
+  // What the sysop does next is drawn, not swallowed by a sequence the
+  // caller left open.
+  if (key) console().ansi().end_sequence();
+  return key;
 }
 
 uint8_t Terminal::received() {
