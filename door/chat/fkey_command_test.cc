@@ -140,6 +140,10 @@ TEST_F(FkeyCommandTest, HostileNamesAndAnswersRunNothing) {
       {"`printf '%s\\n' \"CODE\"`x", Arrives::kUnchecked},  // the shell splits the output again
       {"$(printf %s 'CODE')", Arrives::kUnchecked},
       {"\"$(printf %s \"$(printf %s 'CODE')\")\"", Arrives::kWhole},
+      // echo makes its own of backslashes: only that nothing runs counts.
+      {"\"$(echo \"CODE\")\"", Arrives::kUnchecked},
+      {"\"`echo CODE`\"", Arrives::kUnchecked},
+      {"`echo \"CODE\"`", Arrives::kUnchecked},
       {"\"${UNSET:-CODE}\"", Arrives::kWhole},
       // A second level the sysop makes safe by handing the values on as
       // arguments, not as text.
