@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/door_harness.h"
 
@@ -87,32 +88,41 @@ TEST_F(DoorFilesE2eTest, FilesMadeAfreshRefuseALinkInTheirPlace) {
   }
 }
 
+// Bytes the process `pid` has read so far (rchar of /proc/PID/io), -1 when
+// it cannot be seen.
+long long BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    long long value = 0;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
 TEST_F(DoorFilesE2eTest, OnlyTheUsedLinesOfDorinfoAndPagestatAreRead) {
   h_.host_.write(h_.system_dir_, h_.node_dir_);
-  // 4 GB each after the lines the door uses, as a hole: no disk space
-  // taken. The door may have 512 MB of address space.
-  const off_t huge = off_t{4} << 30;
+  // 1 GB each after the lines the door uses, as a hole: no disk space taken.
+  const off_t huge = off_t{1} << 30;
   h_.dir_.write("node/DORINFO1.DEF", "BBS\r\nJOE\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\nANNA\r\nCALLER\r\n");
   h_.dir_.write("ra/PAGESTAT.RA", "2\r\n");
   for (const char* name : {"node/DORINFO1.DEF", "ra/PAGESTAT.RA"}) {
     ASSERT_EQ(truncate(h_.dir_.file(name).c_str(), huge), 0) << name;
   }
-  const std::string script =
-      "ulimit -v 524288; exec " + ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
-  TmuxSession door("sh -c " + ShellQuote(script),
-                   {{"RA", h_.system_dir_},
-                    {"YAKKA_COM1", h_.caller_.slave_path()},
-                    {"YAKKA_SPEAKER", "off"},
-                    {"YAKKA_LOCKS", ""}},
-                   h_.node_dir_);
+  auto door = h_.Run();
   // The caller at 2400 baud on COM1, and paging off from the first line:
   // refused within the page hours.
   h_.CallerSees("Sorry, the sysop can only be paged between");
-  h_.SysopSees(door, "at 2400 Baud");
+  h_.SysopSees(*door, "at 2400 Baud");
   h_.CallerSees("Leave a message to Joe Sysop");
+  const pid_t pid = WaitForProgram(h_.node_dir_, "yakka");
+  ASSERT_GT(pid, 0);
+  const long long read = BytesRead(pid);
+  ASSERT_GE(read, 0) << "no /proc/" << pid << "/io";
+  EXPECT_LT(read, 16ll << 20) << "bytes read by the door";
   h_.caller_.send("n");
   h_.CallerSees("Back to the BBS...");
-  EXPECT_EQ(door.wait_exit(20s), 0) << DoorHarness::History(door);
+  h_.ExpectEnded(*door);
 }
 
 // A drop file's name may hold any byte; in the log it is still one event.
