@@ -226,8 +226,8 @@ struct WebServer::Impl {
       if (std::optional<std::string> token = CookieValue(ex.cookie, Sessions::kCookieName)) {
         sessions.close(*token);
         // Consoles opened in that session end with it.
-        for (auto& [wsi, b] : browsers) {
-          if (b->token == *token) lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
+        for (auto& [open_wsi, b] : browsers) {
+          if (b->token == *token) lws_set_timeout(open_wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
         }
       }
       log_request(ex, 303, "logged out");
@@ -642,9 +642,9 @@ int WebServer::Impl::DoorCallback(lws* wsi, lws_callback_reasons reason, void*, 
           self->door_wsis.erase(it);
           // The door's last frames (its farewell) may still be unread when
           // the loop sees the hang-up first.
-          std::string reason;
-          if (b.door && !b.door->read_ready()) reason = b.door->ended_reason();
-          self->detach(b, reason.empty() ? "The door has ended" : reason);
+          std::string why;
+          if (b.door && !b.door->read_ready()) why = b.door->ended_reason();
+          self->detach(b, why.empty() ? "The door has ended" : why);
         }
       }
       return 0;
