@@ -15,6 +15,13 @@ namespace yakka {
 
 class Files {
  public:
+  // Whether a write goes through a symbolic link at the file's own name.
+  // A file the program makes afresh from outside data refuses one (and a
+  // second hard link, a FIFO or a device), so a link planted in its place
+  // cannot send the data over another file; a log or capture file the
+  // sysop links elsewhere is followed.
+  enum class Links { kFollow, kRefuse };
+
   explicit Files(PathResolver resolver) : resolver_(std::move(resolver)) {}
 
   const PathResolver& resolver() const { return resolver_; }
@@ -26,20 +33,25 @@ class Files {
   // A final line without a line end counts; a CP/M end-of-file byte (26)
   // ends the text.
   std::vector<std::string> read_lines(std::string_view name) const;
+  // The first `count` lines the same way, read no further than they go and
+  // never past `max_bytes`: for files of which only the head is used.
+  std::vector<std::string> read_first_lines(std::string_view name, size_t count,
+                                            size_t max_bytes = 64 * 1024) const;
   // The whole file.
   std::string read_all(std::string_view name) const;
   // Up to `size` bytes from `offset`: fewer when the file is shorter.
   std::string read_at(std::string_view name, int64_t offset, size_t size) const;
   // Writes `bytes` at `offset` of an existing file (a record write).
-  void write_at(std::string_view name, int64_t offset, std::string_view bytes) const;
+  void write_at(std::string_view name, int64_t offset, std::string_view bytes,
+                Links links = Links::kFollow) const;
   // Appends under an exclusive advisory lock so nodes never interleave.
   // Another program holding the lock longer than the lock wait is error 70.
-  void append(std::string_view name, std::string_view bytes) const;
+  void append(std::string_view name, std::string_view bytes, Links links = Links::kFollow) const;
   // Appends `line` and `line_end` on a line of its own: when the file's
   // last line has no line end, it gets `line_end` first. Under the same lock.
   void append_line(std::string_view name, std::string_view line, std::string_view line_end) const;
   // Creates or truncates the file and writes `bytes`.
-  void write_all(std::string_view name, std::string_view bytes) const;
+  void write_all(std::string_view name, std::string_view bytes, Links links = Links::kFollow) const;
   // Writes a new file beside it and renames it into place, so the old file
   // stays whole until the new one is complete.
   void replace(std::string_view name, std::string_view bytes) const;
@@ -55,6 +67,8 @@ class Files {
                          const std::string& path) const;
   int open_or_throw(std::string_view name, const std::string& path, int flags,
                     const char* operation) const;
+  // Opens for writing; with Links::kRefuse only a plain file of one name.
+  int open_for_write(std::string_view name, const std::string& path, int flags, Links links) const;
 
   PathResolver resolver_;
   int lock_wait_ms_ = 5000;
