@@ -1,6 +1,8 @@
 #include "resident/reason_record.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "tests/support/temp_dir.h"
@@ -65,13 +67,20 @@ TEST(ReasonRecordTest, EveryCutShortRecordGivesTwoFullLines) {
   }
 }
 
-TEST(ReasonRecordTest, MissingFileIsCreatedEmpty) {
+// The viewer only reads: a missing file, or a link to one that does not
+// exist (pointed at /etc/nologin it would lock every user out), is never
+// created.
+TEST(ReasonRecordTest, MissingFileIsNotCreated) {
   test::TempDir dir;
   PathResolver resolver(Environment{});
   ReasonLines lines = ReadReasonFile(resolver, dir.path() + "/");
   EXPECT_EQ(lines.first, Pad(" No reason for chat found..."));
-  ASSERT_TRUE(dir.exists("YAKKA.RSN"));
-  EXPECT_EQ(dir.read("YAKKA.RSN"), "");
+  EXPECT_FALSE(dir.exists("YAKKA.RSN"));
+
+  std::filesystem::create_symlink(dir.file("nologin"), dir.file("YAKKA.RSN"));
+  lines = ReadReasonFile(resolver, dir.path() + "/");
+  EXPECT_EQ(lines.first, Pad(" No reason for chat found..."));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nologin")));
 }
 
 TEST(ReasonRecordTest, FileIsFoundInAnyCaseAndLeftAsItWas) {
