@@ -153,7 +153,7 @@ void RunResidentCopy(int listener, std::vector<Keyboard>& keyboards, ReasonPopup
     return false;
   };
 
-  for (bool quit = false; !quit;) {
+  for (;;) {
     std::vector<pollfd> fds;
     fds.push_back({signals, POLLIN, 0});
     fds.push_back({listener, POLLIN, 0});
@@ -187,6 +187,7 @@ void RunResidentCopy(int listener, std::vector<Keyboard>& keyboards, ReasonPopup
     // Requests in the order they came; a connection that said nothing in
     // time, or closed, is dropped.
     const int64_t now = NowMs();
+    bool quit = false;
     std::vector<Waiting> still;
     for (size_t i = 0; i < waiting.size(); ++i) {
       Waiting& w = waiting[i];
@@ -204,6 +205,7 @@ void RunResidentCopy(int listener, std::vector<Keyboard>& keyboards, ReasonPopup
     }
     waiting.swap(still);
     if (quit) {
+      for (Waiting& w : waiting) DropRequest(w.request);
       if (signals >= 0) close(signals);
       return;
     }
