@@ -32,7 +32,7 @@ Cell CellBuffer::at(int row, int col) const {
 void CellBuffer::set(int row, int col, Cell cell) {
   if (!InScreen(row, col)) return;
   cells_[Index(row, col)] = cell;
-  ++generation_;
+  changed(row, row);
 }
 
 void CellBuffer::put_text(int row, int col, std::string_view text, uint8_t attr) {
@@ -44,14 +44,14 @@ void CellBuffer::put_text(int row, int col, std::string_view text, uint8_t attr)
     if (c < 1) continue;
     cells_[Index(row, static_cast<int>(c))] = Cell{static_cast<uint8_t>(text[i]), attr};
   }
-  ++generation_;
+  changed(row, row);
 }
 
 void CellBuffer::fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
   if (!ClipRect(top, left, bottom, right)) return;
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) cells_[Index(r, c)] = Cell{ch, attr};
-  ++generation_;
+  changed(top, bottom);
 }
 
 void CellBuffer::scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attr) {
@@ -66,7 +66,12 @@ void CellBuffer::scroll_up(int top, int left, int bottom, int right, int lines, 
   }
   for (int r = bottom - lines + 1; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) cells_[Index(r, c)] = Cell{' ', attr};
+  changed(top, bottom);
+}
+
+void CellBuffer::changed(int top, int bottom) {
   ++generation_;
+  for (int r = top; r <= bottom; ++r) row_generations_[static_cast<size_t>(r - 1)] = generation_;
 }
 
 void CellBuffer::set_cursor(int row, int col) {
@@ -85,7 +90,7 @@ ScreenCopy CellBuffer::save() const {
 
 void CellBuffer::restore(const ScreenCopy& copy) {
   for (int i = 0; i < kScreenCells; ++i) cells_[i] = Cell{copy[2 * i], copy[2 * i + 1]};
-  ++generation_;
+  changed(1, kScreenRows);
 }
 
 std::string CellBuffer::row_text(int row) const {

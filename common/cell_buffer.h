@@ -64,9 +64,23 @@ class CellBuffer {
 
   // Bumped on every change so a renderer can skip an unchanged frame.
   uint64_t generation() const { return generation_; }
+  // The generation of the last change to a row (1 to 25; 0 outside), so a
+  // renderer that remembers the generation it last showed compares only
+  // the rows changed since.
+  uint64_t row_generation(int row) const {
+    return row >= 1 && row <= kScreenRows ? row_generations_[static_cast<size_t>(row - 1)] : 0;
+  }
+  // The 80 cells of a row (1 to 25), for renderers; nullptr outside.
+  const Cell* row_cells(int row) const {
+    return row >= 1 && row <= kScreenRows ? &cells_[static_cast<size_t>((row - 1) * kScreenCols)] : nullptr;
+  }
 
  private:
+  // Records a change to rows top to bottom (already on the screen).
+  void changed(int top, int bottom);
+
   std::array<Cell, kScreenCells> cells_;
+  std::array<uint64_t, kScreenRows> row_generations_{};
   int cursor_row_ = 1;
   int cursor_col_ = 1;
   CursorShape cursor_shape_ = CursorShape::kNormal;

@@ -18,6 +18,36 @@ TEST(CellBuffer, OutOfRangeReadsBlankAndWritesNothing) {
   EXPECT_EQ(b.row_text(0), std::string(80, ' '));
 }
 
+TEST(CellBuffer, RowGenerationsMarkOnlyTheRowsAChangeTouched) {
+  struct Case {
+    const char* name;
+    void (*change)(CellBuffer&);
+    int top, bottom;  // the rows that must count as changed
+  };
+  const Case cases[] = {
+      {"set", [](CellBuffer& b) { b.set(7, 80, Cell{'x', 0x07}); }, 7, 7},
+      {"put text", [](CellBuffer& b) { b.put_text(25, 70, "tail", 0x07); }, 25, 25},
+      {"fill", [](CellBuffer& b) { b.fill(3, 10, 5, 20, '#', 0x1F); }, 3, 5},
+      {"fill clipped", [](CellBuffer& b) { b.fill(-3, 1, 2, 80, '#', 0x1F); }, 1, 2},
+      {"scroll", [](CellBuffer& b) { b.scroll_up(10, 1, 24, 80, 1, 0x07); }, 10, 24},
+      {"restore", [](CellBuffer& b) { b.restore(CellBuffer().save()); }, 1, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellBuffer b;
+    b.fill(1, 1, 25, 80, '.', 0x07);
+    const uint64_t seen = b.generation();
+    c.change(b);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(b.row_generation(row) > seen, row >= c.top && row <= c.bottom) << "row " << row;
+    }
+    EXPECT_EQ(b.row_cells(c.top)[0], b.at(c.top, 1));
+  }
+  CellBuffer b;
+  EXPECT_EQ(b.row_cells(0), nullptr);
+  EXPECT_EQ(b.row_generation(26), 0u);
+}
+
 TEST(CellBuffer, PutTextClipsAtBothEdges) {
   CellBuffer b;
   b.put_text(3, 78, "ABCDE", 0x07);

@@ -31,6 +31,10 @@ class Console {
   virtual void present() = 0;
   // A typed key, never waiting.
   virtual std::optional<Key> read_key() = 0;
+  // Takes what was typed into the keys to come, without giving one, so
+  // that keys typed while the program is busy keep the time they came at
+  // (an Escape is told from Alt by it). False when nothing was taken.
+  virtual bool take_input() { return false; }
   // Descriptor to poll for typed keys; -1 when no key can ever come.
   virtual int input_fd() const = 0;
   // Milliseconds until read_key() may give a key without more input (a
@@ -50,6 +54,9 @@ class Console {
   virtual bool stop_requested() const = 0;
   // The terminal's descriptor (for the keyboard lock ioctls), or -1.
   virtual int tty_fd() const = 0;
+  // False when nobody can see the buffer (no terminal): animations then
+  // skip their pauses.
+  virtual bool shows_screen() const { return true; }
 
  private:
   CellBuffer screen_;

@@ -8,6 +8,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -78,6 +79,22 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+void OnStopSignal(int) {}
+
+// The terminal is raw, so SIGTSTP comes only from kill(); a stopped door
+// would hold the caller's line for nothing. Set before newterm(), this also
+// keeps ncurses from swapping its own SIGTSTP handler out and back in with
+// two sigaction() calls around every refresh. A handler (not SIG_IGN) so
+// that programs the door starts get the default action again.
+void KeepStopSignalFromCurses() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnStopSignal;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
 // The console that an exit() without close() must still put back.
 CursesConsole* g_open_console = nullptr;
 
@@ -91,6 +108,7 @@ std::unique_ptr<CursesConsole> CursesConsole::Open() {
   SetUpLocale();
   std::unique_ptr<CursesConsole> console(new CursesConsole());
   console->have_saved_modes_ = tcgetattr(STDIN_FILENO, &console->saved_modes_) == 0;
+  KeepStopSignalFromCurses();
   console->screen_ = newterm(nullptr, stdout, stdin);
   if (console->screen_ == nullptr) {
     console->closed_ = true;
@@ -193,16 +211,20 @@ void CursesConsole::present() {
   }
   const CellBuffer& buffer = screen();
   for (int row = 1; row <= kScreenRows; ++row) {
+    // Rows untouched since the last frame cannot differ from what is shown.
+    if (shown_valid_ && buffer.row_generation(row) <= shown_generation_) continue;
+    const Cell* cells = buffer.row_cells(row);
+    Cell* shown = &shown_[static_cast<size_t>((row - 1) * kScreenCols)];
     for (int col = 1; col <= kScreenCols; ++col) {
-      Cell cell = buffer.at(row, col);
-      Cell& shown = shown_[(row - 1) * kScreenCols + (col - 1)];
-      if (shown_valid_ && shown == cell) continue;
+      const Cell cell = cells[col - 1];
+      if (shown_valid_ && shown[col - 1] == cell) continue;
       draw_cell(row, col, cell);
-      shown = cell;
+      shown[col - 1] = cell;
       changed = true;
     }
   }
   shown_valid_ = true;
+  shown_generation_ = buffer.generation();
 
   int row = buffer.cursor_row(), col = buffer.cursor_col();
   bool fits = row <= LINES && col <= COLS;
@@ -225,15 +247,17 @@ void CursesConsole::present() {
   wrefresh(stdscr);
 }
 
-std::optional<Key> CursesConsole::read_key() {
-  if (closed_ || suspended_) return std::nullopt;
-  int64_t now = NowMs();
+bool CursesConsole::take_input() {
+  if (closed_ || suspended_) return false;
+  const int64_t now = NowMs();
+  bool took = false;
   while (input_fd_ >= 0) {
     pollfd p{input_fd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
     char buf[256];
     ssize_t n = ::read(input_fd_, buf, sizeof buf);
     if (n > 0) {
+      took = true;
       decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), now);
       if (static_cast<size_t>(n) < sizeof buf) break;
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -243,9 +267,16 @@ std::optional<Key> CursesConsole::read_key() {
       // can be typed, and the program should end as on SIGHUP.
       input_fd_ = -1;
       RequestStop();
+      took = true;
     }
   }
-  return decoder_.next(now);
+  return took;
+}
+
+std::optional<Key> CursesConsole::read_key() {
+  if (closed_ || suspended_) return std::nullopt;
+  take_input();
+  return decoder_.next(NowMs());
 }
 
 int CursesConsole::key_timeout_ms() const {

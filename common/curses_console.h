@@ -23,6 +23,7 @@ class CursesConsole : public Console {
 
   void present() override;
   std::optional<Key> read_key() override;
+  bool take_input() override;
   int input_fd() const override { return input_fd_; }
   int key_timeout_ms() const override;
   bool monochrome() const override { return colour_mode_ == ColourMode::kMonochrome; }
@@ -54,6 +55,7 @@ class CursesConsole : public Console {
   // What the terminal shows now, so present() sends only what changed.
   std::array<Cell, kScreenCells> shown_{};
   bool shown_valid_ = false;
+  uint64_t shown_generation_ = 0;  // the buffer's generation shown_ holds
   int shown_row_ = 0;
   int shown_col_ = 0;
   int shown_visibility_ = -1;  // curs_set() value last given

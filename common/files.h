@@ -62,6 +62,9 @@ class Files {
   // Appends under an exclusive advisory lock so nodes never interleave.
   // Another program holding the lock longer than the lock wait is error 70.
   void append(std::string_view name, std::string_view bytes) const;
+  // Appends `line` and `line_end` on a line of its own: when the file's
+  // last line has no line end, it gets `line_end` first. Under the same lock.
+  void append_line(std::string_view name, std::string_view line, std::string_view line_end) const;
   // Creates or truncates the file and writes `bytes`.
   void write_all(std::string_view name, std::string_view bytes) const;
   // Writes a new file beside it and renames it into place, so the old file

@@ -192,6 +192,23 @@ TEST_F(FilesTest, AppendCreatesAndAddsToTheEnd) {
   EXPECT_EQ(Read("YAKKA.LOG"), "one\r\ntwo\r\n");
 }
 
+TEST_F(FilesTest, AppendLineStartsALineOfItsOwn) {
+  const struct {
+    std::string before, after;  // "-" for no file
+  } cases[] = {
+      {"-", "C\r\n"},           {"", "C\r\n"},
+      {"A\r\n", "A\r\nC\r\n"}, {"A\n", "A\nC\r\n"},
+      {"A\r", "A\rC\r\n"},      {"A\r\nB", "A\r\nB\r\nC\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    std::filesystem::remove(Path("LIST.CTL"));
+    if (c.before != "-") files_.write_all(Path("LIST.CTL"), c.before);
+    files_.append_line(Path("LIST.CTL"), "C", "\r\n");
+    EXPECT_EQ(Read("LIST.CTL"), c.after);
+  }
+}
+
 TEST_F(FilesTest, AppendWaitsForAnotherNodesLockThenGivesUpWith70) {
   Write("YAKKA.LOG", "");
   int holder = open(Path("YAKKA.LOG").c_str(), O_RDONLY);

@@ -33,6 +33,7 @@ class HeadlessConsole : public Console {
   }
   bool stop_requested() const override { return StopRequested(); }
   int tty_fd() const override { return -1; }
+  bool shows_screen() const override { return false; }
 
  private:
   bool closed_ = false;

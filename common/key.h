@@ -34,10 +34,40 @@ constexpr uint8_t kDelete = 83;
 constexpr uint8_t kShiftTab = 15;
 constexpr uint8_t kCtrlEnd = 117;
 constexpr uint8_t kCtrlHome = 119;
-constexpr uint8_t kAltSpace = 57;  // not a BIOS extended key; used only by the resident viewer
+// Alt-Space: the BIOS gives it as a blank with scan 57; here it is an
+// extended key like the other Alt keys, so it is never typed text.
+constexpr uint8_t kAltSpace = 57;
+constexpr uint8_t kAltBackspace = 14;
+constexpr uint8_t kAltEnter = 28;
+constexpr uint8_t kAltTab = 165;
+constexpr uint8_t kF11 = 133;
+constexpr uint8_t kF12 = 134;
+// Shift-, Ctrl- and Alt-F1..F10 each run on from their F1.
+constexpr uint8_t kShiftF1 = 84;
+constexpr uint8_t kCtrlF1 = 94;
+constexpr uint8_t kAltF1 = 104;
+constexpr uint8_t kShiftF11 = 135;  // then Shift-F12, Ctrl-F11, Ctrl-F12, Alt-F11, Alt-F12
+constexpr uint8_t kCtrlLeft = 115;
+constexpr uint8_t kCtrlRight = 116;
+constexpr uint8_t kCtrlUp = 141;
+constexpr uint8_t kCtrlDown = 145;
+constexpr uint8_t kAltUp = 152;
+constexpr uint8_t kAltLeft = 155;
+constexpr uint8_t kAltRight = 157;
+constexpr uint8_t kAltDown = 160;
+// The PC gives Shift with a grey arrow as the plain arrow; a terminal tells
+// them apart, and these codes (unused by the BIOS) keep them apart here.
+constexpr uint8_t kShiftUp = 200;
+constexpr uint8_t kShiftDown = 201;
+constexpr uint8_t kShiftLeft = 202;
+constexpr uint8_t kShiftRight = 203;
 }  // namespace scan
 
 // The scan code of Alt + letter (a-z or A-Z), 0 for any other character.
 uint8_t AltScanCode(char letter);
+// The scan code of Alt + any key that gives a printable ASCII character
+// (letters, digits, punctuation, Space), as the PC keyboard's key under it:
+// Alt-! is Alt-1. 0 for anything else.
+uint8_t AltKeyScanCode(char c);
 
 }  // namespace yakka

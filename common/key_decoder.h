@@ -36,6 +36,7 @@ class KeyDecoder {
   // more input).
   size_t decode_one(std::string_view s, bool flush);
   size_t decode_escape(std::string_view s, bool flush);
+  size_t decode_alt_sequence(std::string_view s, bool flush);
   size_t decode_csi(std::string_view s, bool flush);
   size_t decode_ss3(std::string_view s, bool flush);
   size_t decode_utf8(std::string_view s, bool flush);

@@ -29,8 +29,20 @@ TEST(KeyDecoder, WhatTerminalsSend) {
       {"\x7f\x08", {C(8), C(8)}},
       {"\x1b", {C(27)}},
       {"\x1bp\x1bQ\x1bm", {X(25), X(16), X(50)}},         // Alt-letters
-      {"\x1b" "1\x1b\r", {C(27), C('1'), C(27), C(13)}},  // Escape then the other key
-      {"\x1b\x1b[A", {C(27), X(scan::kUp)}},
+      {"\x1b\x01\x1b\x1b", {C(27), C(1), C(27), C(27)}},  // Escape then the other key
+      // Alt with the other keys of the PC keyboard: extended keys, never
+      // Escape and a character.
+      {"\x1b" "1\x1b" "0\x1b-\x1b=\x1b!", {X(120), X(129), X(130), X(131), X(120)}},
+      {"\x1b \x1b\r\x1b\x7f\x1b\x08\x1b\t", {X(57), X(28), X(14), X(14), X(165)}},
+      {"\x1b,\x1b.\x1b/\x1b;\x1b'\x1b`\x1b\\\x1b]", {X(51), X(52), X(53), X(39), X(40), X(41), X(43), X(27)}},
+      {"\x1b[", {X(26)}},  // nothing followed: Alt-[
+      {"\x1b\x1b[A\x1b\x1bOP\x1b\x1b[23~", {X(scan::kAltUp), X(104), X(139)}},  // Alt as a prefix
+      {"\x1b[23~\x1b[24~\x1b[23;2~\x1b[24;5~\x1b[24;3~", {X(133), X(134), X(135), X(138), X(140)}},
+      {"\x1b[1;2P\x1b[15;5~\x1b[21;3~\x1bO2Q\x1b[25~\x1b[34~\x1b[11$\x1b[12^",
+       {X(84), X(98), X(113), X(85), X(86), X(93), X(84), X(95)}},
+      {"\x1b[1;2A\x1b[1;5A\x1b[1;3A\x1b[1;7A\x1b[1;6A\x1b[a\x1bOa",
+       {X(200), X(141), X(152), X(152), X(141), X(200), X(141)}},
+      {"\x1b[1;5B\x1b[1;3B\x1b[1;5D\x1b[1;5C\x1b[1;2D", {X(145), X(160), X(115), X(116), X(202)}},
       {"\x1b[A\x1b[B\x1b[C\x1b[D", {X(72), X(80), X(77), X(75)}},
       {"\x1bOA\x1bOB\x1bOC\x1bOD", {X(72), X(80), X(77), X(75)}},
       {"\x1b[H\x1b[F\x1bOH\x1bOF", {X(71), X(79), X(71), X(79)}},
@@ -42,10 +54,10 @@ TEST(KeyDecoder, WhatTerminalsSend) {
       {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {X(64), X(65), X(66), X(67), X(68)}},
       {"\x1b[1;5H\x1b[1;5F", {X(119), X(117)}},
       {"\x1b[7^\x1b[8^\x1bO5H", {X(119), X(117), X(119)}},  // rxvt, old xterm
-      {"\x1b[1;2H\x1b[1;3F\x1b[1;5A\x1b[5;5~\x1b[1;2P", {X(71), X(79), X(72), X(73), X(59)}},
+      {"\x1b[1;2H\x1b[1;3F\x1b[5;5~", {X(71), X(79), X(73)}},
       {"\x1b[Z", {X(15)}},
       {"\x1bOM\x1bOp\x1bOy\x1bOk", {C(13), C('0'), C('9'), C('+')}},  // application keypad
-      {"\x1b[23~\x1b[?1;2c\x1b[<0;3;4M\x1b[I\x1bOx1b[ Ax", {C('8'), C('1'), C('b'), C('['), C(' '), C('A'), C('x')}},
+      {"\x1b[23~\x1b[?1;2c\x1b[<0;3;4M\x1b[I\x1bOx1b[ Ax", {X(133), C('8'), C('1'), C('b'), C('['), C(' '), C('A'), C('x')}},
       {"\x1b[99~z", {C('z')}},  // unknown, dropped whole
       {"\xc3\xa9\xe2\x95\x94\xc3\x87", {C(0x82), C(0xC9), C(0x80)}},
       {"\xf0\x9f\x98\x80!", {C('!')}},          // no CP437 glyph

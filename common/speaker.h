@@ -15,8 +15,9 @@ namespace yakka {
 class Speaker {
  public:
   virtual ~Speaker() = default;
-  // Sounds `hz` until the next call; 0 or less is silence.
-  virtual void tone(int hz) = 0;
+  // Sounds `hz` until the next call; 0 or less is silence. What sounds is
+  // the tone of the timer's divisor for `hz` (TimerTone), as on the PC.
+  virtual void tone(double hz) = 0;
   void silence() { tone(0); }
 };
 
@@ -24,7 +25,13 @@ class Speaker {
 // 0 when the timer cannot play it: 0 Hz or less, below 19 Hz (the divisor
 // no longer fits 16 bits) or so high that it rounds to 0. Every backend
 // plays silence for those.
-int ToneDivisor(int hz);
+int ToneDivisor(double hz);
+
+// The timer's input clock: what a divisor divides to give the tone.
+inline constexpr double kTimerClockHz = 1193182;
+// The frequency the PC speaker sounds for `hz`: the timer clock divided by
+// ToneDivisor(hz), so TONE 5000 sounds 4992.4 Hz; 0 for silence.
+double TimerTone(double hz);
 
 // `setting` is the value of YAKKA_SPEAKER (empty means auto). `tty_fd` is the
 // console, for the vt backend. The wav backend takes sample counts from

@@ -49,10 +49,10 @@ AlsaSpeaker::~AlsaSpeaker() {
   snd_pcm_close(pcm_);
 }
 
-void AlsaSpeaker::tone(int hz) {
+void AlsaSpeaker::tone(double hz) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    hz_ = ToneDivisor(hz) != 0 ? hz : 0;
+    hz_ = TimerTone(hz);
   }
   wake_.notify_one();
 }
@@ -60,17 +60,17 @@ void AlsaSpeaker::tone(int hz) {
 void AlsaSpeaker::feed() {
   std::vector<int16_t> chunk(kChunkFrames);
   int64_t phase = 0;
-  int playing = 0;
+  double playing = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return quit_ || hz_ != 0; });
     if (quit_) return;
-    int hz = hz_;
+    const double hz = hz_;
     lock.unlock();
     if (hz != playing) phase = 0;
     playing = hz;
     for (int16_t& sample : chunk) {
-      bool high = (2 * phase * hz / kRate) % 2 == 0;
+      bool high = static_cast<int64_t>(2.0 * static_cast<double>(phase) * hz / kRate) % 2 == 0;
       sample = high ? kAmplitude : static_cast<int16_t>(-kAmplitude);
       ++phase;
     }

@@ -20,7 +20,7 @@ namespace yakka {
 // because the programs time them.
 class OffSpeaker : public Speaker {
  public:
-  void tone(int) override {}
+  void tone(double) override {}
 };
 
 // The PC speaker of a Linux virtual console.
@@ -28,7 +28,7 @@ class VtSpeaker : public Speaker {
  public:
   explicit VtSpeaker(int tty_fd) : fd_(tty_fd) {}
   ~VtSpeaker() override;
-  void tone(int hz) override;
+  void tone(double hz) override;
 
  private:
   int fd_;
@@ -43,7 +43,7 @@ class AlsaSpeaker : public Speaker {
   // Null when the device does not open.
   static std::unique_ptr<AlsaSpeaker> Open(const char* device);
   ~AlsaSpeaker() override;
-  void tone(int hz) override;
+  void tone(double hz) override;
 
  private:
   explicit AlsaSpeaker(snd_pcm_t* pcm);
@@ -52,7 +52,7 @@ class AlsaSpeaker : public Speaker {
   snd_pcm_t* pcm_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  int hz_ = 0;
+  double hz_ = 0;  // the timer's tone, 0 while silent
   bool quit_ = false;
   std::thread thread_;
 };
@@ -69,7 +69,7 @@ class WavSpeaker : public Speaker {
   // Null when the file cannot be created.
   static std::unique_ptr<WavSpeaker> Open(const std::string& path, const Clock& clock);
   ~WavSpeaker() override;
-  void tone(int hz) override;
+  void tone(double hz) override;
 
  private:
   WavSpeaker(int fd, const Clock& clock);
@@ -81,7 +81,7 @@ class WavSpeaker : public Speaker {
   int64_t start_ms_;
   int64_t written_ = 0;  // samples in the file
   int64_t phase_ = 0;    // samples since the current tone began
-  int hz_ = 0;           // 0 while silent
+  double hz_ = 0;        // the timer's tone, 0 while silent
   bool broken_ = false;
 };
 

@@ -26,6 +26,16 @@ TEST(ToneDivisor, RoundsTheTimerDivisorAndRefusesWhatTheTimerCannotHold) {
       {2386559, 1}, {2386561, 0},    {INT_MAX, 0},    {INT_MIN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ToneDivisor(c.hz), c.divisor) << c.hz;
+  // A fraction of a hertz counts before the rounding.
+  EXPECT_EQ(ToneDivisor(36.5), 32693);
+  EXPECT_EQ(ToneDivisor(36.49), 32702);
+}
+
+TEST(TimerTone, IsWhatTheDivisorSounds) {
+  EXPECT_NEAR(TimerTone(5000), 4992.39, 0.01);  // divisor 239
+  EXPECT_NEAR(TimerTone(440), 439.97, 0.01);    // divisor 2712
+  EXPECT_EQ(TimerTone(18), 0);
+  EXPECT_EQ(TimerTone(0), 0);
 }
 
 // A WAV file as the speaker leaves it, decoded byte by byte.
@@ -124,7 +134,7 @@ TEST_F(WavSpeakerTest, NotesLastAsLongAsTheySoundedAtTheirFrequency) {
   EXPECT_EQ(w.crossings(a, b), 2 * 440 - 1);
   EXPECT_TRUE(w.silent(b, c));
   EXPECT_TRUE(w.loud(c, d));
-  EXPECT_EQ(w.crossings(c, d), 2 * 500 - 1);
+  EXPECT_EQ(w.crossings(c, d), 1000);  // divisor 1193: 1000.15 Hz, a little over 500 periods
   EXPECT_TRUE(w.loud(d, e));
   EXPECT_EQ(w.crossings(d, e), 219);  // 2000 Hz for 55 ms: 110 periods
   EXPECT_TRUE(w.silent(e, end));

@@ -10,9 +10,10 @@ bool IsVirtualConsole(int tty_fd) {
   return tty_fd >= 0 && ioctl(tty_fd, KDGKBTYPE, &type) == 0;
 }
 
-// KIOCSOUND takes the timer divisor itself; 0 stops the sound. A console
-// without a speaker still answers 0, so there is nothing to check.
-void VtSpeaker::tone(int hz) { ioctl(fd_, KIOCSOUND, ToneDivisor(hz)); }
+// KIOCSOUND takes the timer divisor itself, the PC's very one; 0 stops the
+// sound. A console without a speaker still answers 0, so there is nothing
+// to check.
+void VtSpeaker::tone(double hz) { ioctl(fd_, KIOCSOUND, ToneDivisor(hz)); }
 
 VtSpeaker::~VtSpeaker() { ioctl(fd_, KIOCSOUND, 0); }
 

@@ -53,9 +53,9 @@ WavSpeaker::~WavSpeaker() {
   close(fd_);
 }
 
-void WavSpeaker::tone(int hz) {
+void WavSpeaker::tone(double hz) {
   catch_up();
-  int sounding = ToneDivisor(hz) != 0 ? hz : 0;
+  const double sounding = TimerTone(hz);
   if (sounding != hz_) phase_ = 0;
   hz_ = sounding;
 }
@@ -98,7 +98,7 @@ void WavSpeaker::catch_up() {
       int sample = 0;
       if (hz_ != 0) {
         // Half periods counted from the start of the tone: even ones are high.
-        bool high = (2 * phase_ * hz_ / kRate) % 2 == 0;
+        bool high = static_cast<int64_t>(2.0 * static_cast<double>(phase_) * hz_ / kRate) % 2 == 0;
         sample = high ? kAmplitude : -kAmplitude;
         ++phase_;
       }

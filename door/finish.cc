@@ -23,6 +23,7 @@ void Finish(Terminal& terminal) {
   }
 
   WriteLogLine(*services.files, state.settings.log_file, *services.clock, kFinishedLogText);
+  terminal.flush();
   if (services.line != nullptr) services.line->release();
   // The watch would take the released line for a lost carrier.
   terminal.disable_watch();

@@ -15,6 +15,8 @@
 #include "door/host/hour_messages_file.h"
 #include "door/output/local_writer.h"
 #include "door/host/pagestat.h"
+#include "door/line/charset_probe.h"
+#include "door/line/line_clear.h"
 #include "door/output/text.h"
 
 namespace yakka {
@@ -96,7 +98,9 @@ std::unique_ptr<Line> RunStartup(const Environment& env, std::string_view comman
   if (run.local_mode) return OpenLocalLine();
   std::unique_ptr<Line> opened = open_line(env, run.port, run.baud);
   if (!opened) EndWith(console, kCannotInitFossil);
-  return opened;
+  // The caller's code table wraps the line; an unknown value is the default.
+  const Charset charset = ParseCharset(env.get("YAKKA_CHARSET").value_or("")).value_or(Charset::kCp437);
+  return std::make_unique<AnsiClearLine>(ApplyCharset(charset, std::move(opened), run.ansi), run.ansi);
 }
 
 }  // namespace yakka

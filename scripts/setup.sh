@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libncurses-dev libtelnet-dev libasound2-dev
-          libgtest-dev tmux faketime sox man-db groff-base)
+          libgtest-dev tmux faketime sox man-db groff-base telnet)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

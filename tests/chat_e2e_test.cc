@@ -35,6 +35,8 @@ const std::string kCaller = kEsc + "[0;1;36;40m";  // 11 on 0
 const std::string kSystem = kEsc + "[0;1;31;40m";  // 12 on 0
 const std::string kPlain = kEsc + "[0;37;40m";     // 7 on 0
 const std::string kWhite = kEsc + "[0;1;37;40m";   // 15 on 0
+// A form feed to an ANSI caller: the clear and home follow it.
+const std::string kClear = "\f" + kEsc + "[2J" + kEsc + "[H";
 
 std::string At(int row, int col) {
   return kEsc + "[" + std::to_string(row) + ";" + std::to_string(col) + "H";
@@ -210,8 +212,8 @@ TEST_F(ChatE2eTest, EachSwitchKeyAnswersBothSides) {
       {"M-g", kSystem + "[ANSI OFF]\r\n"},
       {"M-s", "\aSplit-screen works only in ANSI-Mode\r\n"},
       {"M-g", kSystem + "[ANSI ON]\r\n" + kSysop},
-      {"M-s", kSystem + "\fSplit-Screen terminated...\r\n\r\n" + kSysop},
-      {"M-w", "\f" + kSysop},
+      {"M-s", kSystem + kClear + "Split-Screen terminated...\r\n\r\n" + kSysop},
+      {"M-w", kClear + kSysop},
       {"Home", kSysop},  // only a local beep
   };
   for (const auto& step : steps) {
@@ -239,6 +241,29 @@ TEST_F(ChatE2eTest, EachSwitchKeyAnswersBothSides) {
   SysopSees("One moment please...");
   EXPECT_EQ(door_->screen_text().find("ALT-"), std::string::npos) << door_->screen_text();
   StatusBarIntact();
+  Finish();
+}
+
+// Alt with the keys that are no letters, the function keys past F10 and
+// the modified F-keys and arrows are extended keys outside the key table:
+// a local beep and the command tail, never the end of the chat or the
+// plain key's action.
+TEST_F(ChatE2eTest, KeysOutsideTheTableOnlyBeep) {
+  Start("FKEY 1 touch " + dir_.file("f1-ran") + "\r\n", kReady);
+  SysopSees("40 Minutes Left");
+  const char* keys[] = {"M-1", "M-0",  "M-Space", "M-Enter", "M--",  "M-=",  "M-BSpace", "M-,",
+                        "M-/", "M-.", "F11",     "F12",     "S-F1", "C-F1", "M-F1",     "C-F10",
+                        "S-Up", "C-Up", "M-Up",    "C-Down"};
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    door_->send_keys(key);
+    CallerGets(kSysop);
+    ASSERT_TRUE(door_->running());
+  }
+  door_->send_literal("ok");
+  CallerGets("ok");
+  EXPECT_NE(SysopRow(25).find("40 Minutes Left"), std::string::npos) << SysopRow(25);
+  EXPECT_FALSE(dir_.exists("f1-ran"));
   Finish();
 }
 
@@ -363,7 +388,7 @@ TEST_F(ChatE2eTest, HangUpDropsTheCallAfterItsText) {
   door_->send_literal("bye");
   SysopSees("bye");
   door_->send_keys("M-h");
-  ASSERT_TRUE(line.read(kWhite + "\fJoe has disconnected this connection...\r\n", true))
+  ASSERT_TRUE(line.read(kWhite + kClear + "Joe has disconnected this connection...\r\n", true))
       << line.received;
   ASSERT_EQ(door_->wait_exit(), 0) << door_->screen_text();
   const std::vector<std::string> log = LogTexts();
@@ -381,12 +406,21 @@ TEST_F(ChatE2eTest, LockOutAddsTheNameToTheTrashcan) {
   caller_.send("why");
   CallerGets(kCaller + "why");
   door_->send_keys("M-l");
-  CallerSees("\r\n" + kWhite + "\fJoe has locked you out of his system...\r\n");
+  CallerSees("\r\n" + kWhite + kClear + "Joe has locked you out of his system...\r\n");
   ASSERT_EQ(door_->wait_exit(), 0) << door_->screen_text();
   EXPECT_EQ(dir_.read("ra/TRASHCAN.CTL"), "Somebody Else\r\nAnna Caller\r\n");
   const std::vector<std::string> log = LogTexts();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2], "Joe Sysop has locked out Anna Caller");
+}
+
+TEST_F(ChatE2eTest, LockOutStartsALineOfItsOwn) {
+  dir_.write("ra/TRASHCAN.CTL", "Bad User");  // no line end after the last name
+  Start("", kReady);
+  door_->send_keys("M-l");
+  CallerSees("Joe has locked you out of his system...\r\n");
+  ASSERT_EQ(door_->wait_exit(), 0) << door_->screen_text();
+  EXPECT_EQ(dir_.read("ra/TRASHCAN.CTL"), "Bad User\r\nAnna Caller\r\n");
 }
 
 TEST_F(ChatE2eTest, ShellAndEditorGetTheTerminalAndGiveItBack) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/door_harness.h"
 #include "tests/support/host_files.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
@@ -211,6 +212,47 @@ TEST_F(FkeysE2eTest, HostileNameAndAnswerRunNoCommand) {
   door_->send_keys("Escape");
   EXPECT_EQ(door_->wait_exit(), 0) << door_->screen_text();
   EXPECT_FALSE(std::filesystem::exists(dir_.file("node/M")));
+}
+
+// Before the prompt after a command: a line end only where the program
+// left the cursor past column 1, then one empty line.
+TEST_F(FkeysE2eTest, PromptFollowsTheProgramsLastLineAfterOneEmptyLine) {
+  host_.control_file += "FKEY 4 printf abc\r\nFKEY 5 printf 'abc\\n'\r\n";
+  Start();
+  for (const char* key : {"F4", "F5"}) {
+    SCOPED_TRACE(key);
+    door_->send_keys(key);
+    SysopSees(kPressKey);
+    const std::vector<std::string> rows = door_->screen();
+    size_t output = rows.size(), prompt = rows.size();
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r].rfind("abc", 0) == 0) output = r;
+      if (rows[r].rfind(kPressKey, 0) == 0) prompt = r;
+    }
+    ASSERT_LT(prompt, rows.size()) << door_->screen_text();
+    EXPECT_EQ(prompt, output + 2) << door_->screen_text();
+    door_->send_keys("x");
+    SysopSees("Minutes Left");
+  }
+  door_->send_keys("Escape");
+  EXPECT_EQ(door_->wait_exit(), 0) << door_->screen_text();
+}
+
+// A hang-up at that prompt ends the door by itself, on a cleared screen.
+TEST(FkeysHangUpE2eTest, HangUpAtThePromptIsCarrierLost) {
+  DoorHarness h;
+  h.host_.control_file = "FKEY 4 printf 'output of the command\\n'\r\n";
+  auto door = h.Start("/F");
+  h.CallerSees(kBrokenIn);
+  h.SysopSees(*door, kBrokenIn);
+  door->send_keys("F4");
+  h.SysopSees(*door, kPressKey);
+  h.caller_.hang_up();
+  h.ExpectEnded(*door, 10s);
+  h.ExpectLastWords(*door, "Carrier lost");
+  const std::string screen = door->screen_text();
+  EXPECT_EQ(screen.find(kPressKey), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("output of the command"), std::string::npos) << screen;
 }
 
 }  // namespace

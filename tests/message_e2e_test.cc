@@ -252,6 +252,41 @@ TEST_F(MessageE2eTest, FullScreenEditorWritesTheMessageFile) {
   EXPECT_NE(Log().find("  Started up " + editor + "\r\n"), std::string::npos) << Log();
 }
 
+// The caller hangs up while the editor runs: the door notices as soon as
+// the editor returns and ends with "Carrier lost", with nothing stored,
+// logged or written back.
+TEST_F(MessageE2eTest, HangUpDuringTheEditorIsCarrierLost) {
+  const std::string go_on = dir_.file("go-on");
+  dir_.write("ra/fse.sh", "#!/bin/sh\nprintf 'Written\\r\\n' > MSGTMP\n: > editing\n"
+                          "while [ ! -e " + ShellQuote(go_on) + " ]; do sleep 0.05; done\n");
+  chmod(dir_.file("ra/fse.sh").c_str(), 0755);
+  host_.config.external_editor = system_dir_ + "/fse.sh";
+  host_.caller.attributes = 8 | 64;
+
+  Door door = Start("node");
+  const std::string exit_info = dir_.read("node/EXITINFO.BBS");
+  ToSubject(door);
+  Type(door, "Gone\r", "starting up full-screen-editor...");
+  for (auto until = std::chrono::steady_clock::now() + 10s;
+       !dir_.exists("node/editing") && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(dir_.exists("node/editing"));
+  door.caller->hang_up();
+  dir_.write("go-on", "");
+  std::string screen;
+  for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+    screen = door.sysop->tmux("capture-pane -p -S - -t 0");
+    if (screen.find("door ended: ") != std::string::npos) break;
+    std::this_thread::sleep_for(30ms);
+  }
+  EXPECT_NE(screen.find("Carrier lost\ndoor ended: 0"), std::string::npos) << screen;
+  EXPECT_EQ(Base("MSGTXT.BBS"), "");
+  EXPECT_EQ(Log().find("has left a message"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("YAKKA Finished"), std::string::npos) << Log();
+  EXPECT_EQ(dir_.read("node/EXITINFO.BBS"), exit_info);
+}
+
 TEST_F(MessageE2eTest, TwoDoorsSavingAtOnceGetTwoNumbers) {
   Door first = Start("node1");
   ToSubject(first);  // past start-up before the host files are written again

@@ -161,13 +161,15 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   for (const auto& entry : fs::directory_iterator(in_.root)) top.insert(entry.path().filename().string());
   EXPECT_EQ(top, std::set<std::string>{"usr"});
 
-  for (const char* program : {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "libexec/yakka/caller-terminal"}) {
+  for (const char* program :
+       {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "libexec/yakka/caller-terminal"}) {
     struct stat st {};
     ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXOTH) << program;
   }
   for (const char* file : {"share/man/man1/yakka.1.gz", "share/man/man1/yakkacfg.1.gz",
-                           "share/man/man1/yakkatsr.1.gz", "share/doc/yakka/guide.md"}) {
+                           "share/man/man1/yakkatsr.1.gz", "share/man/man1/yakkadrop.1.gz",
+                           "share/doc/yakka/guide.md"}) {
     EXPECT_TRUE(fs::is_regular_file(usr() / file)) << file;
   }
 
@@ -461,6 +463,7 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
       {"yakka", {"door", "common"}},
       {"yakkacfg", {"utility", "common/curses_console.cc", "common/path_resolver.cc", "common/speaker.cc"}},
       {"yakkatsr", {"resident", "common/path_resolver.cc", "common/system_directory.cc"}},
+      {"yakkadrop", {"dropfile"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);

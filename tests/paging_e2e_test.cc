@@ -1,13 +1,22 @@
 // Whole pages through the real door: the sysop's console in tmux, the
 // caller on a pty at 2400 baud, the host BBS's files built byte by byte and
 // the clock set by faketime, so the page hours can be tried at any hour.
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/host_files.h"
@@ -373,6 +382,144 @@ TEST_F(PagingE2eTest, SongPlaysItsNotesOnTheTick) {
   const double rest_ms = (stretches[1].start - stretches[0].start - stretches[0].length) * 1000 / rate;
   EXPECT_GT(rest_ms, 3 * tick_ms - 5);
   EXPECT_LE(rest_ms, 4 * tick_ms + kLateWakeMs);
+}
+
+// Alt with a digit is a key like any other: it answers, it is no Escape.
+TEST_F(PagingE2eTest, AltDigitAnswersTheYell) {
+  host_.config.yell_seconds = 60;
+  auto door = Start("2026-12-19 23:30:00");
+  CallerSees(kYelling);
+  SysopSees(*door, "Bleep!");
+  door->send_keys("M-1");
+  CallerSees("speaking, what's up?");
+  door->send_keys("Escape");
+  Ends(*door);
+  EXPECT_EQ(caller_.received().find("has aborted your call"), std::string::npos);
+}
+
+// The lock lights chase one step a pass, and with a song a pass is one
+// note: on a real virtual console the lights step with every note, short
+// ones too. The door's console is the virtual console itself; the notes are
+// counted in the WAV file of the same run.
+TEST_F(PagingE2eTest, LightsStepOncePerNote) {
+  const char* vt = "/dev/tty2";
+  const int console = open(vt, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  char type = 0;
+  if (console < 0 || ioctl(console, KDGKBTYPE, &type) != 0) {
+    if (console >= 0) close(console);
+    GTEST_SKIP() << vt << " is no virtual console here";
+  }
+  SysFile("SHORT.SNG", "TONE 440 20\r\nWAIT 20\r\n");  // four ticks each, shorter than the pace without a song
+  host_.control_file = "SONG SHORT.SNG\r\n";
+  host_.config.yell_seconds = 3;
+  host_.write(system_dir_, node_dir_);
+  const std::string wav = dir_.file("speaker.wav");
+  const pid_t door = fork();
+  ASSERT_GE(door, 0);
+  if (door == 0) {
+    dup2(console, 0);
+    dup2(console, 1);
+    const int err = open(dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    if (chdir(node_dir_.c_str()) != 0) _exit(127);
+    setenv("TERM", "linux", 1);
+    setenv("RA", system_dir_.c_str(), 1);
+    setenv("YAKKA_COM1", caller_.slave_path().c_str(), 1);
+    setenv("YAKKA_SPEAKER", ("wav:" + wav).c_str(), 1);
+    const std::string yakka = std::string(YAKKA_BIN_DIR) + "/yakka";
+    execl("/usr/bin/faketime", "faketime", "2026-12-19 23:30:00", yakka.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  CallerSees(kYelling);
+  // The pattern of Num, Caps and Scroll Lock at each change.
+  int steps = 0;
+  char last = -1;
+  const auto until = std::chrono::steady_clock::now() + 15s;
+  while (caller_.received(0ms).find(kLongOffer) == std::string::npos && std::chrono::steady_clock::now() < until) {
+    char flags = 0;
+    if (ioctl(console, KDGKBLED, &flags) == 0 && (flags & 7) != 0 && (flags & 7) != last) {
+      ++steps;
+      last = static_cast<char>(flags & 7);
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  caller_.send("n");
+  int status = 0;
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       waitpid(door, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end;) {
+    caller_.received(20ms);
+  }
+  close(console);
+  // Each TONE sounds apart from the next; a WAIT between them is a note too.
+  const size_t notes = 2 * SoundingStretches(dir_.read("speaker.wav")).size();
+  ASSERT_GE(notes, 8u);
+  EXPECT_GE(steps + 2, static_cast<int>(notes)) << steps << " steps for " << notes << " notes";
+  EXPECT_LE(steps, static_cast<int>(notes) + 2) << steps << " steps for " << notes << " notes";
+}
+
+// The demo system's hour messages hold no line that could read as hour 0's.
+TEST_F(PagingE2eTest, DemoHourMessagesAfterMidnight) {
+  std::ifstream demo(std::string(YAKKA_SOURCE_DIR) + "/demo/YAKKA.MSG", std::ios::binary);
+  std::ostringstream hours;
+  hours << demo.rdbuf();
+  ASSERT_FALSE(hours.str().empty());
+  SysFile("YAKKA.MSG", hours.str());
+  auto door = Start("2026-12-20 00:30:00");
+  CallerSees(kLongOffer);
+  const std::string seen = caller_.received();
+  EXPECT_NE(seen.find("\f\x1b[2J\x1b[HThe sysop is not around right now.\r\nLeave a message"), std::string::npos) << seen;
+  caller_.send("n");
+  Ends(*door);
+}
+
+// Keys pressed while a note sounds keep their order and their timing: a
+// lone Escape aborts at the end of that note, and a key typed a moment
+// after the Escape does not join it into an Alt key that would answer.
+TEST_F(PagingE2eTest, EscapeDuringANoteAbortsAtItsEnd) {
+  SysFile("LONG.SNG", "TONE 440 300\r\n");
+  host_.control_file = "SONG LONG.SNG\r\n";
+  host_.config.yell_seconds = 30;
+  for (const char* after : {"", "x"}) {
+    SCOPED_TRACE(std::string("then: ") + after);
+    caller_.clear_received();
+    auto door = Start("2026-12-19 23:30:00");
+    CallerSees("Bleep!");
+    // Well inside the first note, which lasts 3 s.
+    std::this_thread::sleep_for(300ms);
+    const auto pressed = std::chrono::steady_clock::now();
+    door->send_keys("Escape");
+    if (*after) {
+      std::this_thread::sleep_for(300ms);
+      door->send_literal(after);
+    }
+    CallerSees("Joe has aborted your call", 10s);
+    // At the end of the first note, not of the second one.
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 4500ms) << "a note late";
+    EXPECT_EQ(caller_.received().find("speaking, what's up?"), std::string::npos);
+    CallerSees("Press a key to continue...");
+    // The sysop's later key, kept in its order, is the key for that prompt.
+    if (!*after) caller_.send("k");
+    CallerSees(kBackToBbs);
+    Ends(*door);
+  }
+}
+
+// The speaker sounds the tone of the PC timer's divisor (1193280 / f,
+// rounded), not the written frequency: 5000 Hz is divisor 239, 4992.4 Hz.
+// A long note tells the two apart to a fraction of a hertz.
+TEST_F(PagingE2eTest, ToneIsTheTimersDivisorOfTheFrequency) {
+  SysFile("HIGH.SNG", "TONE 5000 400\r\n");
+  host_.control_file = "SONG HIGH.SNG\r\n";
+  host_.config.yell_seconds = 1;
+  const std::string wav = dir_.file("speaker.wav");
+  auto door = Start("2026-12-19 23:30:00", "", {{"YAKKA_SPEAKER", "wav:" + wav}});
+  CallerSees(kLongOffer);
+  caller_.send("n");
+  Ends(*door);
+  const std::vector<Stretch> stretches = SoundingStretches(dir_.read("speaker.wav"));
+  ASSERT_GE(stretches.size(), 1u);
+  const double hz = stretches[0].crossings / 2.0 / (stretches[0].length / 44100.0);
+  EXPECT_NEAR(hz, 1193182.0 / 239, 0.3);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // is pressed. The door speaks CP437, this terminal UTF-8: glyphs are
 // translated each way; ANSI sequences pass untouched, a form feed clears
 // the screen as a BBS terminal does, and Backspace sends BS (8).
+// With --utf8 it is a plain UTF-8 terminal instead, as a caller's xterm or
+// PuTTY is: bytes pass both ways as they are (a form feed is whatever this
+// terminal makes of it), only Backspace still sends BS.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -127,9 +130,16 @@ bool WritePathFile(const std::string& file, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool utf8 = false;
+  if (argc >= 2 && strcmp(argv[1], "--utf8") == 0) {
+    utf8 = true;
+    --argc;
+    ++argv;
+  }
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    fprintf(stderr, "usage: caller-terminal [PATH-FILE]\n"
+    fprintf(stderr, "usage: caller-terminal [--utf8] [PATH-FILE]\n"
                     "  Makes a pty for the door's YAKKA_COMn and is the caller's terminal on it.\n"
+                    "  --utf8: a UTF-8 terminal, for a door with YAKKA_CHARSET=utf8 or auto.\n"
                     "  Ctrl-] hangs up and leaves.\n");
     return 2;
   }
@@ -182,7 +192,7 @@ int main(int argc, char** argv) {
           close(slave);
           slave = -1;
         }
-        std::string shown = FromDoor(buf, static_cast<size_t>(n));
+        std::string shown = utf8 ? std::string(buf, static_cast<size_t>(n)) : FromDoor(buf, static_cast<size_t>(n));
         WriteAll(STDOUT_FILENO, shown.data(), shown.size());
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         break;  // EIO: every slave descriptor is closed
@@ -200,6 +210,8 @@ int main(int argc, char** argv) {
       for (ssize_t i = 0; i < n && !quit; ++i) {
         if (buf[i] == kQuitKey)
           quit = true;
+        else if (utf8)
+          out.push_back(buf[i] == 0x7f ? '\b' : static_cast<char>(buf[i]));
         else
           typed.feed(buf[i], out);
       }

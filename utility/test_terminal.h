@@ -20,10 +20,10 @@ class RecordingSpeaker : public Speaker {
  public:
   explicit RecordingSpeaker(const Clock& clock) : clock_(clock) {}
   struct Tone {
-    int hz;
+    double hz;
     int64_t at_ms;
   };
-  void tone(int hz) override { tones.push_back({hz, clock_.monotonic_ms()}); }
+  void tone(double hz) override { tones.push_back({hz, clock_.monotonic_ms()}); }
   std::vector<Tone> tones;
 
  private:

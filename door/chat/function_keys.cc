@@ -14,6 +14,8 @@
 #include "door/run_values.h"
 #include "door/output/screen_save.h"
 #include "door/chat/split_screen.h"
+#include "door/door_error.h"
+#include "door/line/line.h"
 
 namespace yakka {
 namespace {
@@ -67,6 +69,7 @@ void Execute(Terminal& terminal, const std::string& command) {
   const SavedScreen saved = SaveScreen(console.screen());
   const std::string header = std::string(kBright) + kClear + "Executing: " + kNormal;
   console.write(header + command + kLineEnd + kLineEnd);
+  terminal.flush();  // the caller has the notice before the program runs
   console.suspend();
   // The program writes on the terminal itself, not in the cell buffer.
   const int tty = console.tty_fd();
@@ -74,16 +77,28 @@ void Execute(Terminal& terminal, const std::string& command) {
 
   WriteBackExitInfo(*services.files, state.caller);
   HandedOverConsole handed_over(console);
-  RunCommand(handed_over, command);  // a failing command shows its own complaint
+  {
+    LineHandedOver line(terminal.services().line);
+    RunCommand(handed_over, command);  // a failing command shows its own complaint
+  }
   TakeCallerRecord(state, RereadExitInfo(*services.files, state.caller));
   BuildAbbreviationTable(state, *services.files, *services.clock);
 
-  // Where the program left the cursor is unknown here: a line end first,
-  // so the prompt never runs on from the program's last line.
-  WriteOnHandedOverTerminal(tty, std::string(kBright) + kLineEnd + kLineEnd + kPressKey);
+  // The terminal says where the program left the cursor; when it cannot,
+  // a line end is safer than a prompt run on from the program's last line.
+  const HandedOverCursor cursor = CursorOnHandedOverTerminal(tty);
+  const bool line_end = cursor.column.value_or(0) != 1;
+  WriteOnHandedOverTerminal(tty, std::string(kBright) + (line_end ? kLineEnd : "") + kLineEnd + kPressKey);
   console.write(std::string(kBright) + (console.screen().cursor_col() != 1 ? kLineEnd : "") +
                 kLineEnd + kPressKey);
-  WaitKeyOnHandedOverTerminal(tty);
+  try {
+    // A key typed while the program ran, and not read by it, is this key.
+    if (!cursor.key_typed) WaitKeyOnHandedOverTerminal(tty, [&terminal] { terminal.run_watch_if_due(); });
+  } catch (const DoorEnd&) {
+    // The end is told on a cleared screen, not over the program's output.
+    WriteOnHandedOverTerminal(tty, std::string(kNormal) + kClear);
+    throw;
+  }
 
   // Back in the buffer before the console shows it again.
   RestoreScreen(console.screen(), saved);

@@ -28,6 +28,7 @@ ChatStep DropCall(Terminal& terminal) {
   terminal.disable_watch();
   const DoorState& state = terminal.state();
   Line* line = terminal.services().line;
+  terminal.flush();
   if (!state.run.local_mode && line != nullptr) {
     line->wait_sent(kFarewellDrainMs);
     line->set_dtr(false);
@@ -50,8 +51,10 @@ ChatStep LockOut(Terminal& terminal, ChatSession& session) {
   if (!session.line.empty()) terminal.send(kLineEnd);
   session.line.clear();
   // The host BBS refuses every name in its trashcan.
-  terminal.services().files->append(state.run.system_directory + kTrashcanFile,
-                                    state.caller.full_name + kLineEnd);
+  // On a line of its own, or a file without a final line end would
+  // join the name to the last one and neither would be refused.
+  terminal.services().files->append_line(state.run.system_directory + kTrashcanFile,
+                                         state.caller.full_name, kLineEnd);
   Log(terminal, state.bbs.sysop_name + " has locked out " + state.caller.full_name);
   Farewell(terminal, "LOCKOUT!", " has locked you out of his system...");
   return DropCall(terminal);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/command_runner.h"
+#include "door/line/line.h"
 #include "door/output/ansi_sequences.h"
 #include "door/run_values.h"
 #include "door/output/screen_save.h"
@@ -41,8 +42,12 @@ void Interlude(Terminal& terminal, ChatSession& session, const std::string& mess
   Console& console = terminal.console();
   const SavedScreen saved = SaveScreen(console.screen());
   console.write(std::string(kLocalClear) + notice);
+  terminal.flush();  // the caller has the message before the sysop leaves
   HandOver(console, notice);
-  run(console);  // its outcome changes nothing here
+  {
+    LineHandedOver line(terminal.services().line);
+    run(console);  // its outcome changes nothing here
+  }
   console.resume();
   RestoreScreen(console.screen(), saved);
   terminal.draw_status_bar();

@@ -59,6 +59,20 @@ BbsConfig DecodeConfigRa(std::string_view record) {
   return config;
 }
 
+std::string EncodeConfigRa(const BbsConfig& config) {
+  std::string record(kConfigRaRecordSize, '\0');
+  PutTextAt(record, kPageStart, 5, config.page_start);
+  PutTextAt(record, kPageEnd, 5, config.page_end);
+  PutTextAt(record, kFkeyNotice, 70, config.fkey_notice);
+  PutTextAt(record, kDisplayDirectory, 60, config.display_directory);
+  PutTextAt(record, kMessageDirectory, 60, config.message_directory);
+  PutTextAt(record, kExternalEditor, 60, config.external_editor);
+  PutTextAt(record, kSysopName, 35, config.sysop_name);
+  PutInt16At(record, kMaxPages, config.max_pages);
+  PutInt16At(record, kYellSeconds, config.yell_seconds);
+  return record;
+}
+
 BbsConfig ReadConfigRa(const Files& files, std::string_view path) {
   return DecodeConfigRa(files.read_at(path, 0, kConfigRaRecordSize));
 }

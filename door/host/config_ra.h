@@ -15,6 +15,11 @@ inline constexpr size_t kConfigRaRecordSize = 3186;
 // Any bytes: a short record reads as if the rest were zero.
 BbsConfig DecodeConfigRa(std::string_view record);
 
+// A fresh CONFIG.RA for a sysop whose BBS has none: the fields the door
+// reads as `config` holds them (texts as given, not upper-cased), every
+// other byte zero.
+std::string EncodeConfigRa(const BbsConfig& config);
+
 // Reads `path` (the system directory + "CONFIG.RA"); failures are FileErrors.
 BbsConfig ReadConfigRa(const Files& files, std::string_view path);
 

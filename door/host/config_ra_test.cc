@@ -6,6 +6,8 @@
 
 #include "door/host/host_records_fixture.h"
 
+#include "tests/support/host_files.h"
+
 namespace yakka {
 namespace {
 
@@ -88,6 +90,28 @@ TEST(ConfigRaTest, GarbageOfAnyLength) {
     EXPECT_LE(c.sysop_name.size(), 35u);
     EXPECT_LE(c.display_directory.size(), 61u);
   }
+}
+
+TEST(ConfigRaTest, FreshRecordHasTheBbsLayout) {
+  test::ConfigRaFields f;
+  f.page_start = "08:00";
+  f.page_end = "23:30";
+  f.display_directory = "/srv/bbs/txt";
+  f.message_directory = "C:\\RA\\MSGBASE";
+  f.external_editor = "qedit *N";
+  f.max_pages = 4;
+  f.yell_seconds = 45;
+  BbsConfig c;
+  c.page_start = f.page_start;
+  c.page_end = f.page_end;
+  c.fkey_notice = f.fkey_notice;
+  c.display_directory = f.display_directory;
+  c.message_directory = f.message_directory;
+  c.external_editor = f.external_editor;
+  c.sysop_name = f.sysop_name;
+  c.max_pages = 4;
+  c.yell_seconds = 45;
+  EXPECT_EQ(EncodeConfigRa(c), test::BuildConfigRa(f));
 }
 
 }  // namespace

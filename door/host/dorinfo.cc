@@ -1,5 +1,7 @@
 #include "door/host/dorinfo.h"
 
+#include <utility>
+
 #include "door/door_error.h"
 #include "door/output/text.h"
 
@@ -20,6 +22,46 @@ DorinfoLine DecodeDorinfo(const std::vector<std::string>& lines) {
   const size_t baud = speed.find(" BAUD");
   if (baud != std::string::npos) result.baud = LeadingInt32(speed.substr(0, baud));
   return result;
+}
+
+namespace {
+
+// A name's first word and the rest, as the file keeps them on two lines.
+std::pair<std::string, std::string> SplitName(std::string_view name) {
+  const std::string trimmed = Trim(name);
+  const size_t blank = trimmed.find(' ');
+  if (blank == std::string::npos) return {trimmed, ""};
+  return {trimmed.substr(0, blank), Trim(trimmed.substr(blank + 1))};
+}
+
+}  // namespace
+
+std::string EncodeDorinfo(const DorinfoFields& fields) {
+  const auto [sysop_first, sysop_last] = SplitName(fields.sysop_name);
+  const auto [caller_first, caller_last] = SplitName(fields.caller_name);
+  const std::string lines[] = {
+      fields.bbs_name,
+      sysop_first,
+      sysop_last,
+      "COM" + std::to_string(fields.port),
+      std::to_string(fields.baud) + " BAUD,N,8,1",
+      "0",  // not networked
+      ToUpper(caller_first),
+      ToUpper(caller_last),
+      fields.city,
+      fields.ansi ? "1" : "0",
+      std::to_string(fields.security),
+      std::to_string(fields.minutes_left),
+      "-1",  // a FOSSIL driver is there
+  };
+  std::string text;
+  for (const std::string& line : lines) {
+    // A line end inside a value would shift every line after it, and an
+    // end-of-file byte would end the text for the door's reader.
+    for (char c : line) text += c == '\r' || c == '\n' || c == '\x1a' ? ' ' : c;
+    text += "\r\n";
+  }
+  return text;
 }
 
 DorinfoLine ReadDorinfo(const Files& files) { return DecodeDorinfo(files.read_lines(kDorinfoName)); }

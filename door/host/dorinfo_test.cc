@@ -6,6 +6,9 @@
 #include "door/host/pagestat.h"
 #include "door/output/terminal_test_fakes.h"
 
+#include "tests/support/host_files.h"
+#include "tests/support/temp_dir.h"
+
 namespace yakka {
 namespace {
 
@@ -62,6 +65,35 @@ TEST(PageStatTest, FirstLineRounded) {
   EXPECT_EQ(ReadPageStat(files, dir.file("PAGESTAT.RA")), 1);
   dir.write("PAGESTAT.RA", "3\r\n");
   EXPECT_EQ(ReadPageStat(files, dir.file("pagestat.ra")), 3);
+}
+
+TEST(DorinfoTest, WrittenFileHasTheBbsLayoutAndReadsBack) {
+  DorinfoFields f;
+  f.bbs_name = "YAKKA TEST BBS";
+  f.sysop_name = "JOE SYSOP";
+  f.port = 1;
+  f.baud = 2400;
+  f.caller_name = "Anna Caller";
+  f.city = "LUND";
+  f.ansi = true;
+  f.security = 100;
+  f.minutes_left = 60;
+  EXPECT_EQ(EncodeDorinfo(f), test::BuildDorinfo(1, 2400) + "-1\r\n");
+
+  // COM0 as BBS software writes it for telnet nodes, and a line end in a
+  // value or an end-of-file byte, which must not move or hide the port and
+  // the speed.
+  f.port = 0;
+  f.baud = 38400;
+  f.bbs_name = "TWO\r\nLINES\x1a";
+  test::TempDir dir;
+  dir.write("DORINFO1.DEF", EncodeDorinfo(f));
+  const Files files{PathResolver(Environment{})};
+  const std::vector<std::string> lines = files.read_lines(dir.file("DORINFO1.DEF"));
+  ASSERT_EQ(lines.size(), 13u);
+  const DorinfoLine read = DecodeDorinfo(lines);
+  EXPECT_EQ(read.port, 0);
+  EXPECT_EQ(read.baud, 38400);
 }
 
 }  // namespace

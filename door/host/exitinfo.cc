@@ -116,6 +116,37 @@ std::string PatchExitInfo(std::string_view record, const CallerInfo& caller) {
   return patched;
 }
 
+int16_t StoredPageCount(std::string_view record) { return Int16At(record, kPageCount); }
+
+std::string EncodeExitInfo(const CallerInfo& caller) {
+  std::string record(kExitInfoRecordSize, '\0');
+  PutTextAt(record, kFullName, 35, caller.full_name);
+  PutTextAt(record, kCity, 25, caller.city);
+  PutTextAt(record, kDataPhone, 12, caller.data_phone == "None" ? "" : caller.data_phone);
+  PutTextAt(record, kHomePhone, 12, caller.home_phone == "None" ? "" : caller.home_phone);
+  PutTextAt(record, kLastTime, 5, caller.last_time);
+  PutTextAt(record, kLastDate, 8, caller.last_date);
+  uint8_t attributes = caller.ansi ? kAnsiBit : 0;
+  if (caller.full_screen_editor) attributes |= kFullScreenEditorBit;
+  PutByteAt(record, kAttributes, attributes);
+  for (size_t i = 0; i < caller.flags.size(); ++i) {
+    uint8_t flags = 0;
+    for (size_t bit = 0; bit < 8 && bit < caller.flags[i].size(); ++bit)
+      if (caller.flags[i][bit] == 'X') flags = static_cast<uint8_t>(flags | (1 << bit));
+    PutByteAt(record, kFlags + i, flags);
+  }
+  PutUint16At(record, kSecurity, static_cast<uint16_t>(std::clamp<int32_t>(caller.security, 0, 0xFFFF)));
+  PutInt16At(record, kCodeQ, caller.code_q);
+  PutInt16At(record, kCodeS, caller.code_s);
+  PutInt16At(record, kCodeR, caller.code_r);
+  PutInt16At(record, kCodeT, caller.code_t);
+  PutInt16At(record, kDownloadLimit, caller.download_limit);
+  // The fields the door writes back come out as the door would write them.
+  CallerInfo stored = caller;
+  stored.wants_chat = 0;
+  return PatchExitInfo(record, stored);
+}
+
 CallerInfo ReadExitInfo(const Files& files) { return DecodeExitInfo(ReadRecord(files)); }
 
 CallerInfo RereadExitInfo(const Files& files, const CallerInfo& current) {

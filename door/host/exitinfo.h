@@ -25,6 +25,14 @@ CallerInfo DecodeExitInfo(std::string_view record);
 // other byte as `record` holds it. Always kExitInfoRecordSize bytes.
 std::string PatchExitInfo(std::string_view record, const CallerInfo& caller);
 
+// The page count as the record stores it (the runs so far of this call).
+int16_t StoredPageCount(std::string_view record);
+
+// A fresh record 1 for a caller that another BBS handed over: the fields
+// the door reads as `caller` holds them (the page count as stored, before a
+// run counts one more; an empty phone as empty), every other byte zero.
+std::string EncodeExitInfo(const CallerInfo& caller);
+
 // At start-up: EXITINFO.BBS of the current directory.
 CallerInfo ReadExitInfo(const Files& files);
 

@@ -9,6 +9,8 @@
 #include "door/host/host_records_fixture.h"
 #include "door/output/terminal_test_fakes.h"
 
+#include "tests/support/host_files.h"
+
 namespace yakka {
 namespace {
 
@@ -218,6 +220,41 @@ TEST_F(ExitInfoFileTest, VanishedFileIsAnErrorAndNotRecreated) {
     EXPECT_EQ(e.number(), 53);
   }
   EXPECT_FALSE(std::filesystem::exists(dir_.file("EXITINFO.BBS")));
+}
+
+// The writer against the test's own byte-by-byte builder of the BBS record.
+TEST(ExitInfoTest, FreshRecordHasTheBbsLayout) {
+  test::ExitInfoFields f;
+  f.home_phone = "";
+  f.attributes = 8 | 64;
+  f.flags = {5, 0, 255, 128};
+  f.security = 65000;
+  f.code_q = 11, f.code_s = 22, f.code_r = 33, f.code_t = 44;
+  f.page_count = 2;
+  f.download_limit = 512;
+  CallerInfo c;
+  c.full_name = f.full_name;
+  c.city = f.city;
+  c.data_phone = f.data_phone;
+  c.home_phone = "None";
+  c.last_time = f.last_time;
+  c.last_date = f.last_date;
+  c.ansi = c.full_screen_editor = true;
+  c.flags = {"X-X-----", "--------", "XXXXXXXX", "-------X"};
+  c.security = 65000;
+  c.code_q = 11, c.code_s = 22, c.code_r = 33, c.code_t = 44;
+  c.minutes_used = static_cast<int16_t>(f.minutes_used);
+  c.time_total = f.minutes_used + f.minutes_left;
+  c.page_count = 2;
+  c.download_limit = 512;
+  const std::string record = EncodeExitInfo(c);
+  EXPECT_EQ(record, test::BuildExitInfo(f));
+  EXPECT_EQ(StoredPageCount(record), 2);
+  EXPECT_EQ(DecodeExitInfo(record).page_count, 3);
+
+  c.full_name = std::string(40, 'n');  // cut to the field, the city untouched
+  EXPECT_EQ(DecodeExitInfo(EncodeExitInfo(c)).full_name, std::string(35, 'n'));
+  EXPECT_EQ(DecodeExitInfo(EncodeExitInfo(c)).city, "Lund");
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ void PutByteAt(std::string& record, size_t at, uint8_t value) {
   record[at] = static_cast<char>(value);
 }
 
+void PutTextAt(std::string& record, size_t at, size_t capacity, std::string_view text) {
+  const size_t length = std::min(text.size(), capacity);
+  PutByteAt(record, at, static_cast<uint8_t>(length));
+  for (size_t i = 0; i < capacity; ++i)
+    PutByteAt(record, at + 1 + i, i < length ? static_cast<uint8_t>(text[i]) : 0);
+}
+
 void PutUint16At(std::string& record, size_t at, uint16_t value) {
   PutByteAt(record, at, static_cast<uint8_t>(value & 0xFF));
   PutByteAt(record, at + 1, static_cast<uint8_t>(value >> 8));

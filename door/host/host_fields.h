@@ -23,5 +23,8 @@ std::string TextAt(std::string_view record, size_t at, size_t capacity);
 void PutInt16At(std::string& record, size_t at, int16_t value);
 void PutUint16At(std::string& record, size_t at, uint16_t value);
 void PutByteAt(std::string& record, size_t at, uint8_t value);
+// A text of `capacity`: the length byte, the characters, zeros after them;
+// a longer text is cut to the field.
+void PutTextAt(std::string& record, size_t at, size_t capacity, std::string_view text);
 
 }  // namespace yakka

@@ -33,6 +33,27 @@ class Line {
   // moving, for at most `max_ms`; for a hang-up that should let the caller
   // see the last screen first. Lines without an output queue return at once.
   virtual void wait_sent(int max_ms) { (void)max_ms; }
+  // Around an outside program started by the door, which may inherit the
+  // descriptor: programs expect it in blocking mode, and the door takes it
+  // back with its own settings afterwards.
+  virtual void hand_over() {}
+  virtual void take_back() {}
+};
+
+// The line handed over for as long as it lives (null: no line).
+class LineHandedOver {
+ public:
+  explicit LineHandedOver(Line* line) : line_(line) {
+    if (line_ != nullptr) line_->hand_over();
+  }
+  ~LineHandedOver() {
+    if (line_ != nullptr) line_->take_back();
+  }
+  LineHandedOver(const LineHandedOver&) = delete;
+  LineHandedOver& operator=(const LineHandedOver&) = delete;
+
+ private:
+  Line* line_;
 };
 
 // The longest a send() waits in all for a caller who stopped reading.

@@ -43,7 +43,7 @@ std::unique_ptr<Line> OpenFdLine(std::string_view number) {
 std::unique_ptr<SocketLine> SocketLine::Adopt(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || !SetNonBlocking(fd, true)) return nullptr;
-  return std::unique_ptr<SocketLine>(new SocketLine(fd, flags));
+  return std::unique_ptr<SocketLine>(new SocketLine(fd, flags, SetUrgentInline(fd)));
 }
 
 SocketLine::~SocketLine() { release(); }
@@ -57,8 +57,10 @@ void SocketLine::send(std::string_view bytes) {
 
 void SocketLine::fill() {
   if (!in_.empty() || fd_ < 0 || hung_up_) return;
-  if (ReadWaiting(fd_, LineFdKind::kSocket, in_.tail(), InputBuffer::kChunk) == ReadStatus::kClosed)
+  std::string raw;
+  if (ReadWaiting(fd_, LineFdKind::kSocket, raw, InputBuffer::kChunk) == ReadStatus::kClosed)
     hung_up_ = true;
+  AppendTyped(in_.tail(), raw, after_cr_);
 }
 
 uint8_t SocketLine::received() {
@@ -89,8 +91,17 @@ void SocketLine::wait_sent(int max_ms) {
   if (fd_ >= 0 && !hung_up_) WaitOutputDrained(fd_, max_ms);
 }
 
+void SocketLine::hand_over() {
+  if (fd_ >= 0) SetNonBlocking(fd_, false);
+}
+
+void SocketLine::take_back() {
+  if (fd_ >= 0) SetNonBlocking(fd_, true);
+}
+
 void SocketLine::release() {
   if (fd_ < 0) return;
+  RestoreUrgentInline(fd_, saved_oob_inline_);
   ::fcntl(fd_, F_SETFL, saved_flags_);
   fd_ = -1;
 }

@@ -36,14 +36,18 @@ class SocketLine : public Line {
   int poll_fd() const override { return fd_; }
   void release() override;
   void wait_sent(int max_ms) override;
+  void hand_over() override;
+  void take_back() override;
 
  private:
-  SocketLine(int fd, int flags) : fd_(fd), saved_flags_(flags) {}
+  SocketLine(int fd, int flags, int oob_inline) : fd_(fd), saved_flags_(flags), saved_oob_inline_(oob_inline) {}
   void fill();
 
   int fd_;
   int saved_flags_;
+  int saved_oob_inline_;
   bool hung_up_ = false;
+  bool after_cr_ = false;
   InputBuffer in_;
   SendPacer pacer_;
 };

@@ -132,6 +132,30 @@ bool SetNonBlocking(int fd, bool on) {
   return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0;
 }
 
+void AppendTyped(std::string& to, std::string_view bytes, bool& after_cr) {
+  for (char c : bytes) {
+    if (after_cr) {
+      after_cr = false;
+      if (c == '\0' || c == '\n') continue;
+    }
+    to.push_back(c);
+    after_cr = c == '\r';
+  }
+}
+
+int SetUrgentInline(int fd) {
+  int old = 0;
+  socklen_t len = sizeof old;
+  if (::getsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &old, &len) != 0) old = 0;
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+  return old;
+}
+
+void RestoreUrgentInline(int fd, int setting) {
+  ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &setting, sizeof setting);
+}
+
 uint8_t InputBuffer::take() {
   if (empty()) return 0;
   return static_cast<uint8_t>(data_[pos_++]);

@@ -43,6 +43,18 @@ void WaitOutputDrained(int fd, int max_ms);
 
 bool SetNonBlocking(int fd, bool on);
 
+// Urgent data (telnet's Synch) stays in the stream, in its place, so the
+// telnet layer sees whole commands. Gives the setting it replaced (0 when
+// it cannot tell), for the release.
+int SetUrgentInline(int fd);
+void RestoreUrgentInline(int fd, int setting);
+
+// Appends what the caller sent to `to`, the caller's Enter folded to one
+// CR: an LF or NUL right after a CR (CR LF from terminals that send it,
+// CR NUL from telnet) is part of that Enter, also when the two come in
+// separate reads. `after_cr` carries that over from one read to the next.
+void AppendTyped(std::string& to, std::string_view bytes, bool& after_cr);
+
 // Received bytes not yet taken by the door. Small on purpose: what the
 // caller types beyond it stays in the kernel until the door asks.
 class InputBuffer {

@@ -47,6 +47,13 @@ TEST(OpenLine, BadValuesGiveNoLine) {
   close(pipe_fds[1]);
 }
 
+TEST(OpenLine, ComZeroIsTheLineItsVariableNames) {
+  Peer telnet = Peer::Sockets();
+  auto line = OpenLine(Env({"YAKKA_COM0=telnet:fd:" + std::to_string(telnet.door_fd())}), 0, 38400);
+  ASSERT_TRUE(line);
+  EXPECT_NE(dynamic_cast<TelnetLine*>(line.get()), nullptr);
+}
+
 TEST(OpenLine, WithoutTheVariableThereIsNoComZero) {
   EXPECT_FALSE(OpenLine(Env({}), 0, 2400));
   EXPECT_FALSE(OpenLine(Env({}), -3, 2400));

@@ -43,7 +43,7 @@ std::unique_ptr<Line> OpenTelnetLine(std::string_view number) {
 std::unique_ptr<TelnetLine> TelnetLine::Adopt(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || !SetNonBlocking(fd, true)) return nullptr;
-  std::unique_ptr<TelnetLine> line(new TelnetLine(fd, flags));
+  std::unique_ptr<TelnetLine> line(new TelnetLine(fd, flags, SetUrgentInline(fd)));
   if (!line->telnet_) return nullptr;
   // The door echoes what the caller types and sends 8-bit CP437 both ways.
   telnet_negotiate(line->telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
@@ -54,7 +54,8 @@ std::unique_ptr<TelnetLine> TelnetLine::Adopt(int fd) {
   return line;
 }
 
-TelnetLine::TelnetLine(int fd, int flags) : fd_(fd), saved_flags_(flags) {
+TelnetLine::TelnetLine(int fd, int flags, int oob_inline)
+    : fd_(fd), saved_flags_(flags), saved_oob_inline_(oob_inline) {
   telnet_ = telnet_init(kTelopts, &TelnetLine::OnEvent, 0, this);
 }
 
@@ -89,16 +90,7 @@ void TelnetLine::queue(const char* bytes, size_t size) {
 }
 
 void TelnetLine::take_data(const char* data, size_t size) {
-  std::string& to = in_.tail();
-  for (size_t i = 0; i < size; ++i) {
-    char c = data[i];
-    if (after_cr_) {
-      after_cr_ = false;
-      if (c == '\0' || c == '\n') continue;  // the rest of the caller's Enter
-    }
-    to.push_back(c);
-    after_cr_ = c == '\r';
-  }
+  AppendTyped(in_.tail(), std::string_view(data, size), after_cr_);
 }
 
 void TelnetLine::flush(int budget_ms) {
@@ -170,9 +162,21 @@ void TelnetLine::wait_sent(int max_ms) {
   if (fd_ >= 0 && !hung_up_ && left > 0) WaitOutputDrained(fd_, static_cast<int>(left));
 }
 
+void TelnetLine::hand_over() {
+  if (fd_ < 0) return;
+  // What the door sent goes before what the program writes.
+  wait_sent(kSendWaitMs);
+  SetNonBlocking(fd_, false);
+}
+
+void TelnetLine::take_back() {
+  if (fd_ >= 0) SetNonBlocking(fd_, true);
+}
+
 void TelnetLine::release() {
   if (fd_ < 0) return;
   wait_sent(kReleaseDrainMs);
+  RestoreUrgentInline(fd_, saved_oob_inline_);
   ::fcntl(fd_, F_SETFL, saved_flags_);
   fd_ = -1;
   if (telnet_) telnet_free(telnet_);

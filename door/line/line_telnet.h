@@ -31,9 +31,11 @@ class TelnetLine : public Line {
   int poll_fd() const override { return fd_; }
   void release() override;
   void wait_sent(int max_ms) override;
+  void hand_over() override;
+  void take_back() override;
 
  private:
-  TelnetLine(int fd, int flags);
+  TelnetLine(int fd, int flags, int oob_inline);
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void take_data(const char* data, size_t size);
   // Wire bytes for the caller, from a text or an answer.
@@ -44,6 +46,7 @@ class TelnetLine : public Line {
 
   int fd_;
   int saved_flags_;
+  int saved_oob_inline_;
   telnet_t* telnet_ = nullptr;
   bool hung_up_ = false;
   bool after_cr_ = false;

@@ -119,8 +119,9 @@ void TtyLine::send(std::string_view bytes) {
 
 void TtyLine::fill() {
   if (!in_.empty() || fd_ < 0 || hung_up_) return;
-  if (ReadWaiting(fd_, LineFdKind::kTty, in_.tail(), InputBuffer::kChunk) == ReadStatus::kClosed)
-    hung_up_ = true;
+  std::string raw;
+  if (ReadWaiting(fd_, LineFdKind::kTty, raw, InputBuffer::kChunk) == ReadStatus::kClosed) hung_up_ = true;
+  AppendTyped(in_.tail(), raw, after_cr_);
 }
 
 uint8_t TtyLine::received() {
@@ -162,6 +163,20 @@ void TtyLine::set_dtr(bool raise) {
 
 void TtyLine::wait_sent(int max_ms) {
   if (fd_ >= 0 && !hung_up_) WaitOutputDrained(fd_, max_ms);
+}
+
+void TtyLine::hand_over() {
+  if (fd_ < 0 || handed_over_) return;
+  handed_over_ = ::tcgetattr(fd_, &door_modes_) == 0;
+  SetNonBlocking(fd_, false);
+}
+
+void TtyLine::take_back() {
+  if (fd_ < 0) return;
+  // A program may have changed the modes of the open file it shared.
+  if (handed_over_) ::tcsetattr(fd_, TCSANOW, &door_modes_);
+  handed_over_ = false;
+  SetNonBlocking(fd_, true);
 }
 
 void TtyLine::release() {

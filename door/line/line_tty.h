@@ -37,6 +37,8 @@ class TtyLine : public Line {
   int poll_fd() const override { return fd_; }
   void release() override;
   void wait_sent(int max_ms) override;
+  void hand_over() override;
+  void take_back() override;
 
   bool has_modem_lines() const { return modem_; }
 
@@ -50,7 +52,10 @@ class TtyLine : public Line {
   bool owned_;
   bool modem_ = false;
   bool hung_up_ = false;
+  bool after_cr_ = false;
   termios saved_{};
+  termios door_modes_{};  // the door's own settings while handed over
+  bool handed_over_ = false;
   int saved_flags_ = 0;
   InputBuffer in_;
   SendPacer pacer_;

@@ -45,13 +45,14 @@ TEST(TtyLine, CallersBytesReceivedRawAndNeverWaits) {
   ASSERT_TRUE(p.line);
   EXPECT_EQ(p.line->received(), 0);
   EXPECT_FALSE(p.line->has_received());
-  // CR stays CR, ^C and ^S are just characters, 0xFF and high bytes pass.
-  std::string typed = "a\r\n\x03\x13\x7f\xff\xb0z";
+  // CR stays CR (the LF of a CR LF is part of that Enter; a lone LF is a
+  // character), ^C and ^S are just characters, 0xFF and high bytes pass.
+  std::string typed = "a\r\nb\n\x03\x13\x7f\xff\xb0z";
   p.peer.write_all(typed);
   ASSERT_TRUE(linetest::PollsWithin(p.line->poll_fd(), 1000));
   std::string got;
   while (p.line->has_received()) got.push_back(static_cast<char>(p.line->received()));
-  EXPECT_EQ(got, typed);
+  EXPECT_EQ(got, "a\rb\n\x03\x13\x7f\xff\xb0z");
   EXPECT_EQ(p.line->received(), 0);
   EXPECT_TRUE(p.line->carrier());
 }

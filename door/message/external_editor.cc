@@ -1,6 +1,7 @@
 #include "door/message/external_editor.h"
 
 #include "common/command_runner.h"
+#include "door/line/line.h"
 #include "door/output/event_log.h"
 #include "door/output/local_writer.h"
 #include "door/run_values.h"
@@ -43,9 +44,16 @@ bool RunExternalEditor(Terminal& terminal, const std::string& message_file) {
   terminal.send(std::string(kLineEnd) + terminal.colour(10, 0) +
                 "One moment, starting up full-screen-editor..." + kLineEnd +
                 terminal.colour(7, 0));
-  RunCommand(terminal.console(),
-             ExternalEditorCommand(EditorPath(files, editor), state.run.port, state.run.baud,
-                                   state.caller.minutes_left()));
+  terminal.flush();  // the editor takes the line over
+  {
+    LineHandedOver line(services.line);
+    RunCommand(terminal.console(),
+               ExternalEditorCommand(EditorPath(files, editor), state.run.port, state.run.baud,
+                                     state.caller.minutes_left()));
+  }
+  // A caller who hung up meanwhile ends the door here, before anything is
+  // stored or written back.
+  terminal.run_watch_now();
   ClearTextArea(terminal.console());
   terminal.present();
   return files.exists(message_file);

@@ -21,6 +21,21 @@ constexpr int64_t kLongestSleepMs = 1000;
 
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
+// During a burst of input (a paste, a display file, typing back to back)
+// the local screen is brought up to date this often, not after every text:
+// redrawing per byte would cost more than the line itself.
+constexpr int64_t kBurstPresentMs = 30;
+// Text for the caller is held back while the side that gave the last key
+// has more keys waiting to be taken, up to this much: a paste then costs a
+// write per piece, not per character. Once the last waiting key is taken
+// (or the door waits) it goes, so the end of a burst is never held.
+constexpr size_t kHeldMax = 4096;
+// How often a busy door looks at the sysop's keyboard between waits.
+constexpr int64_t kKeyboardLookMs = 1;
+// Input that came this soon after a wait began was already on its way: the
+// door is in a burst, and the wait does not stop to redraw.
+constexpr int64_t kBurstGapMs = 1;
+
 // Keys the door never takes from either side.
 bool ThrownAway(uint8_t code) {
   return code == 1 || code == 6 || code == 9 || code == 10 || code == 12;
@@ -31,9 +46,32 @@ bool ThrownAway(uint8_t code) {
 Terminal::Terminal(DoorState& state, DoorServices services)
     : state_(state), services_(services), watch_(state_, services_), poll_(::poll) {}
 
+Terminal::~Terminal() {
+  try {
+    flush();
+  } catch (...) {
+    // The run is over; text the line no longer takes is lost either way.
+  }
+}
+
+void Terminal::flush() {
+  if (held_.empty()) return;
+  if (remote()) services_.line->send(held_);
+  held_.clear();
+}
+
+bool Terminal::typing_waiting() {
+  switch (last_source_) {
+    case Source::kConsole: return console().key_timeout_ms() == 0;
+    case Source::kLine: return remote() && services_.line->has_received();
+    case Source::kNone: break;
+  }
+  return false;
+}
+
 void Terminal::local_write(std::string_view text) {
   LocalWrite(console(), text);
-  present();
+  present_if_due();
 }
 
 void Terminal::send(std::string_view text, bool local_echo) {
@@ -46,12 +84,11 @@ void Terminal::send(std::string_view text, bool local_echo) {
   while ((pause = rest.find(kPauseCode)) != std::string_view::npos) {
     send_part(rest.substr(0, pause), local_echo);
     rest.remove_prefix(pause + 1);
-    present();
     while (wait_key() != '\r') {
     }
   }
   send_part(rest, local_echo);
-  present();
+  present_if_due();
   if (capture_) capture_(rest);
 }
 
@@ -63,7 +100,10 @@ void Terminal::send_line(std::string_view text, bool local_echo) {
 
 void Terminal::send_part(std::string_view part, bool local_echo) {
   if (part.empty()) return;
-  if (remote()) services_.line->send(part);
+  if (remote()) {
+    held_.append(part);
+    if (held_.size() >= kHeldMax || (held_depth_ == 0 && !typing_waiting())) flush();
+  }
   if (local_echo) LocalWrite(console(), part);
 }
 
@@ -75,24 +115,57 @@ bool Terminal::show_display_file(std::string_view base_name) {
 
 void Terminal::draw_status_bar() {
   DrawStatusBar(console(), state_, services_.clock->now());
-  present();
+  present_if_due();
 }
 
-void Terminal::present() { console().present(); }
+void Terminal::present() {
+  console().present();
+  last_present_ms_ = now_ms();
+}
 
-void Terminal::checkpoint() {
+void Terminal::present_if_due() {
+  // The time of the last step will do: every key taken is one, and reading
+  // the clock per text would cost more than the text.
+  if (checked_ms_ - last_present_ms_ >= kBurstPresentMs) present();
+}
+
+int64_t Terminal::checkpoint() {
   if (console().stop_requested()) throw DoorEnd{};
-  watch_.run_if_due(now_ms());
+  checked_ms_ = now_ms();
+  watch_.run_if_due(checked_ms_);
+  return checked_ms_;
 }
 
 std::optional<Key> Terminal::local_key() {
-  checkpoint();
-  return console().read_key();
+  // Looking at the keyboard costs a system call; while the caller's text
+  // streams in it is looked at once a millisecond, or at once when a wait
+  // saw it stir or keys are already decoded.
+  const int64_t now = checkpoint();
+  if (!console_stirred_ && now - console_looked_ms_ < kKeyboardLookMs && console().key_timeout_ms() != 0) {
+    return std::nullopt;
+  }
+  console_stirred_ = false;
+  console_looked_ms_ = now;
+  std::optional<Key> key = console().read_key();
+  if (key) {
+    last_source_ = Source::kConsole;
+    flush_when_caught_up();
+  }
+  return key;
 }
 
 uint8_t Terminal::received() {
   checkpoint();
-  return remote() ? services_.line->received() : 0;
+  const uint8_t c = remote() ? services_.line->received() : 0;
+  if (c != 0) {
+    last_source_ = Source::kLine;
+    flush_when_caught_up();
+  }
+  return c;
+}
+
+void Terminal::flush_when_caught_up() {
+  if (!held_.empty() && held_depth_ == 0 && !typing_waiting()) flush();
 }
 
 std::optional<uint8_t> Terminal::take_key() {
@@ -142,6 +215,7 @@ void Terminal::line_stirred(short revents) {
 }
 
 bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
+  bool keys_stalled = false;
   for (;;) {
     checkpoint();
     if (input_waiting(sources)) return true;
@@ -164,7 +238,10 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
     nfds_t count = 0;
     int console_slot = -1;
     int line_slot = -1;
-    if (sources != Input::kNone && !console_gone_ && console().input_fd() >= 0) {
+    // Keys typed during a pause are taken in as they come, not given: their
+    // timing tells a lone Escape from Alt and a key.
+    const bool gather_keys = sources == Input::kNone && !keys_stalled;
+    if ((sources != Input::kNone || gather_keys) && !console_gone_ && console().input_fd() >= 0) {
       console_slot = static_cast<int>(count);
       fds[count++] = pollfd{console().input_fd(), POLLIN, 0};
     }
@@ -175,19 +252,40 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
       fds[count++] = pollfd{services_.line->poll_fd(), events, 0};
     }
 
-    present();
+    // Nothing to read: the caller's text goes, then the screen catches up
+    // before the door sleeps. In a
+    // burst it waits for its turn, and the wait wakes for it at the latest.
+    flush();
+    const int64_t present_due = last_present_ms_ + kBurstPresentMs;
+    if (in_burst_ && now < present_due) {
+      timeout = std::min(timeout, std::max<int64_t>(1, present_due - now));
+    } else {
+      present();
+    }
+    const int64_t poll_start = now_ms();
     const int ready = poll_(fds, count, static_cast<int>(timeout));
     if (ready < 0) {
       if (errno == EINTR) continue;
       throw DoorError(error_number::kDeviceIo, "poll failed");
     }
+    in_burst_ = ready > 0 && now_ms() - poll_start <= kBurstGapMs;
     if (ready == 0) {
       if (key_timer) return true;
       continue;
     }
     if (console_slot >= 0) {
       const short revents = fds[console_slot].revents;
-      if (revents & POLLIN) return true;
+      if (gather_keys && (revents & (POLLIN | kHangUp))) {
+        // A console that takes nothing although ready is left alone for
+        // the rest of the pause, so the wait does not spin.
+        if (!console().take_input()) keys_stalled = true;
+        console_stirred_ = true;
+        continue;
+      }
+      if (revents & POLLIN) {
+        console_stirred_ = true;
+        return true;
+      }
       if (revents & kHangUp) console_gone_ = true;
     }
     if (line_slot >= 0 && fds[line_slot].revents != 0) {

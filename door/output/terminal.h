@@ -37,6 +37,7 @@ class Terminal {
   };
 
   Terminal(DoorState& state, DoorServices services);
+  ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
@@ -58,10 +59,28 @@ class Terminal {
   // NAME.ANS or NAME.ASC from the display-file directory; false when missing.
   bool show_display_file(std::string_view base_name);
   void draw_status_bar();
-  // Shows the cell buffer on the sysop's terminal. Waits do it before they
-  // block; send() does it after each text.
+  // Shows the cell buffer on the sysop's terminal now. Waits do it before
+  // they block; texts sent in a burst are shown at most every few tens of
+  // milliseconds (the caller's copy always goes out first and at once).
   void present();
   void set_capture_hook(CaptureHook hook) { capture_ = std::move(hook); }
+  // Sends what is held for the caller. Waits do it before they block; the
+  // steps that give the line or the terminal away do it before that.
+  void flush();
+  // Texts sent while one is alive go to the caller in pieces of a few KB
+  // (a display file), not line by line; the end of the scope sends the rest.
+  class Batch {
+   public:
+    explicit Batch(Terminal& terminal) : terminal_(terminal) { ++terminal_.held_depth_; }
+    ~Batch() {
+      if (--terminal_.held_depth_ == 0) terminal_.flush();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Terminal& terminal_;
+  };
 
   // --- Keys, never waiting.
   // A waiting local key. Runs the watch when due.
@@ -95,14 +114,27 @@ class Terminal {
   void enable_watch() { watch_.enable(now_ms()); }
   void disable_watch() { watch_.disable(); }
   bool watch_enabled() const { return watch_.enabled(); }
+  // For waits the terminal does not run itself (the terminal handed over):
+  // the watch when due, or a pass at once (an outside program just ended).
+  void run_watch_if_due() { watch_.run_if_due(now_ms()); }
+  void run_watch_now() {
+    if (watch_.enabled()) watch_.run();
+  }
 
   void set_poll_function(PollFunction poll) { poll_ = std::move(poll); }
 
  private:
   bool remote() const { return !state_.run.local_mode && services_.line != nullptr; }
   // Between steps: an orderly end when asked for, and the watch when due.
-  void checkpoint();
+  // Gives the time it looked at.
+  int64_t checkpoint();
+  // present() unless the screen was brought up to date a moment ago.
+  void present_if_due();
   void send_part(std::string_view part, bool local_echo);
+  // More keys are waiting on the side that gave the last one.
+  bool typing_waiting();
+  // Sends the held text once no key is left waiting.
+  void flush_when_caught_up();
   std::optional<uint8_t> take_key();
   bool input_waiting(Input sources);
   // The line reported readiness without data, or a hang-up.
@@ -115,6 +147,15 @@ class Terminal {
   PollFunction poll_;
   bool console_gone_ = false;  // the sysop's terminal hung up: stop polling it
   bool line_gone_ = false;     // the line hung up while unwatched: stop polling it
+  int64_t last_present_ms_ = INT64_MIN / 2;  // the first text shows at once
+  int64_t checked_ms_ = 0;                   // the time of the last checkpoint
+  bool in_burst_ = false;  // the last wait found input already there
+  enum class Source { kNone, kConsole, kLine };
+  Source last_source_ = Source::kNone;  // where the last key came from
+  std::string held_;       // text for the caller not yet sent
+  int64_t console_looked_ms_ = INT64_MIN / 2;  // the last read of the keyboard
+  bool console_stirred_ = false;  // a wait saw the keyboard readable
+  int held_depth_ = 0;     // Batch scopes alive
 };
 
 }  // namespace yakka

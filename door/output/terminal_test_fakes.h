@@ -32,6 +32,7 @@ class FakeConsole : public Console {
   int presents = 0;
   bool stop = false;
   bool mono = false;
+  bool screen_shown = true;  // false: as without a terminal
 
   void type(const std::string& text) {
     for (char c : text) keys.push_back(Key::Char(static_cast<uint8_t>(c)));
@@ -52,6 +53,7 @@ class FakeConsole : public Console {
   void close(std::string_view) override {}
   bool stop_requested() const override { return stop; }
   int tty_fd() const override { return -1; }
+  bool shows_screen() const override { return screen_shown; }
 };
 
 class ScriptedLine : public Line {

@@ -13,7 +13,8 @@ bool TextLines::fill() {
   return !chunk.empty();
 }
 
-bool TextLines::next(std::string& line) {
+bool TextLines::next(std::string& line, bool* whole) {
+  if (whole) *whole = true;
   if (text_ended_) return false;
   size_t scanned = at_;
   for (;;) {
@@ -39,6 +40,7 @@ bool TextLines::next(std::string& line) {
     if (buffer_.size() - at_ >= kMaxLine) {
       line.assign(buffer_, at_, kMaxLine);
       at_ += kMaxLine;
+      if (whole) *whole = false;
       return true;
     }
     const size_t seen = buffer_.size() - at_;  // fill() drops what is consumed

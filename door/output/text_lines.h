@@ -21,7 +21,9 @@ class TextLines {
   TextLines(const Files& files, std::string name) : files_(files), name_(std::move(name)) {}
 
   // The next line without its line end; false at the end of the text.
-  bool next(std::string& line);
+  // `whole` (when given) is false for a part of a line longer than
+  // kMaxLine that has more to come.
+  bool next(std::string& line, bool* whole = nullptr);
 
  private:
   // More of the file into the buffer; false at its end.

@@ -30,7 +30,11 @@ void DrawFramedWindowOnRect(Terminal& terminal, int fg, int bg, int left, int to
   FramedWindow pace;
   pace.left = left + 1, pace.top = top + 1, pace.right = right - 1, pace.bottom = bottom - 1;
   const int pause_ms = pace.step_pause_ms();
+  // The opening frames are for the sysop's eyes; without a screen they
+  // would only keep the caller waiting.
+  const bool seen = terminal.console().shows_screen();
   FramedWindowOnRect(terminal.console().screen(), fg, bg, left, top, right, bottom, [&] {
+    if (!seen) return;
     terminal.present();
     terminal.pause_until(terminal.now_ms() + pause_ms);
   });

@@ -63,6 +63,22 @@ TEST_F(InfoScreensTest, UserInfoWindowShowsTheCallerOnTheLocalScreenOnly) {
   EXPECT_EQ(line_.sent, "");
 }
 
+TEST_F(InfoScreensTest, WithoutAScreenTheWindowOpensAtOnce) {
+  console_.screen_shown = true;
+  const int64_t start = clock_.monotonic_ms();
+  DrawUserInfoWindow(*terminal_);
+  const int64_t animated = clock_.monotonic_ms() - start;
+  EXPECT_GT(animated, 0) << "the sysop sees the window open";
+  const std::string drawn = console_.screen().row_text(7);
+
+  console_.screen_shown = false;
+  console_.screen().fill(1, 1, 25, 80, ' ', 0x07);
+  const int64_t again = clock_.monotonic_ms();
+  DrawUserInfoWindow(*terminal_);
+  EXPECT_EQ(clock_.monotonic_ms(), again) << "nobody to see the frames: no pauses";
+  EXPECT_EQ(console_.screen().row_text(7), drawn) << "the buffer still holds the window";
+}
+
 TEST_F(InfoScreensTest, WithoutAnsiTheColoursStayButPositionsWork) {
   state_.run.ansi = false;
   DrawUserInfoWindow(*terminal_);

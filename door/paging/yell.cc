@@ -52,7 +52,8 @@ class Yell {
   // opened is dropped for the rest of the yell, and without any left the
   // yell goes on as one without songs.
   void choose_song();
-  void step_lights(int64_t now);
+  // `after_note`: the pass before played a note, which was a pass's length.
+  void step_lights(int64_t now, bool after_note);
   void read_keys();
   // What a pass of the song did: a played note lasted, a new song opened
   // can go on at once, anything else waits for the next due step.
@@ -82,7 +83,7 @@ void Yell::show_yell_screen() {
   const Files& files = *services_.files;
   const std::string yell_file = DisplayFileName(state_, "YELL!");
   if (files.exists(yell_file)) {
-    for (const std::string& line : files.read_lines(yell_file)) terminal_.send_line(line, false);
+    SendFileLines(terminal_, yell_file, false);
   } else {
     terminal_.send(terminal_.colour(11, 0) + "Yelling " + state_.bbs.sysop_first_name +
                        ", press a key to quit yelling..." + kLineEnd + kLineEnd,
@@ -114,15 +115,22 @@ void Yell::choose_song() {
   }
 }
 
-void Yell::step_lights(int64_t now) {
-  if (now < next_light_ms_) return;
+void Yell::step_lights(int64_t now, bool after_note) {
+  if (!after_note && now < next_light_ms_) return;
   set_locks(ChaseLights(kept_, pattern_));
   pattern_ = NextChasePattern(pattern_);
   next_light_ms_ = now + kLightStepMs;
 }
 
 void Yell::read_keys() {
-  if (std::optional<Key> key = terminal_.local_key()) {
+  std::optional<Key> key = terminal_.local_key();
+  // An Escape typed at the end of a note is still waiting to be told from
+  // Alt; it belongs to this pass all the same.
+  if (!key && terminal_.console().key_timeout_ms() > 0) {
+    terminal_.wait_input(Terminal::Input::kLocal, terminal_.now_ms() + terminal_.console().key_timeout_ms());
+    key = terminal_.local_key();
+  }
+  if (key) {
     yell_ = key->ch == kEscape ? YellState::kAborted : YellState::kAnswered;
   } else if (terminal_.received() != 0) {
     yell_ = YellState::kCallerGaveUp;
@@ -147,7 +155,7 @@ void Yell::play(const Note& note) {
   const bool sounds = note.frequency > 0 && services_.speaker != nullptr;
   // Frequencies the timer cannot divide (below 19 Hz, above 1193280 Hz)
   // come out as silence of the note's length.
-  if (sounds) services_.speaker->tone(static_cast<int>(std::lround(std::min(note.frequency, 2e9))));
+  if (sounds) services_.speaker->tone(note.frequency);
   terminal_.pause_until(NoteEndMs(terminal_.now_ms(), note.duration));
   if (sounds) services_.speaker->silence();
 }
@@ -170,9 +178,10 @@ YellState Yell::run() {
   pattern_ = kFirstChasePattern;
   next_light_ms_ = start;
 
+  bool after_note = false;
   for (;;) {
     const int64_t now = terminal_.now_ms();
-    step_lights(now);
+    step_lights(now, after_note);
     if (now - last_prompt > kPromptEveryMs) {
       last_prompt = now;
       const std::string wipe =
@@ -183,6 +192,7 @@ YellState Yell::run() {
     }
     read_keys();
     const SongStep step = yell_ == YellState::kWaiting ? song_step() : SongStep::kNothing;
+    after_note = step == SongStep::kPlayed;
     if (terminal_.now_ms() - start > yell_ms || yell_ != YellState::kWaiting) break;
     if (step == SongStep::kNothing) {
       // "More than" the prompt time and the yell length: one past each.

@@ -19,8 +19,9 @@ enum class YellState {
 };
 
 inline constexpr int64_t kPromptEveryMs = 3000;
-// The lights of the PC chased once per pass of a busy loop; here they step
-// at a pace a sysop can follow.
+// The lights chase once per pass. With a song a pass is one note; without
+// one the PC's passes were a busy loop, and here the lights step at a pace
+// a sysop can follow instead.
 inline constexpr int64_t kLightStepMs = 250;
 
 // The prompt colours run 10, 11, ..., 15, 10, ...: the counter after `counter`.

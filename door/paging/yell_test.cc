@@ -27,8 +27,8 @@ class RecordingLocks : public KeyboardLocks {
 class RecordingSpeaker : public Speaker {
  public:
   explicit RecordingSpeaker(const Clock& clock) : clock_(clock) {}
-  std::vector<std::pair<int64_t, int>> tones;  // (monotonic ms, hz)
-  void tone(int hz) override { tones.emplace_back(clock_.monotonic_ms(), hz); }
+  std::vector<std::pair<int64_t, double>> tones;  // (monotonic ms, hz)
+  void tone(double hz) override { tones.emplace_back(clock_.monotonic_ms(), hz); }
 
  private:
   const Clock& clock_;

@@ -1,0 +1,47 @@
+#include "door/line/late_reports.h"
+
+#include "door/line/charset_probe.h"
+
+namespace yakka {
+
+namespace {
+
+constexpr uint8_t kEscape = 0x1B;
+
+}  // namespace
+
+void LateReportLine::fill() {
+  while (taken_ >= ready_.size() && inner().has_received()) {
+    ready_.clear();
+    taken_ = 0;
+    const uint8_t first = inner().received();
+    ready_ += static_cast<char>(first);
+    if (first != kEscape || missing_ <= 0) return;
+    CursorReports report;
+    report.feed(first);
+    while (report.in_report() && inner().has_received()) {
+      const uint8_t next = inner().received();
+      ready_ += static_cast<char>(next);
+      report.feed(next);
+      if (!report.columns().empty()) {
+        // A whole report: dropped, and the next character is looked at.
+        --missing_;
+        ready_.clear();
+        break;
+      }
+    }
+  }
+}
+
+bool LateReportLine::has_received() {
+  fill();
+  return taken_ < ready_.size();
+}
+
+uint8_t LateReportLine::received() {
+  fill();
+  if (taken_ >= ready_.size()) return 0;
+  return static_cast<uint8_t>(ready_[taken_++]);
+}
+
+}  // namespace yakka

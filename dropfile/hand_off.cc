@@ -1,0 +1,97 @@
+#include "dropfile/hand_off.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "door/line/line_fd.h"
+#include "door/output/text.h"
+
+namespace yakka {
+
+namespace {
+
+int16_t Clamped16(int32_t value) {
+  return static_cast<int16_t>(std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(),
+                                                  std::numeric_limits<int16_t>::max()));
+}
+
+}  // namespace
+
+HandOff PlanHandOff(const DropInfo& info, const Environment& env) {
+  HandOff plan;
+  CallerInfo& caller = plan.caller;
+  caller.full_name = info.caller_name;
+  caller.first_name = FirstWord(caller.full_name);
+  caller.city = info.city;
+  caller.data_phone = info.data_phone;
+  caller.home_phone = info.home_phone;
+  caller.last_time = info.last_time;
+  caller.last_date = info.last_date;
+  caller.ansi = info.ansi;
+  caller.security = info.security;
+  caller.minutes_used = 0;
+  caller.time_total = Clamped16(info.minutes_left);
+  caller.page_count = 0;
+  caller.download_limit = Clamped16(info.download_limit);
+
+  DorinfoFields& dorinfo = plan.dorinfo;
+  dorinfo.bbs_name = info.bbs_name;
+  dorinfo.sysop_name = info.sysop_name;
+  dorinfo.caller_name = info.caller_name;
+  dorinfo.city = info.city;
+  dorinfo.ansi = info.ansi;
+  dorinfo.security = info.security;
+  dorinfo.minutes_left = info.minutes_left;
+  const int32_t baud = info.baud > 0 ? info.baud : kHandedOverBaud;
+  if (info.handle >= 0 && info.comm != CommType::kLocal) {
+    dorinfo.port = 1;
+    dorinfo.baud = baud;
+    const std::string prefix = info.comm == CommType::kTelnet ? "telnet:fd:" : "fd:";
+    plan.line_variable = std::make_pair(std::string("YAKKA_COM1"), prefix + std::to_string(info.handle));
+  } else if (info.com_port > 0 || (info.com_port == 0 && env.get("YAKKA_COM0") && info.handle < 0)) {
+    // DOOR.SYS: the port as the BBS named it; COM0 is a line only where the
+    // sysop said which one.
+    dorinfo.port = info.com_port;
+    dorinfo.baud = baud;
+  } else {
+    dorinfo.port = 0;
+    dorinfo.baud = 0;
+  }
+  return plan;
+}
+
+void CheckHandle(const DropInfo& info, const std::string& file) {
+  if (info.comm == CommType::kLocal || info.handle < 0) return;
+  const std::string handle = std::to_string(info.handle);
+  if (fcntl(info.handle, F_GETFD) < 0) FailAt(file, 2, "handle " + handle + " is not open");
+  if (info.comm == CommType::kTelnet && !IsConnectedSocket(info.handle))
+    FailAt(file, 2, "handle " + handle + " is not a connected socket");
+  if (info.comm == CommType::kSerial && !IsConnectedSocket(info.handle) && !isatty(info.handle))
+    FailAt(file, 2, "handle " + handle + " is neither a serial line nor a socket");
+}
+
+std::string CallKey(const DropInfo& info) {
+  std::string key = "node " + std::to_string(info.node) + " record " + std::to_string(info.user_record) +
+                    " name " + info.caller_name + " ";
+  struct stat st {};
+  const bool handed_over = info.comm != CommType::kLocal && info.handle >= 0 && fstat(info.handle, &st) == 0;
+  if (handed_over && S_ISSOCK(st.st_mode)) {
+    // A new connection is a new socket: its inode differs from every one
+    // still open, and socket inodes are not reused soon after.
+    key += "socket " + std::to_string(st.st_ino);
+  } else if (info.handle < 0) {
+    key += "call " + info.call_time + " port " + std::to_string(info.com_port);
+  } else {
+    // A serial line's device is the same for every call on it; what tells
+    // the calls apart is the session the BBS runs each one in.
+    if (handed_over) key += "tty " + std::to_string(st.st_rdev) + " ";
+    key += "session " + std::to_string(getsid(0));
+  }
+  return key;
+}
+
+}  // namespace yakka

@@ -1,0 +1,40 @@
+// From a DropInfo to what the door reads: the caller's record, the line's
+// drop file and the variable naming the handed-over line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/environment.h"
+#include "door/host/caller_info.h"
+#include "door/host/dorinfo.h"
+#include "dropfile/drop_info.h"
+
+namespace yakka {
+
+// A line handed over without a speed must not read as "0 BAUD", local mode.
+inline constexpr int32_t kHandedOverBaud = 38400;
+
+struct HandOff {
+  CallerInfo caller;  // page count 0, as for a new call
+  DorinfoFields dorinfo;
+  // NAME and value for the door's environment, e.g. YAKKA_COM1 telnet:fd:5.
+  std::optional<std::pair<std::string, std::string>> line_variable;
+};
+
+// DOOR32.SYS lines go to COM1 with the handle; DOOR.SYS names its own COM
+// port, whose device the sysop's YAKKA_COMn gives. COM0 is local mode
+// unless YAKKA_COM0 is set.
+HandOff PlanHandOff(const DropInfo& info, const Environment& env);
+
+// The handle of a DOOR32.SYS serial or telnet line must be open, and for
+// telnet a connected socket; else a DropFileError naming line 2.
+void CheckHandle(const DropInfo& info, const std::string& file);
+
+// What tells one call from the next (see the guide): node, user record and
+// name, and the connection - the handed-over socket itself, DOOR.SYS's time
+// of this call, or for a serial line or a local DOOR32.SYS the session.
+std::string CallKey(const DropInfo& info);
+
+}  // namespace yakka

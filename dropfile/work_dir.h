@@ -1,0 +1,31 @@
+// The node's work directory, where the door runs: the drop files made for
+// it and the key of the call they belong to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/environment.h"
+#include "common/files.h"
+#include "dropfile/hand_off.h"
+
+namespace yakka {
+
+// The key of the call whose records the directory holds.
+inline constexpr const char* kCallKeyName = "YAKKA.CALL";
+
+// YAKKA_WORK_DIR when set, else beside the drop file; in it "yakka-nodeN".
+std::string WorkDirFor(const Environment& env, const std::string& drop_file, int node);
+
+// Makes the directory (mode 0700) unless it is there; a link or something
+// that is no directory, or one of another user, is refused with a
+// std::runtime_error, since the door would write the caller's record there.
+void MakeWorkDir(const std::string& dir);
+
+// Writes EXITINFO.BBS, DORINFO1.DEF and the call key into `dir`. For the
+// call the key file names, the page count the door stored in EXITINFO.BBS
+// is kept; for another call it starts at 0. Gives the page count written.
+int16_t WriteWorkFiles(const Files& files, const std::string& dir, const HandOff& plan,
+                       const std::string& call_key);
+
+}  // namespace yakka
