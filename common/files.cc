@@ -225,22 +225,22 @@ void Files::append(std::string_view name, std::string_view bytes) const {
 
 void Files::append_line(std::string_view name, std::string_view line, std::string_view line_end) const {
   std::string path = path_for(name);
-  Fd fd(open_or_throw(name, path, O_RDWR | O_CREAT | O_APPEND, "open"));
-  if (int err = LockExclusive(fd.get(), lock_wait_ms_)) fail(err, "lock", name, path);
+  Fd fd(*fs_, open_or_throw(name, path, O_RDWR | O_CREAT | O_APPEND, "open"));
+  if (int err = LockExclusive(*fs_, fd.get(), lock_wait_ms_)) fail(err, "lock", name, path);
   std::string bytes;
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) fail(errno, "stat", name, path);
+  if (fs_->fstat(fd.get(), &st) != 0) fail(errno, "stat", name, path);
   if (st.st_size > 0) {
     char last = '\n';
     ssize_t n;
-    do n = pread(fd.get(), &last, 1, st.st_size - 1);
+    do n = fs_->pread(fd.get(), &last, 1, st.st_size - 1);
     while (n < 0 && errno == EINTR);
     if (n < 0) fail(errno, "read", name, path);
     if (last != '\n' && last != '\r') bytes = line_end;
   }
   bytes.append(line);
   bytes.append(line_end);
-  if (int err = WriteFully(fd.get(), bytes)) fail(err, "write", name, path);
+  if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
   if (int err = fd.close()) fail(err, "close", name, path);
 }
 
