@@ -14,7 +14,7 @@ namespace {
 // that fails to open is not tried again; the notes then play silent.
 class FirstNoteAlsaSpeaker : public Speaker {
  public:
-  void tone(int hz) override {
+  void tone(double hz) override {
     if (!tried_) {
       if (ToneDivisor(hz) == 0) return;  // silence needs no device
       tried_ = true;
