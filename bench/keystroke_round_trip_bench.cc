@@ -21,6 +21,7 @@
 #include "common/files.h"
 #include "door/door_error.h"
 #include "door/output/terminal.h"
+#include "common/headless_console.h"
 
 using namespace yakka;
 using Steady = std::chrono::steady_clock;

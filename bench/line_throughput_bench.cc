@@ -138,8 +138,8 @@ int main() {
   Print("Line::send, 4096-byte texts", big, size);
   Print("Line::send, 80-byte texts", lines, size);
   auto ratio = [&](const Result& r) {
-    double a = r.seconds > 0 ? r.delivered / r.seconds : 0;
-    double b = cat.seconds > 0 ? cat.delivered / cat.seconds : 0;
+    double a = r.seconds > 0 ? static_cast<double>(r.delivered) / r.seconds : 0;
+    double b = cat.seconds > 0 ? static_cast<double>(cat.delivered) / cat.seconds : 0;
     return b > 0 ? a / b : 0;
   };
   printf("ratio to cat: %.2f (4096-byte texts), %.2f (80-byte texts); goal at least 0.5\n", ratio(big),

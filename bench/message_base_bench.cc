@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "door/message/message_base.h"
 #include "door/message/message_records.h"
 
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace yakka;
 
-const char* const kClosing = "--- YAKKA V3.10";
+const std::string kClosing = std::string("--- YAKKA ") + kVersionText;
 
 std::string MessageBody() {
   std::string body;

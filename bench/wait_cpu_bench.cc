@@ -9,6 +9,7 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "door/output/terminal.h"
+#include "common/headless_console.h"
 
 using namespace yakka;
 

@@ -16,6 +16,8 @@
 #include "door/line/line.h"
 #include "door/output/terminal.h"
 #include "door/paging/yell.h"
+#include "common/headless_console.h"
+#include "common/keyboard_locks_kept.h"
 
 namespace {
 
@@ -24,8 +26,10 @@ using namespace yakka;
 double CpuMs() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
-         usage.ru_stime.tv_usec / 1e3;
+  auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 void Measure(const char* name, const std::string& song_dir, const std::string& song) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <span>
 
+#include "common/colour_order.h"
+
 namespace yakka {
 namespace {
 
@@ -145,7 +147,7 @@ FlatTable BuildFlatTable() {
           break;
         }
       }
-      flat[s][b] = found;
+      flat[static_cast<size_t>(s)][static_cast<size_t>(b)] = found;
     }
   }
   return flat;
@@ -164,7 +166,7 @@ void AnsiInterpreter::write(std::string_view bytes) {
 }
 
 void AnsiInterpreter::step(uint8_t ch) {
-  const Transition& t = Flat()[static_cast<int>(state_)][ch];
+  const Transition& t = Flat()[static_cast<size_t>(state_)][ch];
   if (t.action == Action::kReenterEscape) {
     perform(Action::kClear, ch);
     state_ = State::kEscape;
@@ -261,14 +263,15 @@ void AnsiInterpreter::add_param_byte(uint8_t ch) {
     return;
   }
   if (param_index_ >= kMaxParams) return;
-  int& value = params_[param_index_];
+  int& value = params_[static_cast<size_t>(param_index_)];
   value = std::min((value < 0 ? 0 : value) * 10 + (ch - '0'), kMaxParamValue);
 }
 
 int AnsiInterpreter::param(int index, int missing) const {
   int count = have_params_ ? std::min(param_index_ + 1, kMaxParams) : 0;
-  if (index >= count || params_[index] < 0) return missing;
-  return params_[index];
+  if (index < 0 || index >= count) return missing;
+  const int value = params_[static_cast<size_t>(index)];
+  return value < 0 ? missing : value;
 }
 
 void AnsiInterpreter::csi_dispatch(uint8_t final_byte) {
@@ -298,8 +301,6 @@ void AnsiInterpreter::csi_dispatch(uint8_t final_byte) {
 
 void AnsiInterpreter::select_graphic_rendition() {
   int count = have_params_ ? std::min(param_index_ + 1, kMaxParams) : 1;
-  // ANSI colour digits name colours in RGB bit order; the PC's are BGR.
-  static constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int i = 0; i < count; ++i) {
     int p = param(i, 0);
     if (p == 0) {
@@ -319,9 +320,9 @@ void AnsiInterpreter::select_graphic_rendition() {
     } else if (p == 27) {
       reverse_ = false;
     } else if (p >= 30 && p <= 37) {
-      fg_ = kAnsiToPc[p - 30];
+      fg_ = SwapColourOrder(p - 30);
     } else if (p >= 40 && p <= 47) {
-      bg_ = kAnsiToPc[p - 40];
+      bg_ = SwapColourOrder(p - 40);
     } else if (p == 39) {
       fg_ = 7;
     } else if (p == 49) {

@@ -121,7 +121,7 @@ TEST(AnsiInterpreter, SwallowedSequencesLeaveCellsAndCursorAlone) {
       "\x1b_apc \x9b payload\x1b\\", "\x1b^pm\x07",          "\x1bXsos\x07",
       "\x1b[?25l",                  "\x1b[?1049h",          "\x1b[>c",
       "\x1b[6n",                    "\x1b[5i",              "\x1b(B",
-      "\x1b[2 q",                   "\x1b" "c",             "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18r",
+      "\x1b[2 q",                   "\033c",                "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18r",
       "\x1b[31\x18",                "\x1b]0;x\x1a",
   };
   for (const char* seq : cases) {
@@ -181,7 +181,7 @@ TEST(AnsiInterpreter, RandomBytesKeepTheCursorOnScreen) {
   for (int round = 0; round < 2000; ++round) {
     std::string chunk(1 + rng() % 64, '\0');
     for (char& c : chunk) {
-      unsigned r = rng() % 10;
+      const auto r = rng() % 10;
       c = r < 3 ? '\x1b' : r < 5 ? "[;?0159HJKm]\x07\\"[rng() % 15] : static_cast<char>(rng());
     }
     s.write(chunk);

@@ -10,6 +10,8 @@ bool InScreen(int row, int col) {
 }
 
 int Index(int row, int col) { return (row - 1) * kScreenCols + (col - 1); }
+// The same cell as a subscript; callers have checked the row and column.
+size_t Slot(int row, int col) { return static_cast<size_t>(Index(row, col)); }
 
 // Cuts a rectangle down to the screen; false when nothing of it is left.
 bool ClipRect(int& top, int& left, int& bottom, int& right) {
@@ -26,12 +28,12 @@ CellBuffer::CellBuffer() { cells_.fill(Cell{}); }
 
 Cell CellBuffer::at(int row, int col) const {
   if (!InScreen(row, col)) return Cell{};
-  return cells_[Index(row, col)];
+  return cells_[Slot(row, col)];
 }
 
 void CellBuffer::set(int row, int col, Cell cell) {
   if (!InScreen(row, col)) return;
-  cells_[Index(row, col)] = cell;
+  cells_[Slot(row, col)] = cell;
   changed(row, row);
 }
 
@@ -42,7 +44,7 @@ void CellBuffer::put_text(int row, int col, std::string_view text, uint8_t attr)
     long long c = static_cast<long long>(col) + static_cast<long long>(i);
     if (c > kScreenCols) break;
     if (c < 1) continue;
-    cells_[Index(row, static_cast<int>(c))] = Cell{static_cast<uint8_t>(text[i]), attr};
+    cells_[Slot(row, static_cast<int>(c))] = Cell{static_cast<uint8_t>(text[i]), attr};
   }
   changed(row, row);
 }
@@ -50,7 +52,7 @@ void CellBuffer::put_text(int row, int col, std::string_view text, uint8_t attr)
 void CellBuffer::fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
   if (!ClipRect(top, left, bottom, right)) return;
   for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) cells_[Index(r, c)] = Cell{ch, attr};
+    for (int c = left; c <= right; ++c) cells_[Slot(r, c)] = Cell{ch, attr};
   changed(top, bottom);
 }
 
@@ -65,7 +67,7 @@ void CellBuffer::scroll_up(int top, int left, int bottom, int right, int lines, 
     std::copy(from, from + (right - left + 1), cells_.begin() + Index(r, left));
   }
   for (int r = bottom - lines + 1; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) cells_[Index(r, c)] = Cell{' ', attr};
+    for (int c = left; c <= right; ++c) cells_[Slot(r, c)] = Cell{' ', attr};
   changed(top, bottom);
 }
 
@@ -81,7 +83,7 @@ void CellBuffer::set_cursor(int row, int col) {
 
 ScreenCopy CellBuffer::save() const {
   ScreenCopy copy;
-  for (int i = 0; i < kScreenCells; ++i) {
+  for (size_t i = 0; i < cells_.size(); ++i) {
     copy[2 * i] = cells_[i].ch;
     copy[2 * i + 1] = cells_[i].attr;
   }
@@ -89,14 +91,14 @@ ScreenCopy CellBuffer::save() const {
 }
 
 void CellBuffer::restore(const ScreenCopy& copy) {
-  for (int i = 0; i < kScreenCells; ++i) cells_[i] = Cell{copy[2 * i], copy[2 * i + 1]};
+  for (size_t i = 0; i < cells_.size(); ++i) cells_[i] = Cell{copy[2 * i], copy[2 * i + 1]};
   changed(1, kScreenRows);
 }
 
 std::string CellBuffer::row_text(int row) const {
   std::string text(kScreenCols, ' ');
   if (row < 1 || row > kScreenRows) return text;
-  for (int c = 1; c <= kScreenCols; ++c) text[c - 1] = static_cast<char>(cells_[Index(row, c)].ch);
+  for (int c = 1; c <= kScreenCols; ++c) text[static_cast<size_t>(c - 1)] = static_cast<char>(cells_[Slot(row, c)].ch);
   return text;
 }
 

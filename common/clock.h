@@ -32,19 +32,6 @@ class SystemClock : public Clock {
   int64_t monotonic_ms() const override;
 };
 
-// A clock whose time the test sets and advances.
-class FakeClock : public Clock {
- public:
-  LocalTime now() const override { return local_; }
-  int64_t monotonic_ms() const override { return ms_; }
-  void set_local(const LocalTime& t) { local_ = t; }
-  void advance_ms(int64_t ms) { ms_ += ms; }
-
- private:
-  LocalTime local_;
-  int64_t ms_ = 0;
-};
-
 // The PC timer ticks 18.2 times a second.
 constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
 // Whole ticks in a monotonic time.

@@ -53,10 +53,10 @@ void ResetSignalsForChild() {
 // Forks and execs argv[0] with `argv`; the exit status, 128 + the signal
 // that ended it, or -1 when it could not be started. A close-on-exec pipe
 // tells a failed exec from a program that ran.
-int Spawn(Console& console, const std::vector<const char*>& argv) {
+int Spawn(TerminalHandOver& terminal, const std::vector<const char*>& argv) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
-  console.suspend();
+  terminal.suspend();
   InteractiveSignalsIgnored ignored;
   pid_t pid = fork();
   if (pid == 0) {
@@ -84,25 +84,25 @@ int Spawn(Console& console, const std::vector<const char*>& argv) {
     else if (done == pid && WIFSIGNALED(wstatus)) status = 128 + WTERMSIG(wstatus);
   }
   ::close(report[0]);
-  console.resume();
+  terminal.resume();
   return status;
 }
 
 }  // namespace
 
-int RunCommand(Console& console, const std::string& command) {
+int RunCommand(TerminalHandOver& terminal, const std::string& command) {
   // A NUL would cut the command short where the shell sees it.
   if (command.find('\0') != std::string::npos) return -1;
-  return Spawn(console, {"/bin/sh", "-c", command.c_str(), nullptr});
+  return Spawn(terminal, {"/bin/sh", "-c", command.c_str(), nullptr});
 }
 
-int RunShell(Console& console) {
+int RunShell(TerminalHandOver& terminal) {
   const char* shell = std::getenv("SHELL");
   if (shell && *shell == '/' && access(shell, X_OK) == 0) {
-    int status = Spawn(console, {shell, nullptr});
+    int status = Spawn(terminal, {shell, nullptr});
     if (status != -1) return status;
   }
-  return Spawn(console, {"/bin/sh", nullptr});
+  return Spawn(terminal, {"/bin/sh", nullptr});
 }
 
 std::string ShellQuote(const std::string& text) {

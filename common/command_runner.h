@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "common/console.h"
+#include "common/terminal_hand_over.h"
 
 namespace yakka {
 
 // Runs `command` through /bin/sh -c and waits for it; the exit status, or
 // -1 when it could not be started.
-int RunCommand(Console& console, const std::string& command);
+int RunCommand(TerminalHandOver& terminal, const std::string& command);
 // Runs $SHELL (else /bin/sh) interactively.
-int RunShell(Console& console);
+int RunShell(TerminalHandOver& terminal);
 
 // `text` quoted for /bin/sh so that it stays one word of data.
 std::string ShellQuote(const std::string& text);

@@ -9,27 +9,11 @@
 #include <fstream>
 #include <vector>
 
+#include "tests/support/fake_console.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
-
-// Records when the terminal is handed over and taken back.
-class RecordingConsole : public Console {
- public:
-  void present() override {}
-  std::optional<Key> read_key() override { return std::nullopt; }
-  int input_fd() const override { return -1; }
-  int key_timeout_ms() const override { return -1; }
-  bool monochrome() const override { return false; }
-  void beep() override {}
-  void suspend() override { events.push_back("suspend"); }
-  void resume() override { events.push_back("resume"); }
-  void close(std::string_view) override {}
-  bool stop_requested() const override { return false; }
-  int tty_fd() const override { return -1; }
-  std::vector<std::string> events;
-};
 
 TEST(ShellQuote, HostileTextStaysOneWordOfData) {
   test::TempDir dir;
@@ -42,7 +26,7 @@ TEST(ShellQuote, HostileTextStaysOneWordOfData) {
   };
   for (const std::string& text : cases) {
     std::string out = dir.file("out");
-    RecordingConsole console;
+    test::FakeConsole console;
     int status = RunCommand(console, "printf %s " + ShellQuote(text) + " > " + ShellQuote(out));
     EXPECT_EQ(status, 0) << text;
     EXPECT_EQ(dir.read("out"), text);
@@ -52,7 +36,7 @@ TEST(ShellQuote, HostileTextStaysOneWordOfData) {
 }
 
 TEST(RunCommand, HandsTheTerminalOverAndGivesTheStatus) {
-  RecordingConsole console;
+  test::FakeConsole console;
   EXPECT_EQ(RunCommand(console, "exit 3"), 3);
   EXPECT_EQ(console.events, (std::vector<std::string>{"suspend", "resume"}));
   EXPECT_EQ(RunCommand(console, "kill -TERM $$"), 128 + SIGTERM);
@@ -69,7 +53,7 @@ TEST(RunCommand, ChildGetsDefaultSignalsAndAnOpenMask) {
   sigaddset(&block, SIGUSR1);
   sigprocmask(SIG_BLOCK, &block, &old_mask);
 
-  RecordingConsole console;
+  test::FakeConsole console;
   std::string out = dir.file("status");
   EXPECT_EQ(RunCommand(console, "grep -E '^Sig(Blk|Ign)' /proc/self/status > " + ShellQuote(out)), 0);
 
@@ -90,7 +74,7 @@ TEST(RunShell, RunsTheUsersShell) {
   const char* old = getenv("SHELL");
   std::string saved = old ? old : "";
   setenv("SHELL", shell.c_str(), 1);
-  RecordingConsole console;
+  test::FakeConsole console;
   EXPECT_EQ(RunShell(console), 4);
   if (old) setenv("SHELL", saved.c_str(), 1);
   else unsetenv("SHELL");

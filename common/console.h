@@ -12,10 +12,11 @@
 #include "common/ansi_interpreter.h"
 #include "common/cell_buffer.h"
 #include "common/key.h"
+#include "common/terminal_hand_over.h"
 
 namespace yakka {
 
-class Console {
+class Console : public TerminalHandOver {
  public:
   Console() : ansi_(screen_) {}
   virtual ~Console() = default;
@@ -45,8 +46,8 @@ class Console {
   // The local beep: the terminal's bell.
   virtual void beep() = 0;
   // Hands the terminal to a child program and takes it back afterwards.
-  virtual void suspend() = 0;
-  virtual void resume() = 0;
+  void suspend() override = 0;
+  void resume() override = 0;
   // Restores the terminal for good. `farewell` is printed on the normal
   // screen afterwards, so a message that ended the program stays readable.
   virtual void close(std::string_view farewell) = 0;
@@ -65,6 +66,5 @@ class Console {
 
 // A CursesConsole when standard input is a terminal, else a headless one.
 std::unique_ptr<Console> OpenConsole();
-std::unique_ptr<Console> OpenHeadlessConsole();
 
 }  // namespace yakka

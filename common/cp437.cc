@@ -72,7 +72,7 @@ char32_t Cp437ToUnicode(uint8_t ch) { return kGlyphs[ch]; }
 
 uint8_t UnicodeToCp437(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<uint8_t>(cp);
-  for (int i = 1; i < 256; ++i)
+  for (size_t i = 1; i < kGlyphs.size(); ++i)
     if (kGlyphs[i] == cp && i != 0x20) return static_cast<uint8_t>(i);
   for (const Alias& alias : kAliases)
     if (alias.cp == cp) return alias.ch;

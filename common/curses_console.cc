@@ -19,14 +19,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/colour_order.h"
 #include "common/cp437.h"
+#include "common/headless_console.h"
 #include "common/terminal_restore.h"
 
 namespace yakka {
 namespace {
 
 // curses numbers colours in ANSI order (RGB bits), the PC in BGR order.
-constexpr short kPcToCurses[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+short CursesColour(int pc_colour) { return static_cast<short>(SwapColourOrder(pc_colour)); }
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -153,14 +155,13 @@ void CursesConsole::set_up_colours() {
     for (int index = 0; index < 128; ++index) {
       int fg = index & 15, bg = index >> 4;
       if (PairFor(index) == 0) continue;
-      init_pair(PairFor(index), static_cast<short>(kPcToCurses[fg & 7] + (fg & 8)),
-                kPcToCurses[bg]);
+      init_pair(PairFor(index), static_cast<short>(CursesColour(fg) + (fg & 8)), CursesColour(bg));
     }
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
     colour_mode_ = ColourMode::kEight;
     for (int index = 0; index < 64; ++index) {
       if (PairFor(index) == 0) continue;
-      init_pair(PairFor(index), kPcToCurses[index & 7], kPcToCurses[index >> 3]);
+      init_pair(PairFor(index), CursesColour(index), CursesColour(index >> 3));
     }
   }
 }

@@ -11,7 +11,7 @@ namespace {
 
 // Columns from..to of a row, as the sysop would see them.
 std::string Seen(const CellBuffer& s, int row, int from, int to) {
-  return Cp437ToUtf8(s.row_text(row).substr(from - 1, to - from + 1));
+  return Cp437ToUtf8(s.row_text(row).substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1)));
 }
 
 TEST(FramedWindow, DrawsFrameTitleAndBlankInside) {

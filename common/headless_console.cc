@@ -1,9 +1,10 @@
 // The console without a terminal: the buffer is kept for whatever reads it,
 // nothing is drawn and no key ever comes. Signals still end the program in
 // order.
+#include "common/headless_console.h"
+
 #include <unistd.h>
 
-#include "common/console.h"
 #include "common/cp437.h"
 #include "common/terminal_restore.h"
 

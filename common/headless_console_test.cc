@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/console.h"
+#include "common/headless_console.h"
 
 namespace yakka {
 namespace {
@@ -14,11 +15,11 @@ namespace {
 class SignalsSaved {
  public:
   SignalsSaved() {
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &saved_[sig]);
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &saved_[static_cast<size_t>(sig)]);
   }
   ~SignalsSaved() {
     for (int sig = 1; sig < NSIG; ++sig)
-      if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &saved_[sig], nullptr);
+      if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &saved_[static_cast<size_t>(sig)], nullptr);
   }
 
  private:

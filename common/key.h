@@ -2,7 +2,9 @@
 // code page 437) or an extended key, character 0 with the BIOS scan code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace yakka {
 
@@ -63,8 +65,31 @@ constexpr uint8_t kShiftLeft = 202;
 constexpr uint8_t kShiftRight = 203;
 }  // namespace scan
 
+// Codes of the ordinary keys the programs name.
+namespace keys {
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kSpace = 32;
+}  // namespace keys
+
 // The scan code of Alt + letter (a-z or A-Z), 0 for any other character.
-uint8_t AltScanCode(char letter);
+constexpr uint8_t AltScanCode(char letter) {
+  // The PC keyboard's letter rows, each starting at its first key's scan code.
+  struct Row {
+    std::string_view keys;
+    uint8_t first;
+  };
+  constexpr Row kRows[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
+  const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  if (upper < 'A' || upper > 'Z') return 0;
+  for (const Row& row : kRows) {
+    const size_t at = row.keys.find(upper);
+    if (at != std::string_view::npos) return static_cast<uint8_t>(row.first + at);
+  }
+  return 0;
+}
 // The scan code of Alt + any key that gives a printable ASCII character
 // (letters, digits, punctuation, Space), as the PC keyboard's key under it:
 // Alt-! is Alt-1. 0 for anything else.

@@ -1,4 +1,6 @@
 #include "common/keyboard_locks.h"
+#include "common/keyboard_locks_kept.h"
+#include "common/keyboard_locks_vt.h"
 
 #include <cctype>
 #include <string>

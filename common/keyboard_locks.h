@@ -32,12 +32,4 @@ std::unique_ptr<KeyboardLocks> OpenKeyboardLocks(int tty_fd, std::string_view in
 // and the like too). Unknown words are ignored.
 LockStates ParseLockStates(std::string_view text);
 
-// The states kept by the program alone, for terminals without real locks.
-std::unique_ptr<KeyboardLocks> OpenKeptKeyboardLocks(const LockStates& initial);
-// The virtual console's locks; nullptr when tty_fd is not a virtual
-// console. Insert has no kernel lock: it starts from `initial`. When the
-// kernel refuses (EPERM off the controlling VT) the states are kept by the
-// program from then on.
-std::unique_ptr<KeyboardLocks> OpenVtKeyboardLocks(int tty_fd, const LockStates& initial);
-
 }  // namespace yakka

@@ -1,6 +1,6 @@
 // Lock states for terminals that cannot show the PC's: the program keeps
 // them, so that paging-off by Scroll Lock and the yell's lights still work.
-#include "common/keyboard_locks.h"
+#include "common/keyboard_locks_kept.h"
 
 namespace yakka {
 namespace {

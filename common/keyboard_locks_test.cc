@@ -1,4 +1,5 @@
 #include "common/keyboard_locks.h"
+#include "common/keyboard_locks_vt.h"
 
 #include <fcntl.h>
 #include <pty.h>

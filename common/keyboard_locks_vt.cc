@@ -1,10 +1,10 @@
 // The Linux virtual console's lock flags, which the kernel shows on the
 // keyboard's lights. KDGKBLED gives the flags in the low bits and the
 // defaults in the high nibble, which KDSKBLED must be given back unchanged.
+#include "common/keyboard_locks_vt.h"
+
 #include <linux/kd.h>
 #include <sys/ioctl.h>
-
-#include "common/keyboard_locks.h"
 
 namespace yakka {
 namespace {

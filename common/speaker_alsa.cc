@@ -1,9 +1,9 @@
+#include "common/speaker_alsa.h"
+
 #include <alsa/asoundlib.h>
 
 #include <cstdarg>
 #include <vector>
-
-#include "common/speaker_backends.h"
 
 namespace yakka {
 

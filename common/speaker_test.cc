@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/speaker_backends.h"
+#include "tests/support/fake_clock.h"
 
 namespace yakka {
 namespace {
@@ -43,7 +44,7 @@ struct Wav {
   std::string bytes;
   uint32_t u32(size_t at) const {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+    for (size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
     return v;
   }
   uint16_t u16(size_t at) const {
@@ -89,7 +90,7 @@ class WavSpeakerTest : public testing::Test {
   }
   std::unique_ptr<Speaker> Open() { return OpenSpeaker("wav:" + path_, -1, clock_); }
 
-  FakeClock clock_;
+  test::FakeClock clock_;
   std::string dir_, path_;
 };
 
@@ -189,7 +190,7 @@ TEST_F(WavSpeakerTest, SoxHearsTheFrequencyAndLength) {
 }
 
 TEST(OpenSpeaker, ChoosesTheBackendBySetting) {
-  FakeClock clock;
+  test::FakeClock clock;
   EXPECT_NE(dynamic_cast<OffSpeaker*>(OpenSpeaker("off", -1, clock).get()), nullptr);
   EXPECT_NE(dynamic_cast<OffSpeaker*>(OpenSpeaker("loud", -1, clock).get()), nullptr);
   EXPECT_NE(dynamic_cast<OffSpeaker*>(OpenSpeaker("wav:/no/such/dir/x.wav", -1, clock).get()), nullptr);
@@ -208,7 +209,7 @@ TEST(OpenSpeaker, AutoTakesTheVirtualConsole) {
   int tty = open("/dev/tty1", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) GTEST_SKIP() << "no virtual console here";
   EXPECT_TRUE(IsVirtualConsole(tty));
-  auto speaker = OpenSpeaker("auto", tty, FakeClock());
+  auto speaker = OpenSpeaker("auto", tty, test::FakeClock());
   EXPECT_NE(dynamic_cast<VtSpeaker*>(speaker.get()), nullptr);
   speaker->tone(440);
   speaker->silence();

@@ -1,7 +1,7 @@
+#include "common/speaker_vt.h"
+
 #include <linux/kd.h>
 #include <sys/ioctl.h>
-
-#include "common/speaker_backends.h"
 
 namespace yakka {
 

@@ -1,9 +1,9 @@
+#include "common/speaker_wav.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "common/speaker_backends.h"
 
 namespace yakka {
 

@@ -84,7 +84,7 @@ void InstallSignalHandlers(int tty_fd, const termios* saved, std::string_view re
   // SA_RESTART keeps file I/O going; poll() still returns EINTR, so a
   // waiting loop sees the flag at once.
   for (int sig : kStopSignals) Install(sig, OnStop, SA_RESTART);
-  for (int sig : kCrashSignals) Install(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
+  for (int sig : kCrashSignals) Install(sig, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
   Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGPIPE, SIG_IGN, 0);
   // Past the file-size limit a write then fails with EFBIG, which ends the

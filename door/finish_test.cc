@@ -7,11 +7,12 @@
 
 #include "door/host/host_records_fixture.h"
 #include "door/output/terminal_test_fakes.h"
+#include "tests/support/fake_clock.h"
 
 namespace yakka {
 namespace {
 
-class CountedLine : public test::ScriptedLine {
+class CountedLine : public test::FakeLine {
  public:
   int releases = 0;
   void release() override { ++releases; }
@@ -42,7 +43,7 @@ class FinishTest : public ::testing::Test {
   std::filesystem::path cwd_;
   DoorState state_;
   test::FakeConsole console_;
-  FakeClock clock_;
+  test::FakeClock clock_;
   Files files_{PathResolver(Environment{})};
   CountedLine line_;
   test::FakePoller poller_;

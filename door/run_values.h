@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/version.h"
+
 namespace yakka {
 
-inline constexpr const char* kVersionText = "V3.10";
 inline constexpr const char* kLineEnd = "\r\n";
 
 struct RunValues {

@@ -7,16 +7,11 @@
 #include "door/door_error.h"
 #include "door/host/host_records_fixture.h"
 #include "door/output/terminal_test_fakes.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_keyboard_locks.h"
 
 namespace yakka {
 namespace {
-
-class KeptLocks : public KeyboardLocks {
- public:
-  LockStates states;
-  LockStates read() override { return states; }
-  void set(const LockStates& s) override { states = s; }
-};
 
 std::string ConfigRa() {
   test::RecordBytes r(3186);
@@ -70,15 +65,15 @@ class StartupTest : public ::testing::Test {
   std::filesystem::path cwd_;
   Environment env_;
   test::FakeConsole console_;
-  FakeClock clock_;
+  test::FakeClock clock_;
   Files files_{PathResolver(env_)};
-  KeptLocks locks_;
+  test::FakeKeyboardLocks locks_;
   DoorServices services_;
   DoorState state_;
   std::vector<std::pair<int, int32_t>> opened_;
   LineOpener open_line_ = [this](const Environment&, int port, int32_t baud) -> std::unique_ptr<Line> {
     opened_.emplace_back(port, baud);
-    return std::make_unique<test::ScriptedLine>();
+    return std::make_unique<test::FakeLine>();
   };
 };
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/version.h"
+
 namespace yakka {
 
-inline constexpr std::string_view kVersionLine = "YAKKATSR V3.10 (05/23/91)";
+inline constexpr std::string_view kVersionLine = "YAKKATSR V" YAKKA_VERSION " (05/23/91)";
 inline constexpr std::string_view kInstalledText = "YAKKATSR Installed...";
 inline constexpr std::string_view kAlreadyInstalledText =
     "YAKKATSR is already installed, use /U to un-install.";

@@ -7,7 +7,7 @@
 
 #include "common/clock.h"
 #include "common/path_resolver.h"
-#include "resident/reason_record.h"
+#include "resident/reason_file.h"
 #include "resident/text_screen.h"
 
 namespace yakka {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {
@@ -19,7 +20,7 @@ std::string ScreenFile(int rows, int cols) {
 }
 
 std::string Row(const std::string& screen, int cols, int row) {
-  return screen.substr(4 + 2 * static_cast<size_t>(row) * cols, 2 * static_cast<size_t>(cols));
+  return screen.substr(4 + 2 * static_cast<size_t>(row) * static_cast<size_t>(cols), 2 * static_cast<size_t>(cols));
 }
 
 std::string Cells(const std::string& text, uint8_t attribute) {
@@ -54,7 +55,7 @@ class ReasonPopupTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  FakeClock clock_;
+  test::FakeClock clock_;
 };
 
 TEST_F(ReasonPopupTest, ShowsBothLinesThenPutsEveryCellBack) {

@@ -71,7 +71,7 @@ bool TextScreen::read(ScreenCells* screen) const {
   if (fd_ < 0 || !ReadAt(fd_, reinterpret_cast<char*>(header), sizeof header, 0)) return false;
   screen->rows = header[0];
   screen->cols = header[1];
-  screen->cells.assign(2 * static_cast<size_t>(screen->rows) * screen->cols, '\0');
+  screen->cells.assign(2 * static_cast<size_t>(screen->rows) * static_cast<size_t>(screen->cols), '\0');
   return ReadAt(fd_, screen->cells.data(), screen->cells.size(), kScreenHeaderSize);
 }
 

@@ -19,7 +19,9 @@ struct ScreenCells {
   int cols = 0;
   std::string cells;  // 2 * rows * cols bytes: glyph, attribute, ...
 
-  size_t offset(int row, int col) const { return 2 * (static_cast<size_t>(row) * cols + col); }
+  size_t offset(int row, int col) const {
+    return 2 * (static_cast<size_t>(row) * static_cast<size_t>(cols) + static_cast<size_t>(col));
+  }
 };
 
 // The screen file yakkatsr uses: $YAKKATSR_SCREEN, else the foreground

@@ -31,8 +31,9 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq clang libclang-rt-14-dev
 fi
 
+# shellcheck disable=SC2086
 CC=clang CXX=clang++ cmake -S . -B "$build" -DYAKKA_FUZZ=ON -DYAKKA_SANITIZE=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" --target fuzzers -j "$(nproc)"
 
 if [ $# -gt 0 ]; then

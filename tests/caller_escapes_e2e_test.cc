@@ -45,15 +45,9 @@ class SysopTerminal {
     size.ws_col = 80;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      const std::string door = std::string(YAKKA_BIN_DIR) + "/yakka";
-      if (args.empty()) {
-        execl(door.c_str(), door.c_str(), static_cast<char*>(nullptr));
-      } else {
-        execl(door.c_str(), door.c_str(), args.c_str(), static_cast<char*>(nullptr));
-      }
-      _exit(127);
+      DoorLaunch launch{.node_dir = dir, .env = env};
+      if (!args.empty()) launch.args = {args};
+      ExecDoor(launch);
     }
     reader_ = std::thread([this] {
       char buffer[4096];
@@ -81,18 +75,12 @@ class SysopTerminal {
   }
   // The door's exit status, or -1 when it has not ended in time.
   int wait_exit(std::chrono::milliseconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        ended_ = true;
-        // The rest of what it wrote is still in the pty.
-        std::this_thread::sleep_for(100ms);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
+    int status = 0;
+    if (!WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout, 20ms)) return -1;
+    ended_ = true;
+    // The rest of what it wrote is still in the pty.
+    std::this_thread::sleep_for(100ms);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
  private:

@@ -52,7 +52,7 @@ class DoorSide {
       char buf[256];
       ssize_t n = ::read(fd_, buf, sizeof buf);
       if (n > 0) {
-        got.append(buf, n);
+        got.append(buf, static_cast<size_t>(n));
       } else if (n == 0 || errno == EIO) {
         if (gone) *gone = true;
         break;

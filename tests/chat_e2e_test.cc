@@ -16,9 +16,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
@@ -56,18 +56,15 @@ class ChatE2eTest : public ::testing::Test {
              const std::string& line_path = "") {
     host_.control_file = control_file;
     host_.write(system_dir_, node_dir_);
-    std::map<std::string, std::string> env = {
-        {"RA", system_dir_},
-        {"YAKKA_COM1", line_path.empty() ? caller_.slave_path() : line_path},
-        {"YAKKA_SPEAKER", "off"},
-        {"YAKKA_LOCKS", ""},
-        {"PATH", dir_.file("bin") + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")},
-        {"SHELL", dir_.file("bin") + "/test-shell"},
-    };
-    const std::string door = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
-    const std::string script =
-        door + " /f; s=$?; stty -a > ../stty.txt; echo \"door ended: $s\"";
-    door_ = std::make_unique<TmuxSession>("sh -c " + ShellQuote(script), env, node_dir_);
+    door_ = StartDoor({
+        .node_dir = node_dir_,
+        .system_dir = system_dir_,
+        .line = line_path.empty() ? caller_.slave_path() : line_path,
+        .forced = true,
+        .env = {{"PATH", dir_.file("bin") + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")},
+                {"SHELL", dir_.file("bin") + "/test-shell"}},
+        .after = "stty -a > ../stty.txt",
+    });
     if (line_path.empty()) {
       CallerSees(ready);
       caller_.clear_received();
@@ -88,8 +85,7 @@ class ChatE2eTest : public ::testing::Test {
   }
 
   void CallerSees(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-    ASSERT_TRUE(caller_.wait_for(text, timeout))
-        << "caller waited for: " << text << "\ngot:\n" << caller_.received();
+    ASSERT_TRUE(CallerSaw(caller_, text, timeout));
   }
   // Waits for `expected` and checks it is all the caller received.
   void CallerGets(const std::string& expected) {
@@ -97,13 +93,10 @@ class ChatE2eTest : public ::testing::Test {
     EXPECT_EQ(caller_.received(100ms), expected);
     caller_.clear_received();
   }
-  void SysopSees(const std::string& text) {
-    ASSERT_TRUE(door_->wait_for(text)) << "sysop waited for: " << text << "\n"
-                                       << door_->screen_text();
-  }
+  void SysopSees(const std::string& text) { ASSERT_TRUE(SysopSaw(*door_, text)); }
   std::string SysopRow(int row) {
     const std::vector<std::string> rows = door_->screen();
-    std::string text = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+    std::string text = row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row - 1)] : "";
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }

@@ -16,12 +16,13 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
+#include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -58,17 +59,22 @@ inline std::vector<pid_t> ProcessesIn(const std::string& dir) {
 // The pid of the program named `name` running in `dir`, once it is there.
 inline pid_t WaitForProgram(const std::string& dir, const std::string& name,
                             std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (pid_t pid : ProcessesIn(dir)) {
-      char exe[4096];
-      const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-      const ssize_t n = readlink(link.c_str(), exe, sizeof exe - 1);
-      if (n > 0 && std::filesystem::path(std::string(exe, static_cast<size_t>(n))).filename() == name) return pid;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return -1;
+  pid_t found = -1;
+  WaitUntil(
+      [&] {
+        for (pid_t pid : ProcessesIn(dir)) {
+          char exe[4096];
+          const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+          const ssize_t n = readlink(link.c_str(), exe, sizeof exe - 1);
+          if (n > 0 && std::filesystem::path(std::string(exe, static_cast<size_t>(n))).filename() == name) {
+            found = pid;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout, 20ms);
+  return found;
 }
 
 // A tmpfs mounted over `dir` (as root), so a test can make it read-only
@@ -113,17 +119,14 @@ class DoorHarness {
     host_.write(system_dir_, node_dir_);
     return Run(args, env);
   }
-  // Starts the door on the files as they are.
+  // Starts the door on the files as they are; `args` is one argument or none.
   std::unique_ptr<TmuxSession> Run(const std::string& args = "",
                                    std::map<std::string, std::string> env = {}) {
-    env.try_emplace("RA", system_dir_);
-    env.try_emplace("YAKKA_COM1", caller_.slave_path());
-    env.try_emplace("YAKKA_SPEAKER", "off");
-    env.try_emplace("YAKKA_LOCKS", "");
-    const std::string door = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
-    const std::string script = door + " " + args + "; s=$?; stty -a > " + ShellQuote(dir_.file("stty.txt")) +
-                               "; echo \"door ended: $s\"; exit $s";
-    return std::make_unique<TmuxSession>("sh -c " + ShellQuote(script), env, node_dir_);
+    DoorLaunch launch{.node_dir = node_dir_, .system_dir = system_dir_, .line = caller_.slave_path()};
+    if (!args.empty()) launch.args = {args};
+    launch.env = std::move(env);
+    launch.after = "stty -a > " + ShellQuote(dir_.file("stty.txt"));
+    return StartDoor(launch);
   }
 
   // Everything the pane showed, its history included (tmux scrolls a dead
@@ -157,19 +160,13 @@ class DoorHarness {
 
   // No door, and nothing the door started, is still running in the node.
   void ExpectNoProcessLeft() {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!ProcessesIn(node_dir_).empty() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_TRUE(ProcessesIn(node_dir_).empty());
+    EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(node_dir_).empty(); }, 5s, 20ms));
   }
 
   void CallerSees(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-    ASSERT_TRUE(caller_.wait_for(text, timeout)) << "waited for: " << text << "\ngot:\n" << caller_.received();
+    ASSERT_TRUE(CallerSaw(caller_, text, timeout));
   }
-  void SysopSees(TmuxSession& session, const std::string& text) {
-    ASSERT_TRUE(session.wait_for(text)) << "waited for: " << text << "\n" << session.screen_text();
-  }
+  void SysopSees(TmuxSession& session, const std::string& text) { ASSERT_TRUE(SysopSaw(session, text)); }
 
   std::string ExitInfo() const { return dir_.read("node/EXITINFO.BBS"); }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "tests/door_harness.h"
+#include "tests/support/process.h"
 
 namespace yakka::test {
 namespace {
@@ -217,16 +218,16 @@ TEST(FaultsE2eTest, EveryWrittenFileEndsTheDoorThroughTheErrorHandler) {
 // The screen shows `text` and has stopped changing (the utility's boxes
 // explode before it reads keys).
 bool Settled(TmuxSession& session, const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
   std::string last;
-  for (int same = 0; std::chrono::steady_clock::now() < deadline;) {
-    const std::string now = session.screen_with_attributes();
-    same = now == last ? same + 1 : 0;
-    last = now;
-    if (same >= 2 && session.screen_text().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(25ms);
-  }
-  return false;
+  int same = 0;
+  return WaitUntil(
+      [&] {
+        const std::string now = session.screen_with_attributes();
+        same = now == last ? same + 1 : 0;
+        last = now;
+        return same >= 2 && session.screen_text().find(text) != std::string::npos;
+      },
+      10s, 25ms);
 }
 
 // The utility saving where it cannot: the old YAKKA.CTL stays whole and

@@ -8,11 +8,12 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/door_harness.h"
+#include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
+#include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -52,22 +53,13 @@ class FkeysE2eTest : public ::testing::Test {
 
   void Start() {
     host_.write(system_dir_, node_dir_);
-    const std::map<std::string, std::string> env = {{"RA", system_dir_},
-                                                    {"YAKKA_COM1", caller_.slave_path()},
-                                                    {"YAKKA_SPEAKER", "off"},
-                                                    {"YAKKA_LOCKS", ""}};
-    const std::string door = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
-    door_ = std::make_unique<TmuxSession>(door + " /F", env, node_dir_);
+    door_ = StartDoor({.node_dir = node_dir_, .system_dir = system_dir_, .line = caller_.slave_path(), .forced = true});
     CallerSees(kBrokenIn);
     SysopSees(kBrokenIn);
   }
 
-  void CallerSees(const std::string& text) {
-    ASSERT_TRUE(caller_.wait_for(text)) << "caller waited for: " << text << "\ngot:\n" << caller_.received();
-  }
-  void SysopSees(const std::string& text) {
-    ASSERT_TRUE(door_->wait_for(text)) << "sysop waited for: " << text << "\n" << door_->screen_text();
-  }
+  void CallerSees(const std::string& text) { ASSERT_TRUE(CallerSaw(caller_, text)); }
+  void SysopSees(const std::string& text) { ASSERT_TRUE(SysopSaw(*door_, text)); }
   // What the caller received after `mark`.
   std::string CallerAfter(const std::string& mark) {
     const std::string& all = caller_.received();
@@ -93,10 +85,7 @@ class FkeysE2eTest : public ::testing::Test {
   // The arguments the F-key script got, once it has run.
   std::vector<std::string> Arguments() {
     const std::string file = dir_.file("args");
-    for (auto until = std::chrono::steady_clock::now() + 10s;
-         !std::filesystem::exists(file) && std::chrono::steady_clock::now() < until;) {
-      std::this_thread::sleep_for(20ms);
-    }
+    WaitUntil([&] { return std::filesystem::exists(file); }, 10s, 20ms);
     std::vector<std::string> args;
     if (!std::filesystem::exists(file)) return args;
     const std::string text = dir_.read("args");

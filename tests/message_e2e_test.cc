@@ -10,9 +10,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
+#include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -68,11 +69,7 @@ class MessageE2eTest : public ::testing::Test {
     host_.write(system_dir_, dir_.file(node));
     Door door;
     door.caller = std::make_unique<PtyCaller>();
-    const std::string command =
-        "sh -c " + ShellQuote(ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka") + "; echo \"door ended: $?\"");
-    door.sysop = std::make_unique<TmuxSession>(
-        command, std::map<std::string, std::string>{{"RA", system_dir_}, {"YAKKA_COM1", door.caller->slave_path()}},
-        dir_.file(node));
+    door.sysop = StartDoor({.node_dir = dir_.file(node), .system_dir = system_dir_, .line = door.caller->slave_path()});
     return door;
   }
 
@@ -90,13 +87,13 @@ class MessageE2eTest : public ::testing::Test {
     ASSERT_TRUE(door.caller->wait_for("Back to the BBS...")) << door.caller->received();
     // The shell around the door reports its exit status; tmux may scroll
     // a dead pane's screen, so the history is read too.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
     std::string screen;
-    while (std::chrono::steady_clock::now() < deadline) {
-      screen = door.sysop->tmux("capture-pane -p -S - -t 0");
-      if (screen.find("door ended: ") != std::string::npos) break;
-      std::this_thread::sleep_for(30ms);
-    }
+    WaitUntil(
+        [&] {
+          screen = door.sysop->tmux("capture-pane -p -S - -t 0");
+          return screen.find("door ended: ") != std::string::npos;
+        },
+        10s, 30ms);
     EXPECT_NE(screen.find("door ended: 0"), std::string::npos) << screen;
   }
   std::string Base(const std::string& name) const { return dir_.read("ra/msgbase/" + name); }

@@ -28,29 +28,26 @@ struct Node {
 
 // Starts the door in `dir` with no terminal: standard input from /dev/null,
 // its output into a file there.
-pid_t StartHeadless(const std::string& dir, const std::map<std::string, std::string>& env) {
+pid_t StartHeadless(const DoorLaunch& launch) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  if (chdir(dir.c_str()) != 0) _exit(127);
+  if (chdir(launch.node_dir.c_str()) != 0) _exit(127);
   const int in = open("/dev/null", O_RDONLY);
   const int out = open("door.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(in, 0);
   dup2(out, 1);
   dup2(out, 2);
   setsid();  // as a node manager's child: no controlling terminal
-  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-  const std::string door = std::string(YAKKA_BIN_DIR) + "/yakka";
-  execl(door.c_str(), door.c_str(), static_cast<char*>(nullptr));
-  _exit(127);
+  ExecDoor(launch);
 }
 
 // The same step for every caller: wait for `text`, then type `keys`.
 void AllCallers(std::vector<Node>& nodes, const std::string& text, const std::function<std::string(int)>& keys) {
-  for (int i = 0; i < kNodes; ++i) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
     ASSERT_TRUE(nodes[i].caller->wait_for(text, 20s)) << nodes[i].name << " waited for " << text << "\n"
                                                       << nodes[i].caller->received();
   }
-  for (int i = 0; i < kNodes; ++i) nodes[i].caller->send(keys(i));
+  for (size_t i = 0; i < nodes.size(); ++i) nodes[i].caller->send(keys(static_cast<int>(i)));
 }
 
 TEST(NodesE2eTest, TenDoorsShareOneLogCaptureAndMessageBase) {
@@ -66,7 +63,7 @@ TEST(NodesE2eTest, TenDoorsShareOneLogCaptureAndMessageBase) {
   std::filesystem::create_directories(system_dir + "/msgbase");
 
   std::vector<Node> nodes(kNodes);
-  for (int i = 0; i < kNodes; ++i) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
     Node& node = nodes[i];
     node.name = "Caller " + std::to_string(i + 1);
     node.dir = dir.file("node" + std::to_string(i + 1));
@@ -75,10 +72,7 @@ TEST(NodesE2eTest, TenDoorsShareOneLogCaptureAndMessageBase) {
     host.write(system_dir, node.dir);
   }
   for (Node& node : nodes) {
-    node.pid = StartHeadless(node.dir, {{"RA", system_dir},
-                                        {"YAKKA_COM1", node.caller->slave_path()},
-                                        {"YAKKA_SPEAKER", "off"},
-                                        {"YAKKA_LOCKS", ""}});
+    node.pid = StartHeadless({.node_dir = node.dir, .system_dir = system_dir, .line = node.caller->slave_path()});
     ASSERT_GT(node.pid, 0);
   }
 
@@ -147,10 +141,11 @@ TEST(NodesE2eTest, TenDoorsShareOneLogCaptureAndMessageBase) {
   std::set<std::string> senders;
   for (int record = 0; record < kNodes; ++record) {
     SCOPED_TRACE(record + 1);
-    const std::string h = hdr.substr(record * 187u, 187);
+    const size_t slot = static_cast<size_t>(record);
+    const std::string h = hdr.substr(slot * 187, 187);
     EXPECT_EQ(Le16At(h, 0), record + 1);
-    EXPECT_EQ(idx.substr(record * 3u, 3), Le16(record + 1) + '\x09');
-    EXPECT_EQ(to_idx.substr(record * 36u, 10), std::string("\x09") + "Joe Sysop");
+    EXPECT_EQ(idx.substr(slot * 3, 3), Le16(record + 1) + '\x09');
+    EXPECT_EQ(to_idx.substr(slot * 36, 10), std::string("\x09") + "Joe Sysop");
     const std::string from = h.substr(79, static_cast<unsigned char>(h[78]));
     senders.insert(from);
     const std::string n = from.substr(7);
@@ -161,10 +156,10 @@ TEST(NodesE2eTest, TenDoorsShareOneLogCaptureAndMessageBase) {
     ASSERT_GE(blocks, 2);
     ASSERT_LE(static_cast<size_t>(first + blocks), block_used.size());
     std::string text;
-    for (int b = first; b < first + blocks; ++b) {
+    for (size_t b = static_cast<size_t>(first); b < static_cast<size_t>(first + blocks); ++b) {
       EXPECT_FALSE(block_used[b]) << "block " << b << " taken twice";
       block_used[b] = true;
-      const std::string r = txt.substr(b * 256u, 256);
+      const std::string r = txt.substr(b * 256, 256);
       text += r.substr(1, static_cast<unsigned char>(r[0]));
     }
     // The long line, wrapped by the editor, joined again.

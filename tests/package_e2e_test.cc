@@ -97,9 +97,9 @@ const Installation& Installed() {
     CommandResult unpacked = Sh("dpkg-deb -x " + ShellQuote(in->deb) + " " + ShellQuote(in->root.string()));
     if (unpacked.status != 0) in->error = "dpkg-deb -x: " + unpacked.out;
     in->prefix = fs::path(in->dir.path()) / "prefix";
-    CommandResult installed =
+    CommandResult install =
         Sh("cmake --install " + ShellQuote(build.string()) + " --prefix " + ShellQuote(in->prefix.string()));
-    if (installed.status != 0) in->error += "cmake --install: " + installed.out;
+    if (install.status != 0) in->error += "cmake --install: " + install.out;
     return in;
   }();
   return *installed;
@@ -363,7 +363,9 @@ std::string RsnText(const std::string& text) {
 }
 
 // The cells of `row` (1-based) of a vcsa-layout screen of 80 columns.
-std::string Row(const std::string& screen, int row) { return screen.substr(4 + (row - 1) * 160, 160); }
+std::string Row(const std::string& screen, int row) {
+  return screen.substr(4 + static_cast<size_t>(row - 1) * 160, 160);
+}
 
 // The guide's tmux binding, taken from the guide itself: Alt+Space in a
 // tmux client runs the installed yakkatsr --pop, which draws the reason on

@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
+#include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -52,29 +54,29 @@ class PagingE2eTest : public ::testing::Test {
   std::unique_ptr<TmuxSession> Start(const std::string& time, const std::string& args = "",
                                      std::map<std::string, std::string> env = {}) {
     host_.write(system_dir_, node_dir_);
-    env["RA"] = system_dir_;
-    env["YAKKA_COM1"] = caller_.slave_path();
-    env.try_emplace("YAKKA_SPEAKER", "off");
-    env.try_emplace("YAKKA_LOCKS", "");
-    const std::string door = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
-    const std::string script = "exec faketime " + ShellQuote(time) + " " + door + " " + args;
-    return std::make_unique<TmuxSession>("sh -c " + ShellQuote(script), env, node_dir_);
+    DoorLaunch launch{.node_dir = node_dir_, .system_dir = system_dir_, .line = caller_.slave_path()};
+    if (!args.empty()) launch.args = {args};
+    launch.faketime = time;
+    launch.env = std::move(env);
+    return StartDoor(launch);
   }
 
   void SysFile(const std::string& name, const std::string& bytes) { dir_.write("ra/" + name, bytes); }
 
   // The caller waits for `text`; the failure shows what came instead.
   void CallerSees(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-    ASSERT_TRUE(caller_.wait_for(text, timeout)) << "caller waited for: " << text << "\ngot:\n" << caller_.received();
+    ASSERT_TRUE(CallerSaw(caller_, text, timeout));
   }
-  void SysopSees(TmuxSession& session, const std::string& text) {
-    ASSERT_TRUE(session.wait_for(text)) << "sysop waited for: " << text << "\n" << session.screen_text();
-  }
+  void SysopSees(TmuxSession& session, const std::string& text) { ASSERT_TRUE(SysopSaw(session, text)); }
   // The caller's terminal goes on reading, as a real one does: the door
   // lets its last screen drain before it lets go of the line.
   void Ends(TmuxSession& session) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (session.running() && std::chrono::steady_clock::now() < deadline) caller_.received(50ms);
+    WaitUntil(
+        [&] {
+          caller_.received(50ms);
+          return !session.running();
+        },
+        10s);
     ASSERT_EQ(session.wait_exit(1s), 0) << session.screen_text();
   }
 
@@ -370,16 +372,17 @@ TEST_F(PagingE2eTest, SongPlaysItsNotesOnTheTick) {
   } notes[] = {{440, 10}, {880, 6}};
   for (size_t n = 0; n < 2; ++n) {
     const Stretch& s = stretches[n];
-    const double ms = s.length * 1000 / rate;
+    const double ms = static_cast<double>(s.length) * 1000 / rate;
     // A note starts anywhere within a tick and ends on a tick; a loaded
     // machine may wake the door late, which only lengthens it a little.
     EXPECT_GT(ms, (notes[n].ticks - 1) * tick_ms - 5) << n;
     EXPECT_LE(ms, notes[n].ticks * tick_ms + kLateWakeMs) << n;
-    const double hz = s.crossings / 2.0 / (s.length / rate);
+    const double hz = s.crossings / 2.0 / (static_cast<double>(s.length) / rate);
     EXPECT_NEAR(hz, notes[n].hz, notes[n].hz * 0.02) << n;
   }
   // The rest between them: 20/100 s is 3.64 ticks, so 4.
-  const double rest_ms = (stretches[1].start - stretches[0].start - stretches[0].length) * 1000 / rate;
+  const double rest_ms =
+      static_cast<double>(stretches[1].start - stretches[0].start - stretches[0].length) * 1000 / rate;
   EXPECT_GT(rest_ms, 3 * tick_ms - 5);
   EXPECT_LE(rest_ms, 4 * tick_ms + kLateWakeMs);
 }
@@ -518,7 +521,7 @@ TEST_F(PagingE2eTest, ToneIsTheTimersDivisorOfTheFrequency) {
   Ends(*door);
   const std::vector<Stretch> stretches = SoundingStretches(dir_.read("speaker.wav"));
   ASSERT_GE(stretches.size(), 1u);
-  const double hz = stretches[0].crossings / 2.0 / (stretches[0].length / 44100.0);
+  const double hz = stretches[0].crossings / 2.0 / (static_cast<double>(stretches[0].length) / 44100.0);
   EXPECT_NEAR(hz, 1193182.0 / 239, 0.3);
 }
 

@@ -83,7 +83,7 @@ std::string Pad(std::string text) {
 
 std::string Row(const std::string& screen, int row) {
   int cols = static_cast<unsigned char>(screen[1]);
-  return screen.substr(4 + 2 * static_cast<size_t>(row) * cols, 2 * static_cast<size_t>(cols));
+  return screen.substr(4 + 2 * static_cast<size_t>(row) * static_cast<size_t>(cols), 2 * static_cast<size_t>(cols));
 }
 
 // YAKKA.RSN as the door writes it.
@@ -389,7 +389,7 @@ TEST_F(ResidentTest, PopsUpOnTheRealVirtualConsole) {
   ASSERT_GE(before.size(), 4u);
   int rows = static_cast<unsigned char>(before[0]);
   int cols = static_cast<unsigned char>(before[1]);
-  ASSERT_EQ(before.size(), 4 + 2 * static_cast<size_t>(rows) * cols);
+  ASSERT_EQ(before.size(), 4 + 2 * static_cast<size_t>(rows) * static_cast<size_t>(cols));
   if (rows < 2 || cols < 80) GTEST_SKIP() << "console of " << rows << "x" << cols;
 
   env_["YAKKATSR_SCREEN"] = vcsa;

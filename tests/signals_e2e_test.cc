@@ -119,15 +119,14 @@ class ResidentSignals {
   // The process that holds the resident copy's socket; 0 when none does.
   pid_t Pid() const { return ResidentViewerPid(id_); }
   bool Gone(pid_t pid) const {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-      std::string stat((std::istreambuf_iterator<char>(in)), {});
-      const size_t paren = stat.rfind(')');
-      if (stat.empty() || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0)) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return WaitUntil(
+        [&] {
+          std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+          std::string stat((std::istreambuf_iterator<char>(in)), {});
+          const size_t paren = stat.rfind(')');
+          return stat.empty() || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0);
+        },
+        10s, 10ms);
   }
 
   TempDir dir_;

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
@@ -28,11 +29,10 @@ class StartupE2eTest : public ::testing::Test {
   // Runs the door; afterwards the shell records the terminal's modes and the
   // door's exit status, so both can be checked once it has ended.
   std::unique_ptr<TmuxSession> Start(std::map<std::string, std::string> env, bool with_ra = true) {
-    if (with_ra) env["RA"] = system_dir_;
-    const std::string door = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
-    const std::string script = (with_ra ? "" : "unset RA; ") + door +
-                               "; s=$?; stty -a > ../stty.txt; echo \"door ended: $s\"; exit $s";
-    return std::make_unique<TmuxSession>("sh -c " + ShellQuote(script), env, node_dir_);
+    return StartDoor({.node_dir = node_dir_,
+                      .system_dir = with_ra ? system_dir_ : "",
+                      .env = std::move(env),
+                      .after = "stty -a > ../stty.txt"});
   }
 
   // The door ended with status 0 and its last words stayed on the screen.
@@ -149,10 +149,10 @@ TEST_F(StartupE2eTest, DemoSystemRunsInLocalMode) {
   const std::string demo = dir_.file("demo");
   std::filesystem::copy(std::string(YAKKA_SOURCE_DIR) + "/demo", demo,
                         std::filesystem::copy_options::recursive);
-  const std::string door = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
-  TmuxSession session(door, {{"RA", demo}, {"YAKKA_SPEAKER", "off"}}, demo);
-  ASSERT_TRUE(session.wait_for("Reason for chat:")) << session.screen_text();
-  EXPECT_TRUE(session.wait_for("Demo Caller from Linuxville")) << session.screen_text();
+  auto door = StartDoor({.node_dir = demo, .system_dir = demo});
+  TmuxSession& session = *door;
+  ASSERT_TRUE(SysopSaw(session, "Reason for chat:"));
+  EXPECT_TRUE(SysopSaw(session, "Demo Caller from Linuxville"));
   session.send_keys("Enter");
   EXPECT_EQ(session.wait_exit(30s), 0);
   const std::string log = dir_.read("demo/YAKKA.LOG");

@@ -12,10 +12,11 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <string>
 
+#include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka::test {
@@ -46,13 +47,7 @@ class TelnetE2eTest : public ::testing::Test {
       int err = open(dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(err, 1);
       dup2(err, 2);
-      if (chdir(dir_.path().c_str()) != 0) _exit(127);
-      setenv("RA", dir_.path().c_str(), 1);
-      setenv("YAKKA_COM1", "telnet:fd:3", 1);
-      setenv("YAKKA_SPEAKER", "off", 1);
-      const std::string door = std::string(YAKKA_BIN_DIR) + "/yakka";
-      execl(door.c_str(), door.c_str(), "/F", static_cast<char*>(nullptr));
-      _exit(127);
+      ExecDoor({.node_dir = dir_.path(), .system_dir = dir_.path(), .line = "telnet:fd:3", .forced = true});
     }
     close(pair[1]);
     peer_ = pair[0];
@@ -87,16 +82,10 @@ class TelnetE2eTest : public ::testing::Test {
   }
 
   int WaitExit(std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() >= end) return -1;
-      std::this_thread::sleep_for(20ms);
-    }
+    int status = 0;
+    if (!WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout, 20ms)) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   TempDir dir_;

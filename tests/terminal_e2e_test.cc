@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
@@ -32,11 +33,7 @@ class TerminalE2eTest : public ::testing::Test {
 
   std::unique_ptr<TmuxSession> Start() {
     host_.write(system_dir_, node_dir_);
-    const std::string door = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
-    return std::make_unique<TmuxSession>(
-        "sh -c " + ShellQuote(door + "; echo \"door ended: $?\""),
-        std::map<std::string, std::string>{{"RA", system_dir_}, {"YAKKA_COM1", caller_.slave_path()}},
-        node_dir_);
+    return StartDoor({.node_dir = node_dir_, .system_dir = system_dir_, .line = caller_.slave_path()});
   }
 
   TempDir dir_;

@@ -425,8 +425,8 @@ TEST(UtilityE2eTest, SongManager) {
 
   std::string sound = dir.read("song.wav");
   ASSERT_GT(sound.size(), 44u);
-  uint32_t rate = static_cast<uint8_t>(sound[24]) | (static_cast<uint8_t>(sound[25]) << 8) |
-                  (static_cast<uint8_t>(sound[26]) << 16);
+  auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(sound[at])); };
+  uint32_t rate = byte(24) | (byte(25) << 8) | (byte(26) << 16);
   ASSERT_GT(rate, 0u);
   // Find the first sounding sample: 440 Hz gives 880 crossings a second.
   size_t start = 44;

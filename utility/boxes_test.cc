@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "utility/boxes.h"
-#include "utility/test_terminal.h"
+#include "utility/fake_utility_terminal.h"
 
 namespace yakka::cfg {
 namespace {
@@ -16,7 +16,7 @@ using test::TrimTrailing;
 std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 TEST(InputBoxTest, SongPathLayout) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type({kEscKey});
   EXPECT_EQ(InputBox(ui, 9, 9, " Give Song-Path ", "c:\\songs", 60, 60, true), "ESC");
@@ -39,7 +39,7 @@ TEST(InputBoxTest, SongPathLayout) {
 }
 
 TEST(InputBoxTest, TitleWiderThanTheFieldCentresTheField) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type({kEnterKey});
   EXPECT_EQ(InputBox(ui, 9, 9, " Give Page-Start-Time For Monday (HH:MM) ", "", 6, 6, true), "");
@@ -52,7 +52,7 @@ TEST(InputBoxTest, TitleWiderThanTheFieldCentresTheField) {
 }
 
 TEST(InputBoxTest, NarrowFieldScrollsSideways) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type_text("123456");
   t.type({kEnterKey});
@@ -90,7 +90,7 @@ TEST(InputBoxTest, EditingKeys) {
       {"too long cut", "abcdefgh", 4, {}, "abcd"},
   };
   for (const Case& c : cases) {
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     for (Key k : c.keys) t.type({k});
     t.type({kEnterKey});
@@ -99,7 +99,7 @@ TEST(InputBoxTest, EditingKeys) {
 }
 
 TEST(InputBoxTest, InsertKeySwitchesToABlockCursor) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type({Ext(scan::kInsert), Ext(scan::kF1), kEscKey});
   InputBox(ui, 9, 9, " T ", "", 10, 10, false);
@@ -109,7 +109,7 @@ TEST(InputBoxTest, InsertKeySwitchesToABlockCursor) {
 }
 
 TEST(InputBoxTest, CursorNeverLeavesAFullValue) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   // Right past the end of a full value, then typing, stays inside it.
   t.type({Ext(scan::kRight), Ext(scan::kRight), Ch('Z'), kEnterKey});
@@ -118,7 +118,7 @@ TEST(InputBoxTest, CursorNeverLeavesAFullValue) {
 }
 
 TEST(ChoiceBoxTest, YesNoLayoutAndKeys) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type({Ch('n'), kEnterKey});
   EXPECT_EQ(ChoiceBox(ui, 30, 8, " Save changes? ", 1, " Yes | No ", true), 2);
@@ -160,13 +160,13 @@ TEST(ChoiceBoxTest, Keys) {
       {" Press Enter ", 1, {kEscKey}, 0},
   };
   for (const Case& c : cases) {
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     for (Key k : c.keys) t.type({k});
     EXPECT_EQ(ChoiceBox(ui, 25, 9, " Q ", c.first, c.buttons, false), c.result) << c.buttons;
     EXPECT_EQ(test::ErrorBeeps(t.speaker_), 0);
   }
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type({Ch('x'), Ext(scan::kF1), kEnterKey});
   EXPECT_EQ(ChoiceBox(ui, 25, 9, " Q ", 1, " Yes | No ", false), 1);
@@ -180,7 +180,7 @@ std::string Entries(int n) {
 }
 
 TEST(ListBoxTest, ArrowsShowHiddenEntries) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type({Ext(scan::kPgDn), Ext(scan::kCtrlEnd), Ext(scan::kPgUp), kEnterKey});
   EXPECT_EQ(ListBox(ui, 25, 7, 12, Entries(20), 1, true), 14);
@@ -199,7 +199,7 @@ TEST(ListBoxTest, ArrowsShowHiddenEntries) {
 }
 
 TEST(ListBoxTest, FewEntriesShrinkTheBox) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type({Ext(scan::kDown), Ext(scan::kDown), Ext(scan::kDown), kEnterKey});
   EXPECT_EQ(ListBox(ui, 25, 7, 12, " A | BB | C ", 1, true), 3);
@@ -220,7 +220,7 @@ TEST(ListBoxTest, LetterMovesToTheNextEntryWithIt) {
       {{Ext(scan::kUp)}, 1},             // no wrap at the top
   };
   for (const Case& c : cases) {
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     for (Key k : c.keys) t.type({k});
     t.type({kEnterKey});
@@ -229,7 +229,7 @@ TEST(ListBoxTest, LetterMovesToTheNextEntryWithIt) {
 }
 
 TEST(MessageWindowTest, CentredLines) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   MessageWindow(ui, std::string(20, 'x') + "|ab|", MessageStyle::kNotice);
   EXPECT_EQ(TrimTrailing(Cp437ToUtf8(t.row(10))), Spaces(29) + "╒" + Repeat("═", 20) + "╕");

@@ -1,7 +1,8 @@
+#include "utility/choice_box.h"
+
 #include <algorithm>
 
 #include "utility/box_chars.h"
-#include "utility/boxes.h"
 #include "utility/text_util.h"
 
 namespace yakka::cfg {

@@ -1,5 +1,7 @@
 #include "utility/colour_picker.h"
 
+#include "common/key.h"
+
 #include "utility/box_chars.h"
 #include "utility/text_util.h"
 
@@ -40,18 +42,19 @@ std::string ColourPicker(ScreenServices& ui, std::string_view current) {
     for (;;) {
       Key key = ui.wait_key();
       code = key.extended() ? key.scan : key.ch;
-      if (code == 72 || code == 80 || code == 75 || code == 77 || code == 13 || code == 27) break;
+      if (code == scan::kUp || code == scan::kDown || code == scan::kLeft || code == scan::kRight ||
+          code == keys::kEnter || code == keys::kEscape) break;
     }
     ui.write_at(square, fg + 6, bg + 11, Colour{fg, bg});
-    if (code == 13) {
+    if (code == keys::kEnter) {
       result = std::to_string(fg) + "," + std::to_string(bg);
       break;
     }
-    if (code == 27) break;
-    if (code == 72) --fg;
-    if (code == 80) ++fg;
-    if (code == 75) --bg;
-    if (code == 77) ++bg;
+    if (code == keys::kEscape) break;
+    if (code == scan::kUp) --fg;
+    if (code == scan::kDown) ++fg;
+    if (code == scan::kLeft) --bg;
+    if (code == scan::kRight) ++bg;
     // Keys piling up (an arrow held down) end the picker without a choice.
     if (ui.poll_key()) break;
   }

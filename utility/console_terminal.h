@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "common/console.h"
-#include "utility/terminal.h"
+#include "utility/utility_terminal.h"
 
 namespace yakka::cfg {
 
-class ConsoleTerminal : public Terminal {
+class ConsoleTerminal : public UtilityTerminal {
  public:
   ConsoleTerminal(Console& console, Speaker& speaker, const Clock& clock)
       : console_(console), speaker_(speaker), clock_(clock) {}

@@ -1,3 +1,5 @@
+#include "utility/control_file_reader.h"
+
 #include <string_view>
 
 #include "utility/text_util.h"

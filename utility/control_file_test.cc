@@ -5,6 +5,8 @@
 #include "common/file_error.h"
 #include "door/host/control_file.h"
 #include "tests/support/temp_dir.h"
+#include "utility/control_file_reader.h"
+#include "utility/control_file_writer.h"
 #include "utility/utility_settings.h"
 
 namespace yakka::cfg {

@@ -1,3 +1,6 @@
+#include "utility/control_file_writer.h"
+
+#include "common/version.h"
 #include "utility/text_util.h"
 #include "utility/utility_settings.h"
 
@@ -5,7 +8,6 @@ namespace yakka::cfg {
 namespace {
 
 constexpr char kMonths[] = "???JanFebMarAprMayJunJulAugSepOctNovDec";
-constexpr char kVersionText[] = "V3.10";
 
 std::string TwoDigits(int n) {
   n = ((n % 100) + 100) % 100;

@@ -1,8 +1,9 @@
+#include "utility/drop_down_menu.h"
+
 #include <algorithm>
 
 #include "utility/box_chars.h"
 #include "utility/menu_tree.h"
-#include "utility/menus.h"
 #include "utility/text_util.h"
 
 namespace yakka::cfg {

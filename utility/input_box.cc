@@ -1,7 +1,8 @@
+#include "utility/input_box.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "utility/boxes.h"
 #include "utility/text_util.h"
 
 namespace yakka::cfg {

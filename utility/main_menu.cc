@@ -1,8 +1,12 @@
 #include "utility/main_menu.h"
 
+#include "common/version.h"
+
 #include "utility/boxes.h"
 #include "utility/box_chars.h"
 #include "utility/colour_picker.h"
+#include "utility/control_file_reader.h"
+#include "utility/control_file_writer.h"
 #include "utility/menus.h"
 #include "utility/page_times.h"
 #include "utility/ra_config.h"
@@ -88,8 +92,8 @@ void DrawMainScreen(ScreenServices& ui) {
   screen.fill(2, 1, 24, kScreenCols, static_cast<uint8_t>(box::kShade), MakeAttr(desk.fg, desk.bg));
   screen.fill(25, 1, 25, kScreenCols, ' ', MakeAttr(bars.fg, bars.bg));
   MessageWindow(ui,
-                std::string(" YAKKA Configuration Utility ") + kVersion + " | | -=- To use with YAKKA " +
-                    kVersion + " -=- ",
+                std::string(" YAKKA Configuration Utility ") + kVersionText + " | | -=- To use with YAKKA " +
+                    kVersionText + " -=- ",
                 MessageStyle::kTitle);
 }
 

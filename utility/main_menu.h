@@ -10,8 +10,6 @@
 
 namespace yakka::cfg {
 
-inline constexpr char kVersion[] = "V3.10";
-
 // The whole menu tree: F-Keys, Songs, Options, Colors, PageTimes, Quit.
 inline constexpr char kMainMenuText[] =
     "/ ^F-Keys | F-Key ^1 | F-Key ^2 | F-Key ^3 | F-Key ^4 | F-Key ^5 | F-Key ^6 | F-Key ^7 | "

@@ -3,7 +3,7 @@
 #include "utility/main_menu.h"
 #include "utility/menu_tree.h"
 #include "utility/menus.h"
-#include "utility/test_terminal.h"
+#include "utility/fake_utility_terminal.h"
 
 namespace yakka::cfg {
 namespace {
@@ -62,7 +62,7 @@ TEST(MenuTreeTest, ItemsKeepTheCapitalAfterTheCaretAndMarkSeparators) {
 }
 
 TEST(DropDownMenuTest, LayoutOfTheSongsMenuAndNoTraceAfterwards) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   CellBuffer before = t.screen();
   int item = 0;
@@ -100,7 +100,7 @@ TEST(DropDownMenuTest, OptionsHotkeyRChoosesByPosition) {
     int chosen;
   } cases[] = {{0, 4}, {1, 4}, {3, 4}, {4, 12}, {8, 12}, {10, 12}, {12, 4}};
   for (const Case& c : cases) {
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     int item = c.start;
     t.type({Ch('r')});
@@ -126,7 +126,7 @@ TEST(DropDownMenuTest, MovesSkipSeparatorsAndWrap) {
       {7, {Ext(scan::kHome)}, 1},
   };
   for (const Case& c : cases) {
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     for (Key k : c.keys) t.type({k});
     t.type({kEnterKey});
@@ -138,7 +138,7 @@ TEST(DropDownMenuTest, MovesSkipSeparatorsAndWrap) {
 }
 
 TEST(DropDownMenuTest, LeftRightLeaveOnlyWhenAttached) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   int item = 2;
   t.type({Ext(scan::kRight)});
@@ -153,7 +153,7 @@ TEST(DropDownMenuTest, LeftRightLeaveOnlyWhenAttached) {
 }
 
 TEST(DropDownMenuTest, TypeAheadIsLost) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   // Typed while the box was drawn: dropped, so Enter picks the first item.
   t.type_ahead({Ext(scan::kDown), Ext(scan::kDown)});
@@ -164,7 +164,7 @@ TEST(DropDownMenuTest, TypeAheadIsLost) {
 }
 
 TEST(DropDownMenuTest, TitledBoxNearTheRightEdgeMovesLeftInMonochrome) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   t.mono = true;
   ScreenServices ui(t);
   int item = 0;
@@ -178,7 +178,7 @@ TEST(DropDownMenuTest, TitledBoxNearTheRightEdgeMovesLeftInMonochrome) {
 }
 
 TEST(PullDownMenuTest, HotkeyOnTheBarOnlyHighlights) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   int menu_number = 1, item = 0;
   t.type({Ch('s'), kEnterKey, kEnterKey});
@@ -198,7 +198,7 @@ TEST(PullDownMenuTest, HotkeyOnTheBarOnlyHighlights) {
 }
 
 TEST(PullDownMenuTest, RightFromTheLastTitleOpensTheFirstAndLeftTheLast) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   int menu_number = 6, item = 1;
   t.type({Ext(scan::kRight), kEnterKey});
@@ -224,7 +224,7 @@ TEST(PullDownMenuTest, TheItemCarriesOverToTheNextDropDown) {
       {1, 6, Ext(scan::kRight), 7 * 256 + 2},   // F-Key 6 to Songs: off the separator
   };
   for (const Case& c : cases) {
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     int menu_number = c.menu_number, item = c.item;
     t.type({c.move, kEnterKey});
@@ -233,7 +233,7 @@ TEST(PullDownMenuTest, TheItemCarriesOverToTheNextDropDown) {
 }
 
 TEST(PullDownMenuTest, EscapeClosesTheDropDownThenLeavesTheBar) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   int menu_number = 3, item = 2;
   t.type({kEscKey, Ext(scan::kF1), kEscKey});
@@ -245,7 +245,7 @@ TEST(PullDownMenuTest, EscapeClosesTheDropDownThenLeavesTheBar) {
 }
 
 TEST(PullDownMenuTest, MonochromeBar) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   t.mono = true;
   ScreenServices ui(t);
   int menu_number = 2, item = 0;

@@ -1,6 +1,7 @@
+#include "utility/message_window.h"
+
 #include <algorithm>
 
-#include "utility/boxes.h"
 #include "utility/text_util.h"
 
 namespace yakka::cfg {

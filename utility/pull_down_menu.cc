@@ -1,6 +1,8 @@
+#include "utility/pull_down_menu.h"
+
 #include "utility/box_chars.h"
+#include "utility/drop_down_menu.h"
 #include "utility/menu_tree.h"
-#include "utility/menus.h"
 #include "utility/text_util.h"
 
 namespace yakka::cfg {

@@ -9,7 +9,7 @@
 
 #include "common/key.h"
 #include "common/screen_stack.h"
-#include "utility/terminal.h"
+#include "utility/utility_terminal.h"
 
 namespace yakka::cfg {
 
@@ -19,23 +19,14 @@ struct Colour {
   int bg = 0;
 };
 
-// Key codes of the ordinary keys the boxes know.
-namespace keys {
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kSpace = 32;
-}  // namespace keys
-
 inline bool IsChar(Key key, uint8_t ch) { return !key.extended() && key.ch == ch; }
 inline bool IsScan(Key key, uint8_t code) { return key.extended() && key.scan == code; }
 
 class ScreenServices {
  public:
-  explicit ScreenServices(Terminal& terminal) : terminal_(terminal) {}
+  explicit ScreenServices(UtilityTerminal& terminal) : terminal_(terminal) {}
 
-  Terminal& terminal() { return terminal_; }
+  UtilityTerminal& terminal() { return terminal_; }
   CellBuffer& screen() { return terminal_.screen(); }
 
   // Asked afresh for every element drawn.
@@ -63,7 +54,7 @@ class ScreenServices {
   void discard_keys();
 
  private:
-  Terminal& terminal_;
+  UtilityTerminal& terminal_;
   ScreenStack stack_;
 };
 

@@ -8,7 +8,7 @@
 #include "utility/page_times.h"
 #include "utility/ra_config.h"
 #include "utility/settings_view.h"
-#include "utility/test_terminal.h"
+#include "utility/fake_utility_terminal.h"
 
 namespace yakka::cfg {
 namespace {
@@ -24,7 +24,7 @@ TEST(ColourPickerTest, StartsOnTheCurrentColour) {
     int row, col;
   } cases[] = {{"15,1", 21, 12}, {"14", 20, 11}, {"", 6, 11}, {",4", 6, 15}, {"7,7", 13, 18}};
   for (const Case& c : cases) {
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     t.type({kEscKey});
     EXPECT_EQ(ColourPicker(ui, c.current), "");
@@ -47,7 +47,7 @@ TEST(ColourPickerTest, MovesWrapAndEnterChooses) {
       {"12,3", {Ch('K'), Ch('K'), Ch('K')}, "12,0"},
   };
   for (const Case& c : cases) {
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     for (Key k : c.keys) t.type({k});
     t.type({kEnterKey});
@@ -57,7 +57,7 @@ TEST(ColourPickerTest, MovesWrapAndEnterChooses) {
 }
 
 TEST(ColourPickerTest, KeysPilingUpEndWithoutAChoice) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type({Ext(scan::kDown)});
   t.type_ahead({Ext(scan::kDown), Ext(scan::kDown)});
@@ -69,7 +69,7 @@ TEST(ColourPickerTest, KeysPilingUpEndWithoutAChoice) {
 }
 
 TEST(PageTimesTest, EscapeInEitherBox) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   s.page_times[1] = {"08:00", "20:00"};
@@ -95,7 +95,7 @@ TEST(PageTimesTest, EscapeInEitherBox) {
 }
 
 TEST(SettingsViewTest, ValuesAtTheirPlaces) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   s.yell_prompt = "123456789012345678901234";
@@ -140,7 +140,7 @@ TEST(RaConfigTest, CommandFromTheSystemDirectoryIsQuoted) {
 TEST(MainMenuTest, EditThenSaveFromTheQuitMenu) {
   yakka::test::TempDir dir;
   Files files{PathResolver(Environment{})};
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilityContext context{ui, files, dir.path() + "/", UtilitySettings{}};
   dir.write("YAKKA.CTL", "MSGBOARD 9\r\nFKEY 2 OLD\r\n");
@@ -169,7 +169,7 @@ TEST(MainMenuTest, EscapeThenNoOrEscapeLeavesTheFileAlone) {
   for (Key answer : {Ch('n'), kEscKey}) {
     yakka::test::TempDir dir;
     Files files{PathResolver(Environment{})};
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     UtilityContext context{ui, files, dir.path() + "/", UtilitySettings{}};
     t.type({kEnterKey, Ch('1')});
@@ -185,7 +185,7 @@ TEST(MainMenuTest, EscapeThenNoOrEscapeLeavesTheFileAlone) {
 TEST(MainMenuTest, RunRaConfigRedrawsAndReopensOptions) {
   yakka::test::TempDir dir;
   Files files{PathResolver(Environment{})};
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilityContext context{ui, files, dir.path() + "/", UtilitySettings{}};
   t.type({Ch('o'), kEnterKey, Ext(scan::kEnd), kEnterKey, kEscKey, Ch('q'), kEnterKey,

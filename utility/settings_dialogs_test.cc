@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "utility/settings_dialogs.h"
-#include "utility/test_terminal.h"
+#include "utility/fake_utility_terminal.h"
 
 namespace yakka::cfg {
 namespace {
@@ -12,14 +12,14 @@ using test::kEnterKey;
 using test::kEscKey;
 
 // Types `text` into a box whose value is cleared first, then Enter.
-void TypeLine(test::TestTerminal& t, const std::string& text) {
+void TypeLine(test::FakeUtilityTerminal& t, const std::string& text) {
   t.type({Ext(scan::kHome), Ext(scan::kCtrlEnd)});
   t.type_text(text);
   t.type({kEnterKey});
 }
 
 TEST(SettingsDialogsTest, FunctionKeyCommand) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   s.fkeys[9] = "OLD";
@@ -49,7 +49,7 @@ TEST(SettingsDialogsTest, MessageBoard) {
       {{"-1", "99999", "1"}, 1},
   };
   for (const Case& c : cases) {
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     UtilitySettings s;
     s.message_board = 5;
@@ -58,7 +58,7 @@ TEST(SettingsDialogsTest, MessageBoard) {
     EXPECT_EQ(s.message_board, c.board) << c.typed.front();
     EXPECT_EQ(t.keys_left(), 0u);
   }
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   s.message_board = 5;
@@ -83,7 +83,7 @@ TEST(SettingsDialogsTest, YesNoQuestions) {
       {7, false, {Ext(scan::kLeft), kEnterKey}, true},
   };
   for (const Case& c : cases) {
-    test::TestTerminal t;
+    test::FakeUtilityTerminal t;
     ScreenServices ui(t);
     UtilitySettings s;
     bool* flag = c.item == 1 ? &s.split_screen : c.item == 4 ? &s.ask_reason
@@ -94,7 +94,7 @@ TEST(SettingsDialogsTest, YesNoQuestions) {
     EXPECT_EQ(*flag, c.result) << "item " << c.item;
     EXPECT_EQ(t.keys_left(), 0u);
   }
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   t.type({kEscKey, kEnterKey});
@@ -104,7 +104,7 @@ TEST(SettingsDialogsTest, YesNoQuestions) {
 }
 
 TEST(SettingsDialogsTest, TextOptions) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   TypeLine(t, "esc");

@@ -1,7 +1,8 @@
+#include "utility/song_directory.h"
+
 #include <algorithm>
 #include <filesystem>
 
-#include "utility/song_manager.h"
 #include "utility/text_util.h"
 
 namespace yakka::cfg {

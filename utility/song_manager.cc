@@ -4,6 +4,7 @@
 
 #include "common/file_error.h"
 #include "utility/boxes.h"
+#include "utility/song_directory.h"
 #include "utility/song_player.h"
 #include "utility/text_util.h"
 

@@ -23,9 +23,4 @@ std::string SongListText(const std::vector<std::string>& songs);
 // Adds `name` unless the list holds it already or is full; true when added.
 bool AddSong(UtilitySettings& settings, const std::string& name);
 
-// The names of the plain files in `directory` (hidden ones left out), in
-// upper case and sorted, since Linux directories have no order of their own.
-// A directory that cannot be read holds none.
-std::vector<std::string> SongDirectoryNames(const Files& files, const std::string& directory);
-
 }  // namespace yakka::cfg

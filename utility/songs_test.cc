@@ -3,9 +3,10 @@
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
+#include "utility/song_directory.h"
 #include "utility/song_manager.h"
 #include "utility/song_player.h"
-#include "utility/test_terminal.h"
+#include "utility/fake_utility_terminal.h"
 
 namespace yakka::cfg {
 namespace {
@@ -38,7 +39,7 @@ TEST(SongPlayerTest, ParsesNoteLines) {
 }
 
 TEST(SongPlayerTest, NotesLastTheirTimeOnTheTick) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   EXPECT_FALSE(PlaySong(ui, {"TONE 440 50", "WAIT 25", "TONE 880 10", "TONE 440", "TONE 10 10",
                              "TONE 99999999 10"}));
@@ -49,15 +50,15 @@ TEST(SongPlayerTest, NotesLastTheirTimeOnTheTick) {
   EXPECT_EQ(tones[2].hz, 880);
   EXPECT_EQ(tones[3].hz, 0);
   // 0.5 s is 9.1 ticks: the note ends on the 10th, about 549 ms.
-  EXPECT_NEAR(tones[1].at_ms - tones[0].at_ms, 549, 2);
-  EXPECT_NEAR(tones[2].at_ms - tones[1].at_ms, 275, 2) << "the rest, 5 ticks";
-  EXPECT_NEAR(tones[3].at_ms - tones[2].at_ms, 110, 2);
+  EXPECT_NEAR(static_cast<double>(tones[1].at_ms - tones[0].at_ms), 549, 2);
+  EXPECT_NEAR(static_cast<double>(tones[2].at_ms - tones[1].at_ms), 275, 2) << "the rest, 5 ticks";
+  EXPECT_NEAR(static_cast<double>(tones[3].at_ms - tones[2].at_ms), 110, 2);
   // The two unplayable notes and their durations still pass time.
   EXPECT_GT(t.clock_.monotonic_ms(), tones[3].at_ms + 100);
 }
 
 TEST(SongPlayerTest, AKeyStopsTheSongBetweenLines) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   t.type_ahead({Ch('x')});
   EXPECT_TRUE(PlaySong(ui, {"TONE 440 50", "TONE 880 50"}));
@@ -66,7 +67,7 @@ TEST(SongPlayerTest, AKeyStopsTheSongBetweenLines) {
 }
 
 TEST(SongManagerTest, PathAndAddingByHand) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   t.type_text("c:\\songs");
@@ -92,7 +93,7 @@ TEST(SongManagerTest, PathAndAddingByHand) {
 }
 
 TEST(SongManagerTest, DeleteAsksAndShowsTheListAgain) {
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   t.type({kEnterKey});
@@ -121,7 +122,7 @@ TEST(SongManagerTest, SearchAddsNewFilesOfTheDirectory) {
     dir.write(name, "TONE 440 1\n");
   std::filesystem::create_directory(dir.file("sub"));
   Files files{PathResolver(Environment{})};
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   t.type({kEnterKey});
@@ -145,7 +146,7 @@ TEST(SongManagerTest, ListAndPlay) {
   yakka::test::TempDir dir;
   dir.write("TUNE.SNG", "TONE 440 50\r\nWAIT 25\r\nTONE 880 10\r\n");
   Files files{PathResolver(Environment{})};
-  test::TestTerminal t;
+  test::FakeUtilityTerminal t;
   ScreenServices ui(t);
   UtilitySettings s;
   t.type({kEnterKey});

@@ -47,21 +47,4 @@ struct UtilitySettings {
 // Keys of the weekdays, Sunday first, three letters each.
 inline constexpr char kDayKeys[] = "SUNMONTUEWEDTHUFRISAT";
 
-// The control file's name in the system directory.
-std::string ControlFileName(const std::string& system_directory);
-
-// Applies the lines of a control file to `settings` (which hold their
-// defaults): unknown keys, comments and malformed lines change nothing.
-void ApplyControlLines(const std::vector<std::string>& lines, UtilitySettings& settings);
-// Reads the control file when it exists; a missing file keeps the defaults.
-void LoadControlFile(const Files& files, const std::string& name, UtilitySettings& settings);
-
-// The text the utility writes, every line ending in CR LF; `now` gives the
-// date and time of the header line.
-std::string ControlFileText(const UtilitySettings& settings, const LocalTime& now);
-// Writes a new file and renames it into place, so a failed save leaves the
-// old file whole. Throws FileError.
-void SaveControlFile(const Files& files, const std::string& name,
-                     const UtilitySettings& settings, const LocalTime& now);
-
 }  // namespace yakka::cfg

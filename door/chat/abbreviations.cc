@@ -11,7 +11,7 @@ namespace {
 enum Macro { kDate = 1, kCallerName, kSysopName, kTime, kVersion, kCallerInfo, kCallerFirst, kSysopFirst };
 
 void SetEntry(AbbreviationTable& table, int entry, std::string key, std::string expansion) {
-  table.entries[entry - 1] = Abbreviation{std::move(key), std::move(expansion)};
+  table.entries[static_cast<size_t>(entry - 1)] = Abbreviation{std::move(key), std::move(expansion)};
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::s
     const size_t start = (p == 1 || p == length) ? p - 1 : p;
     const std::string candidate = ToUpper(line.substr(start));
     for (int entry = 1; entry <= table.count; ++entry) {
-      if (table.entries[entry - 1].key == candidate) {
+      if (table.entries[static_cast<size_t>(entry - 1)].key == candidate) {
         return TailMatch{entry, p, candidate.size(), kept};
       }
     }

@@ -43,8 +43,4 @@ struct TailMatch {
 // last word, then the last two words, and so on up to the whole line.
 std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::string_view line);
 
-// The word end of text entry: expands the tail of the current typist's
-// line when it is a key, on both screens.
-void WordEnd(Terminal& terminal, ChatSession& session);
-
 }  // namespace yakka

@@ -40,7 +40,7 @@ TEST_F(AbbreviationTest, MacrosComeFirstThenThePairsOfTheFile) {
                                // A blank line is a key like any other.
                                {"", "  spaced  "}};
   ASSERT_EQ(table().count, 10);
-  for (int i = 0; i < 10; ++i) {
+  for (size_t i = 0; i < 10; ++i) {
     EXPECT_EQ(table().entries[i].key, expected[i][0]) << i;
     EXPECT_EQ(table().entries[i].expansion, expected[i][1]) << i;
   }
@@ -103,7 +103,7 @@ TEST_F(AbbreviationTest, TailSearchOverWordGroups) {
       continue;
     }
     ASSERT_TRUE(match.has_value());
-    EXPECT_EQ(table().entries[match->entry - 1].key, c.key);
+    EXPECT_EQ(table().entries[static_cast<size_t>(match->entry - 1)].key, c.key);
     EXPECT_EQ(match->kept, c.kept);
     EXPECT_EQ(match->length, std::string(c.key).size());
   }

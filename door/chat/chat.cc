@@ -8,11 +8,12 @@
 #include "door/chat/function_keys.h"
 #include "door/chat/sysop_actions.h"
 #include "door/chat/text_entry.h"
+#include "door/chat/hang_up.h"
+#include "door/chat/local_windows.h"
+#include "door/chat/sysop_interludes.h"
 
 namespace yakka {
 namespace {
-
-constexpr uint8_t kEscape = 27;
 
 struct SysopKey {
   uint8_t scan;
@@ -21,29 +22,29 @@ struct SysopKey {
 
 // The sysop's command keys; any other extended key only beeps.
 constexpr SysopKey kSysopKeys[] = {
-    {.scan = 0x11, .action = WipeScreen},           // ALT-W
-    {.scan = 0x12, .action = EditUserConstants},    // ALT-E
-    {.scan = 0x17, .action = ShowCallerInfo},       // ALT-I
-    {.scan = 0x19, .action = ToggleAutoprompt},     // ALT-P
-    {.scan = 0x1E, .action = ToggleAbbreviations},  // ALT-A
-    {.scan = 0x1F, .action = ToggleSplitScreen},    // ALT-S
-    {.scan = 0x22, .action = ToggleAnsi},           // ALT-G
-    {.scan = 0x23, .action = HangUp},               // ALT-H
-    {.scan = 0x24, .action = JumpToShell},           // ALT-J
-    {.scan = 0x25, .action = ShowHelp},             // ALT-K
-    {.scan = 0x26, .action = LockOut},              // ALT-L
-    {.scan = 0x2E, .action = ToggleCapture},        // ALT-C
-    {.scan = 0x2F, .action = ViewFile},             // ALT-V
-    {.scan = 0x3B, .action = FunctionKey<1>},       // F1..F10
-    {.scan = 0x3C, .action = FunctionKey<2>},
-    {.scan = 0x3D, .action = FunctionKey<3>},
-    {.scan = 0x3E, .action = FunctionKey<4>},
-    {.scan = 0x3F, .action = FunctionKey<5>},
-    {.scan = 0x40, .action = FunctionKey<6>},
-    {.scan = 0x41, .action = FunctionKey<7>},
-    {.scan = 0x42, .action = FunctionKey<8>},
-    {.scan = 0x43, .action = FunctionKey<9>},
-    {.scan = 0x44, .action = FunctionKey<10>},
+    {.scan = AltScanCode('W'), .action = WipeScreen},
+    {.scan = AltScanCode('E'), .action = EditUserConstants},
+    {.scan = AltScanCode('I'), .action = ShowCallerInfo},
+    {.scan = AltScanCode('P'), .action = ToggleAutoprompt},
+    {.scan = AltScanCode('A'), .action = ToggleAbbreviations},
+    {.scan = AltScanCode('S'), .action = ToggleSplitScreen},
+    {.scan = AltScanCode('G'), .action = ToggleAnsi},
+    {.scan = AltScanCode('H'), .action = HangUp},
+    {.scan = AltScanCode('J'), .action = JumpToShell},
+    {.scan = AltScanCode('K'), .action = ShowHelp},
+    {.scan = AltScanCode('L'), .action = LockOut},
+    {.scan = AltScanCode('C'), .action = ToggleCapture},
+    {.scan = AltScanCode('V'), .action = ViewFile},
+    {.scan = scan::kF1, .action = FunctionKey<1>},
+    {.scan = scan::kF1 + 1, .action = FunctionKey<2>},
+    {.scan = scan::kF1 + 2, .action = FunctionKey<3>},
+    {.scan = scan::kF1 + 3, .action = FunctionKey<4>},
+    {.scan = scan::kF1 + 4, .action = FunctionKey<5>},
+    {.scan = scan::kF1 + 5, .action = FunctionKey<6>},
+    {.scan = scan::kF1 + 6, .action = FunctionKey<7>},
+    {.scan = scan::kF1 + 7, .action = FunctionKey<8>},
+    {.scan = scan::kF1 + 8, .action = FunctionKey<9>},
+    {.scan = scan::kF1 + 9, .action = FunctionKey<10>},
     {.scan = scan::kUp, .action = GiveMinute},
     {.scan = scan::kDown, .action = TakeMinute},
 };
@@ -86,7 +87,7 @@ void RunChat(Terminal& terminal) {
       if (key->extended()) {
         if (ActionFor(key->scan)(terminal, session) == ChatStep::kEnded) return;
         CommandTail(terminal, session);
-      } else if (key->ch == kEscape) {
+      } else if (key->ch == keys::kEscape) {
         return;
       } else {
         Type(terminal, session, Typist::kSysop, key->ch);

@@ -16,7 +16,7 @@
 namespace yakka::test {
 
 // Notes when DTR goes down, and whether the watch was still on then.
-class DtrLine : public ScriptedLine {
+class DtrLine : public FakeLine {
  public:
   std::function<void()> on_dtr_lowered;
   int dtr_lowered = 0;

@@ -1,6 +1,5 @@
 #include "door/chat/function_keys.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,26 +25,12 @@ constexpr const char* kNormal = "\x1b[0;37;40m";    // 7 on 0
 constexpr const char* kClear = "\x1b[2J\x1b[H";
 constexpr const char* kPressKey = "Press a key to continue...";
 
-// Stands in for the console while the door has handed the terminal over
-// itself, so that RunCommand does not take it back the moment the program
-// ends: the sysop still reads the program's output, then presses a key.
-class HandedOverConsole : public Console {
+// The door hands the terminal over itself and takes it back only once the
+// sysop has read the program's output and pressed a key.
+class StaysHandedOver : public TerminalHandOver {
  public:
-  explicit HandedOverConsole(Console& console) : console_(console) {}
-  void present() override {}
-  std::optional<Key> read_key() override { return std::nullopt; }
-  int input_fd() const override { return -1; }
-  int key_timeout_ms() const override { return -1; }
-  bool monochrome() const override { return console_.monochrome(); }
-  void beep() override { console_.beep(); }
   void suspend() override {}
   void resume() override {}
-  void close(std::string_view) override {}
-  bool stop_requested() const override { return console_.stop_requested(); }
-  int tty_fd() const override { return console_.tty_fd(); }
-
- private:
-  Console& console_;
 };
 
 // Asks for the *V parameter on both sides; the caller may answer it.
@@ -76,7 +61,7 @@ void Execute(Terminal& terminal, const std::string& command) {
   WriteOnHandedOverTerminal(tty, header + Cp437ToUtf8(command) + kLineEnd + kLineEnd);
 
   WriteBackExitInfo(*services.files, state.caller);
-  HandedOverConsole handed_over(console);
+  StaysHandedOver handed_over;
   {
     LineHandedOver line(terminal.services().line);
     RunCommand(handed_over, command);  // a failing command shows its own complaint

@@ -1,5 +1,7 @@
 // ALT-H and ALT-L: the door's farewell, the call dropped by lowering DTR,
 // and back to the loop's caller for the finish.
+#include "door/chat/hang_up.h"
+
 #include <string>
 
 #include "door/output/event_log.h"

@@ -1,5 +1,7 @@
 // ALT-I and ALT-K: a window on the local screen only, until the sysop
 // presses a key. The caller's input waits meanwhile.
+#include "door/chat/local_windows.h"
+
 #include "door/chat/help_screen.h"
 #include "door/output/screen_save.h"
 #include "door/chat/sysop_actions.h"

@@ -14,7 +14,7 @@ constexpr char kBarFill = static_cast<char>(176);  // light shade
 std::string SplitScreenBar(std::string_view name) {
   const int length = static_cast<int>(name.size());
   const int lead = std::max(0, (kChatLineWidth - length) / 2 - 1);
-  std::string bar(lead, kBarFill);
+  std::string bar(static_cast<size_t>(lead), kBarFill);
   bar += ' ';
   bar += name;
   bar += ' ';

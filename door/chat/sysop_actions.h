@@ -1,6 +1,6 @@
-// The sysop's command keys during the chat: the chat switches, wiping the
-// screen, the local windows, the caller's time, the shell and YAKKAEDT,
-// hanging up and locking out. Each runs inside one pass of the chat loop.
+// The sysop's command keys during the chat: the chat switches and wiping the
+// screen here; the local windows, the interludes and the hang-up have
+// headers of their own. Each runs inside one pass of the chat loop.
 #pragma once
 
 #include <string_view>
@@ -15,9 +15,6 @@ enum class ChatStep { kGoOn, kEnded };
 
 using SysopAction = ChatStep (*)(Terminal& terminal, ChatSession& session);
 
-inline constexpr const char* kEditorProgram = "YAKKAEDT";
-inline constexpr const char* kTrashcanFile = "TRASHCAN.CTL";
-
 // Switches (ALT-P, ALT-A, ALT-C, ALT-G, ALT-S) and ALT-W.
 ChatStep ToggleAutoprompt(Terminal& terminal, ChatSession& session);
 ChatStep ToggleAbbreviations(Terminal& terminal, ChatSession& session);
@@ -25,18 +22,6 @@ ChatStep ToggleCapture(Terminal& terminal, ChatSession& session);
 ChatStep ToggleAnsi(Terminal& terminal, ChatSession& session);
 ChatStep ToggleSplitScreen(Terminal& terminal, ChatSession& session);
 ChatStep WipeScreen(Terminal& terminal, ChatSession& session);
-
-// Interludes on the local screen (ALT-I, ALT-K, ALT-J, ALT-E) and the time.
-ChatStep ShowCallerInfo(Terminal& terminal, ChatSession& session);
-ChatStep ShowHelp(Terminal& terminal, ChatSession& session);
-ChatStep JumpToShell(Terminal& terminal, ChatSession& session);
-ChatStep EditUserConstants(Terminal& terminal, ChatSession& session);
-ChatStep GiveMinute(Terminal& terminal, ChatSession& session);
-ChatStep TakeMinute(Terminal& terminal, ChatSession& session);
-
-// ALT-H and ALT-L: the call dropped, then the finish.
-ChatStep HangUp(Terminal& terminal, ChatSession& session);
-ChatStep LockOut(Terminal& terminal, ChatSession& session);
 
 // A key without an action of its own.
 ChatStep UnknownKey(Terminal& terminal, ChatSession& session);

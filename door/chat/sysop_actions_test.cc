@@ -10,6 +10,7 @@
 #include "door/chat/chat.h"
 #include "door/chat/chat_test_fixture.h"
 #include "door/chat/split_screen.h"
+#include "door/chat/hang_up.h"
 
 namespace yakka {
 namespace {

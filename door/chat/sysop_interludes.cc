@@ -1,5 +1,7 @@
 // The sysop's interludes on the local screen: the shell, YAKKAEDT and the
 // caller's minutes. The caller's input waits meanwhile.
+#include "door/chat/sysop_interludes.h"
+
 #include <unistd.h>
 
 #include <climits>

@@ -6,6 +6,7 @@
 #include "door/output/ansi_sequences.h"
 #include "door/run_values.h"
 #include "door/chat/split_screen.h"
+#include "door/chat/word_end.h"
 
 namespace yakka {
 namespace {

@@ -1,5 +1,7 @@
 // The word end: the expansion of a key at the end of the current line, and
 // the one break of an expansion that makes the line too long.
+#include "door/chat/word_end.h"
+
 #include <string>
 
 #include "door/chat/abbreviations.h"
@@ -39,7 +41,7 @@ void WordEnd(Terminal& terminal, ChatSession& session) {
 
   const std::optional<TailMatch> match = FindAbbreviation(table, session.line);
   if (!match) return;
-  const std::string& expansion = table.entries[match->entry - 1].expansion;
+  const std::string& expansion = table.entries[static_cast<size_t>(match->entry - 1)].expansion;
   const size_t n = match->length;
   terminal.send(std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
 

@@ -87,7 +87,7 @@ bool TtyLine::set_up(bool own_port, int32_t baud) {
   termios t = saved_;
   cfmakeraw(&t);  // keeps CRTSCTS as the sysop set it with stty
   t.c_cflag |= CREAD;
-  t.c_cflag &= ~(HUPCL | CSTOPB);  // closing must not hang the caller up
+  t.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CSTOPB);  // closing must not hang the caller up
   t.c_cc[VMIN] = 1;  // so that read() gives 0 only on a hang-up
   t.c_cc[VTIME] = 0;
   bool set_speed = own_port && modem_;
@@ -104,7 +104,7 @@ bool TtyLine::set_up(bool own_port, int32_t baud) {
   if (set_speed) {
     // With CLOCAL clear the kernel hangs the line up when DCD drops. A
     // driver that keeps CLOCAL still reports DCD through TIOCMGET.
-    t.c_cflag &= ~CLOCAL;
+    t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
     ::tcsetattr(fd_, TCSANOW, &t);
   }
   return true;

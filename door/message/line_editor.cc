@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/key.h"
 #include "door/output/formatters.h"
 #include "door/run_values.h"
 #include "door/output/text.h"
@@ -12,9 +13,6 @@ namespace yakka {
 
 namespace {
 
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEscape = 27;
 // What a caller's terminal sends for its Backspace key.
 constexpr uint8_t kDelete = 127;
 
@@ -93,13 +91,13 @@ class LineEditor {
   bool type_line(std::string& line) {
     for (;;) {
       const uint8_t code = terminal_.wait_key();
-      if (code == kBackspace || code == kDelete) {
+      if (code == keys::kBackspace || code == kDelete) {
         if (line.empty()) continue;
         line.pop_back();
         terminal_.send("\b \b");
-      } else if (code == kEnter) {
+      } else if (code == keys::kEnter) {
         break;
-      } else if (code == kEscape) {
+      } else if (code == keys::kEscape) {
         line.clear();
         break;
       } else if (Typeable(code)) {

@@ -16,6 +16,7 @@
 #include "common/faulty_file_system.h"
 #include "common/file_error.h"
 #include "door/door_error.h"
+#include "tests/support/fake_clock.h"
 
 namespace yakka {
 namespace {
@@ -94,7 +95,7 @@ class MessageBaseTest : public ::testing::Test {
   std::string root_;
   std::string base_;
   std::string log_ = "/dev/null";
-  FakeClock clock_;
+  test::FakeClock clock_;
 };
 
 // Lines of `width` characters plus CR LF, cut to exactly `size` bytes.
@@ -102,7 +103,7 @@ std::string Body(size_t size, size_t width = 68) {
   std::string s;
   for (int n = 0; s.size() < size; ++n) {
     std::string line = "line " + std::to_string(n) + " ";
-    line.resize(width, 'a' + n % 26);
+    line.resize(width, static_cast<char>('a' + n % 26));
     s += line + "\r\n";
   }
   s.resize(size);
@@ -261,7 +262,7 @@ TEST_F(MessageBaseTest, OverLongMessageIsStoredCut) {
   std::string txt = Base("MSGTXT.BBS");
   ASSERT_EQ(txt.size(), static_cast<size_t>(s.blocks) * 256);
   std::string stored;
-  for (int i = 0; i < s.blocks; ++i) stored += txt.substr(i * 256 + 1, static_cast<unsigned char>(txt[i * 256]));
+  for (size_t i = 0; i < static_cast<size_t>(s.blocks); ++i) stored += txt.substr(i * 256 + 1, static_cast<unsigned char>(txt[i * 256]));
   ASSERT_GT(stored.size(), kTail.size());
   std::string kept = stored.substr(0, stored.size() - kTail.size());
   // As many whole 70-byte lines as fit beside the closing lines.
@@ -292,7 +293,7 @@ TEST_F(MessageBaseTest, FullBaseOrBadBoardIsRefusedUntouched) {
     SetBase("MSGINFO.BBS", c.info);
     SetBase("MSGHDR.BBS", "");
     SetBase("MSGTXT.BBS", "");
-    fs::resize_file(base_ + "MSGTXT.BBS", c.text_records * 256);
+    fs::resize_file(base_ + "MSGTXT.BBS", static_cast<uintmax_t>(c.text_records) * 256);
     MessageToStore m = Message(Body(300));
     m.board = c.board;
     try {
@@ -376,7 +377,7 @@ TEST_F(MessageBaseTest, TwoNodesStoringAtOnce) {
         for (int k = 0; k < kEach; ++k) {
           std::string tag = "node " + std::to_string(node) + " message " + std::to_string(k);
           // Sizes vary so that text blocks of the two nodes would overlap.
-          MessageToStore m = Message(tag + "\r\n" + Body(100 + k * 37), "node" + std::to_string(node));
+          MessageToStore m = Message(tag + "\r\n" + Body(100 + static_cast<size_t>(k) * 37), "node" + std::to_string(node));
           m.subject = tag;
           Store(m);
         }
@@ -403,12 +404,12 @@ TEST_F(MessageBaseTest, TwoNodesStoringAtOnce) {
   std::set<int> numbers;
   std::set<std::string> tags;
   size_t next_block = 0;
-  for (int r = 0; r < 2 * kEach; ++r) {
+  for (size_t r = 0; r < 2u * kEach; ++r) {
     std::string h = hdr.substr(r * 187, 187);
     int number = Le16(h, 0);
     numbers.insert(number);
     EXPECT_EQ(Le16(idx, r * 3), number);
-    size_t first = Le16(h, 8), blocks = Le16(h, 10);
+    size_t first = static_cast<size_t>(Le16(h, 8)), blocks = static_cast<size_t>(Le16(h, 10));
     EXPECT_EQ(first, next_block);  // blocks in header order, none shared
     next_block = first + blocks;
     std::string text;

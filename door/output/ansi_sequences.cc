@@ -1,11 +1,12 @@
 #include "door/output/ansi_sequences.h"
 
+#include "common/colour_order.h"
+
 namespace yakka {
 
 namespace {
 
-// PC colour n -> ANSI digit: the PC orders blue before red, ANSI the reverse.
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+char AnsiDigit(int pc_colour) { return static_cast<char>('0' + SwapColourOrder(pc_colour)); }
 
 }  // namespace
 
@@ -15,9 +16,9 @@ std::string ColourSequence(bool ansi, int fg, int bg) {
   if (fg & 8) seq += "1;";
   if (fg & 16) seq += "5;";
   seq += '3';
-  seq += kAnsiDigit[fg & 7];
+  seq += AnsiDigit(fg);
   seq += ";4";
-  seq += kAnsiDigit[bg & 7];
+  seq += AnsiDigit(bg);
   seq += 'm';
   return seq;
 }

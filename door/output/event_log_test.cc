@@ -6,6 +6,7 @@
 
 #include "common/file_error.h"
 #include "door/output/terminal_test_fakes.h"
+#include "tests/support/fake_clock.h"
 
 namespace yakka {
 namespace {
@@ -22,7 +23,7 @@ class EventLogTest : public ::testing::Test {
   }
 
   test::ScratchDir dir_;
-  FakeClock clock_;
+  test::FakeClock clock_;
   Files files_;
 };
 

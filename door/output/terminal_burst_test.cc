@@ -12,12 +12,12 @@ namespace yakka {
 namespace {
 
 // Counts the writes on the line: each is a system call on a real one.
-class CountingLine : public test::ScriptedLine {
+class CountingLine : public test::FakeLine {
  public:
   int sends = 0;
   void send(std::string_view bytes) override {
     ++sends;
-    ScriptedLine::send(bytes);
+    FakeLine::send(bytes);
   }
 };
 

@@ -1,6 +1,6 @@
-// Fakes for tests of the terminal and the steps built on it: a console
-// with typed keys queued in advance, a line whose caller is scripted, and
-// a poll() that passes time on a FakeClock instead of sleeping.
+// Fakes for tests of the terminal and the steps built on it: a line whose
+// caller is scripted and a poll() that passes time on a FakeClock instead
+// of sleeping, with the shared fakes of tests/support.
 #pragma once
 
 #include <poll.h>
@@ -16,47 +16,16 @@
 
 #include <gtest/gtest.h>
 
-#include "common/clock.h"
-#include "common/console.h"
 #include "door/door_state.h"
 #include "door/line/line.h"
 #include "door/output/terminal.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka::test {
 
-class FakeConsole : public Console {
- public:
-  std::deque<Key> keys;
-  int beeps = 0;
-  int presents = 0;
-  bool stop = false;
-  bool mono = false;
-  bool screen_shown = true;  // false: as without a terminal
-
-  void type(const std::string& text) {
-    for (char c : text) keys.push_back(Key::Char(static_cast<uint8_t>(c)));
-  }
-  void present() override { ++presents; }
-  std::optional<Key> read_key() override {
-    if (keys.empty()) return std::nullopt;
-    Key key = keys.front();
-    keys.pop_front();
-    return key;
-  }
-  int input_fd() const override { return -1; }
-  int key_timeout_ms() const override { return keys.empty() ? -1 : 0; }
-  bool monochrome() const override { return mono; }
-  void beep() override { ++beeps; }
-  void suspend() override {}
-  void resume() override {}
-  void close(std::string_view) override {}
-  bool stop_requested() const override { return stop; }
-  int tty_fd() const override { return -1; }
-  bool shows_screen() const override { return screen_shown; }
-};
-
-class ScriptedLine : public Line {
+class FakeLine : public Line {
  public:
   std::string sent;
   std::deque<uint8_t> incoming;
@@ -117,7 +86,7 @@ using ScratchDir = TempDir;
 // and a poll() that passes time on it: the bytes the caller receives are
 // line_.sent, the sysop's screen is console_.screen(). A fixture that adds
 // services (locks, speaker) sets them and calls ResetTerminal().
-template <typename LineType = ScriptedLine>
+template <typename LineType = FakeLine>
 class TerminalFixture : public ::testing::Test {
  protected:
   TerminalFixture() : files_(PathResolver(Environment{})), poller_(clock_) {

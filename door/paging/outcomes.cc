@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/key.h"
 #include "door/output/event_log.h"
 #include "door/message/message_to_sysop.h"
 #include "door/output/text.h"
@@ -9,8 +10,6 @@
 namespace yakka {
 
 namespace {
-
-constexpr uint8_t kEnter = 13;
 
 void Log(Terminal& terminal, std::string_view text) {
   const DoorServices& services = terminal.services();
@@ -60,7 +59,7 @@ void OfferMessage(Terminal& terminal, OfferPrompt prompt) {
   }
   for (;;) {
     const uint8_t key = terminal.wait_key();
-    if (key == 'Y' || key == 'y' || key == kEnter) {
+    if (key == 'Y' || key == 'y' || key == keys::kEnter) {
       terminal.send(yellow + "Y" + kLineEnd);
       LeaveMessageToSysop(terminal, MessageRequestFor(terminal.state()));
       terminal.draw_status_bar();

@@ -8,7 +8,7 @@
 #include "door/host/name_lists.h"
 #include "door/paging/outcomes.h"
 #include "door/paging/page_hours.h"
-#include "door/host/reason_record.h"
+#include "door/host/reason_file.h"
 #include "door/paging/user_info_window.h"
 #include "door/paging/yell.h"
 

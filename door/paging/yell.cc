@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "common/key.h"
 #include "door/output/display_file.h"
 #include "door/paging/lock_lights.h"
 #include "door/host/song_file.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kFirstPromptCounter = 11;
 constexpr int kLastColumn = 79;
-constexpr uint8_t kEscape = 27;
 // Hundredths beyond this are over a year: a note cannot be longer.
 constexpr double kLongestNote = 1e9;
 
@@ -131,7 +131,7 @@ void Yell::read_keys() {
     key = terminal_.local_key();
   }
   if (key) {
-    yell_ = key->ch == kEscape ? YellState::kAborted : YellState::kAnswered;
+    yell_ = key->ch == keys::kEscape ? YellState::kAborted : YellState::kAnswered;
   } else if (terminal_.received() != 0) {
     yell_ = YellState::kCallerGaveUp;
   }

@@ -9,30 +9,11 @@
 #include "door/output/ansi_sequences.h"
 #include "door/door_error.h"
 #include "door/output/terminal_test_fakes.h"
+#include "tests/support/fake_keyboard_locks.h"
+#include "tests/support/fake_speaker.h"
 
 namespace yakka {
 namespace {
-
-class RecordingLocks : public KeyboardLocks {
- public:
-  LockStates states;
-  std::vector<LockStates> sets;
-  LockStates read() override { return states; }
-  void set(const LockStates& s) override {
-    states = s;
-    sets.push_back(s);
-  }
-};
-
-class RecordingSpeaker : public Speaker {
- public:
-  explicit RecordingSpeaker(const Clock& clock) : clock_(clock) {}
-  std::vector<std::pair<int64_t, double>> tones;  // (monotonic ms, hz)
-  void tone(double hz) override { tones.emplace_back(clock_.monotonic_ms(), hz); }
-
- private:
-  const Clock& clock_;
-};
 
 class YellTest : public test::TerminalFixture<> {
  protected:
@@ -48,8 +29,8 @@ class YellTest : public test::TerminalFixture<> {
     ResetTerminal();
   }
 
-  RecordingLocks locks_;
-  RecordingSpeaker speaker_;
+  test::FakeKeyboardLocks locks_;
+  test::FakeSpeaker speaker_;
 };
 
 std::string Prompt(int colour, bool bells_after_colour) {
@@ -150,7 +131,7 @@ TEST_F(YellTest, CarrierLostMidYellStillSilencesAndRestoresLocks) {
   EXPECT_THROW(RunYell(*terminal_), DoorEnd);
   EXPECT_EQ(locks_.states, kept);
   ASSERT_FALSE(speaker_.tones.empty());
-  EXPECT_EQ(speaker_.tones.back().second, 0);
+  EXPECT_EQ(speaker_.tones.back().hz, 0);
 }
 
 TEST_F(YellTest, SongPlaysNotesOnTheTickAndPromptsBellOnlyTheCaller) {
@@ -161,18 +142,18 @@ TEST_F(YellTest, SongPlaysNotesOnTheTickAndPromptsBellOnlyTheCaller) {
 
   // Notes end when the tick count has passed their length: 50/100 s is 9.1
   // ticks, so 10 ticks; 10/100 s is 1.82, so 2; a length of 0 lasts 1.
-  const int64_t t440 = speaker_.tones[0].first;
-  EXPECT_EQ(speaker_.tones[0].second, 440);
-  EXPECT_EQ(TicksAt(speaker_.tones[1].first) - TicksAt(t440), 10);
-  EXPECT_EQ(speaker_.tones[1].second, 0);
+  const int64_t t440 = speaker_.tones[0].at_ms;
+  EXPECT_EQ(speaker_.tones[0].hz, 440);
+  EXPECT_EQ(TicksAt(speaker_.tones[1].at_ms) - TicksAt(t440), 10);
+  EXPECT_EQ(speaker_.tones[1].hz, 0);
   // The WAIT sounds nothing; TONE 880 alone keeps the WAIT's frequency 0.
-  EXPECT_EQ(speaker_.tones[2].second, 660);
-  EXPECT_EQ(TicksAt(speaker_.tones[2].first) - TicksAt(speaker_.tones[1].first), 2 + 1);
-  EXPECT_EQ(TicksAt(speaker_.tones[3].first) - TicksAt(speaker_.tones[2].first), 1);
-  EXPECT_EQ(speaker_.tones[3].second, 0);
+  EXPECT_EQ(speaker_.tones[2].hz, 660);
+  EXPECT_EQ(TicksAt(speaker_.tones[2].at_ms) - TicksAt(speaker_.tones[1].at_ms), 2 + 1);
+  EXPECT_EQ(TicksAt(speaker_.tones[3].at_ms) - TicksAt(speaker_.tones[2].at_ms), 1);
+  EXPECT_EQ(speaker_.tones[3].hz, 0);
   // The song repeats until the yell ends, a little over a second.
-  EXPECT_EQ(speaker_.tones[4].second, 440);
-  EXPECT_EQ(speaker_.tones.back().second, 0);
+  EXPECT_EQ(speaker_.tones[4].hz, 440);
+  EXPECT_EQ(speaker_.tones.back().hz, 0);
 
   EXPECT_EQ(line_.sent.find("\a\a" + Prompt(10, false)), line_.sent.find("\a\a"));
   EXPECT_EQ(console_.screen().row_text(1).substr(0, 8), "Bleep!  ");

@@ -11,10 +11,12 @@
 
 #include "common/clock.h"
 #include "common/file_error.h"
+#include "common/version.h"
 #include "door/host/host_fields.h"
 #include "door/message/message_base.h"
 #include "door/message/message_records.h"
 #include "fuzz/fuzz_target.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ int64_t Size(const std::string& path) {
 
 YAKKA_FUZZ_TARGET(message_base) {
   if (data.size() < 6) return;
-  const size_t info_size = static_cast<uint8_t>(data[0]) | (static_cast<uint8_t>(data[1]) << 8);
+  const size_t info_size = static_cast<size_t>(static_cast<uint8_t>(data[0])) |
+                           (static_cast<size_t>(static_cast<uint8_t>(data[1])) << 8);
   data.remove_prefix(2);
   const std::string_view info = data.substr(0, std::min(info_size, data.size()));
   data.remove_prefix(info.size());
@@ -54,10 +57,10 @@ YAKKA_FUZZ_TARGET(message_base) {
   message.to = "Joe Sysop";
   message.subject = std::string(data.substr(0, 80));
   message.board = board;
-  message.closing_line = "--- YAKKA V3.10";
+  message.closing_line = std::string("--- YAKKA ") + yakka::kVersionText;
 
   const yakka::Files files{yakka::PathResolver(yakka::Environment{})};
-  yakka::FakeClock clock;
+  yakka::test::FakeClock clock;
   yakka::StoredMessage stored;
   try {
     stored = yakka::StoreMessage(files, clock, log, message);
@@ -80,12 +83,12 @@ YAKKA_FUZZ_TARGET(message_base) {
   }
   FUZZ_CHECK(stored.header_record == static_cast<int>(whole_headers) + 1);
   FUZZ_CHECK(Size(dir + "MSGHDR.BBS") ==
-             static_cast<int64_t>(stored.header_record * yakka::kHeaderSize));
-  FUZZ_CHECK(Size(dir + "MSGIDX.BBS") == static_cast<int64_t>(stored.header_record * yakka::kIndexSize));
+             static_cast<int64_t>(stored.header_record) * static_cast<int64_t>(yakka::kHeaderSize));
+  FUZZ_CHECK(Size(dir + "MSGIDX.BBS") == static_cast<int64_t>(stored.header_record) * static_cast<int64_t>(yakka::kIndexSize));
   FUZZ_CHECK(Size(dir + "MSGTXT.BBS") ==
-             static_cast<int64_t>((stored.first_block + stored.blocks) * yakka::kTextRecordSize));
+             static_cast<int64_t>(stored.first_block + stored.blocks) * static_cast<int64_t>(yakka::kTextRecordSize));
   FUZZ_CHECK(stored.blocks >= 1 && stored.blocks <= yakka::kMaxMessageBlocks);
-  const std::string header = files.read_at(dir + "MSGHDR.BBS", whole_headers * yakka::kHeaderSize,
+  const std::string header = files.read_at(dir + "MSGHDR.BBS", static_cast<int64_t>(whole_headers * yakka::kHeaderSize),
                                            yakka::kHeaderSize);
   FUZZ_CHECK(yakka::Int16At(header, 0) == stored.number);
   FUZZ_CHECK(yakka::Int16At(header, 10) == stored.blocks);

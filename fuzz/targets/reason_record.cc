@@ -2,7 +2,8 @@
 // through the file.
 #include "common/path_resolver.h"
 #include "fuzz/fuzz_target.h"
-#include "resident/reason_record.h"
+#include "common/reason_record.h"
+#include "resident/reason_file.h"
 
 YAKKA_FUZZ_TARGET(reason_record) {
   yakka::ReasonLines lines = yakka::DecodeReasonRecord(data);

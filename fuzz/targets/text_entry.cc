@@ -17,6 +17,7 @@
 #include "door/output/terminal_test_fakes.h"
 #include "door/chat/text_entry.h"
 #include "fuzz/fuzz_target.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ YAKKA_FUZZ_TARGET(text_entry) {
   yakka::fuzz::WriteScratch("YAKKA.ABV", abbreviations);
 
   EnterConsole console;
-  yakka::test::ScriptedLine line;
-  yakka::FakeClock clock;
+  yakka::test::FakeLine line;
+  yakka::test::FakeClock clock;
   yakka::test::FakePoller poller(clock);
   const yakka::Files files{yakka::PathResolver(yakka::Environment{})};
   yakka::DoorServices services;

@@ -1,6 +1,8 @@
 // YAKKA.CTL as the utility reads it: any text; then the text it would
 // save from what it read.
 #include "fuzz/fuzz_target.h"
+#include "utility/control_file_reader.h"
+#include "utility/control_file_writer.h"
 #include "utility/utility_settings.h"
 
 YAKKA_FUZZ_TARGET(utility_control_file) {

@@ -1,4 +1,4 @@
-#include "door/host/reason_record.h"
+#include "door/host/reason_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +13,7 @@ LocalTime At(int year, int month, int day, int hour, int minute) {
   return t;
 }
 
-TEST(ReasonRecordTest, RecordBytesAreLengthThenBlankFilledText) {
-  std::string record = EncodeReasonRecord("ab", "");
-  ASSERT_EQ(record.size(), 162u);
-  EXPECT_EQ(record[0], 2);
-  EXPECT_EQ(record.substr(1, 2), "ab");
-  EXPECT_EQ(record.substr(3, 78), std::string(78, ' '));
-  EXPECT_EQ(record[81], 0);
-  EXPECT_EQ(record.substr(82), std::string(80, ' '));
-}
-
-TEST(ReasonRecordTest, LongLinesAreCutAtEighty) {
-  std::string record = EncodeReasonRecord(std::string(81, 'x'), std::string(200, 'y'));
-  EXPECT_EQ(static_cast<uint8_t>(record[0]), 80);
-  EXPECT_EQ(record.substr(1, 80), std::string(80, 'x'));
-  EXPECT_EQ(static_cast<uint8_t>(record[81]), 80);
-  EXPECT_EQ(record.substr(82), std::string(80, 'y'));
-}
-
-TEST(ReasonRecordTest, HeadlineNamesDayMonthYearTimeCallerAndCity) {
+TEST(ReasonFileTest, HeadlineNamesDayMonthYearTimeCallerAndCity) {
   CallerInfo caller;
   caller.full_name = "Joe Caller";
   caller.city = "Springfield";
@@ -39,7 +21,7 @@ TEST(ReasonRecordTest, HeadlineNamesDayMonthYearTimeCallerAndCity) {
             " On 05-Mar-2026 at 09:07, Joe Caller from Springfield yelled...");
 }
 
-TEST(ReasonRecordTest, NewFileIsTheRecordAndALongerFileKeepsItsTail) {
+TEST(ReasonFileTest, NewFileIsTheRecordAndALongerFileKeepsItsTail) {
   test::ScratchDir dir;
   Files files{PathResolver(Environment{})};
   CallerInfo caller;

@@ -1,42 +1,14 @@
-#include "resident/reason_record.h"
+#include "resident/reason_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace yakka {
-namespace {
-
-constexpr size_t kSecondLineOffset = 81;
-
-std::string PaddedText(std::string_view bytes, size_t offset) {
-  std::string line;
-  if (offset < bytes.size()) {
-    size_t length = std::min<size_t>(static_cast<unsigned char>(bytes[offset]), kReasonLineWidth);
-    line = std::string(bytes.substr(offset + 1, length));
-  }
-  line.resize(kReasonLineWidth, ' ');
-  return line;
-}
-
-std::string Padded(std::string_view text) {
-  std::string line(text.substr(0, kReasonLineWidth));
-  line.resize(kReasonLineWidth, ' ');
-  return line;
-}
-
-}  // namespace
-
-ReasonLines DecodeReasonRecord(std::string_view bytes) {
-  if (bytes.empty()) return {Padded(kNoReasonText), Padded("")};
-  bytes = bytes.substr(0, kReasonRecordSize);
-  return {PaddedText(bytes, 0), PaddedText(bytes, kSecondLineOffset)};
-}
 
 ReasonLines ReadReasonFile(const PathResolver& resolver, const std::string& system_directory) {
-  std::string path = resolver.resolve(system_directory + "YAKKA.RSN");
+  std::string path = resolver.resolve(system_directory + kReasonFileName);
   // Only read: the door may be writing its record right now, and a viewer
   // run as root must never create a file where a link points. O_NONBLOCK
   // keeps a FIFO in the file's place from holding the copy up.

@@ -1,14 +1,30 @@
-#include "resident/reason_record.h"
+#include "common/reason_record.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sys/stat.h>
-
-#include "tests/support/temp_dir.h"
+#include <cstdint>
+#include <string>
 
 namespace yakka {
 namespace {
+
+TEST(ReasonRecordTest, RecordBytesAreLengthThenBlankFilledText) {
+  std::string record = EncodeReasonRecord("ab", "");
+  ASSERT_EQ(record.size(), 162u);
+  EXPECT_EQ(record[0], 2);
+  EXPECT_EQ(record.substr(1, 2), "ab");
+  EXPECT_EQ(record.substr(3, 78), std::string(78, ' '));
+  EXPECT_EQ(record[81], 0);
+  EXPECT_EQ(record.substr(82), std::string(80, ' '));
+}
+
+TEST(ReasonRecordTest, LongLinesAreCutAtEighty) {
+  std::string record = EncodeReasonRecord(std::string(81, 'x'), std::string(200, 'y'));
+  EXPECT_EQ(static_cast<uint8_t>(record[0]), 80);
+  EXPECT_EQ(record.substr(1, 80), std::string(80, 'x'));
+  EXPECT_EQ(static_cast<uint8_t>(record[81]), 80);
+  EXPECT_EQ(record.substr(82), std::string(80, 'y'));
+}
 
 // A record as the door writes it: length byte, text, blank fill, twice.
 std::string Record(const std::string& first, const std::string& second) {
@@ -67,51 +83,22 @@ TEST(ReasonRecordTest, EveryCutShortRecordGivesTwoFullLines) {
   }
 }
 
-// The viewer only reads: a missing file, or a link to one that does not
-// exist (pointed at /etc/nologin it would lock every user out), is never
-// created.
-TEST(ReasonRecordTest, MissingFileIsNotCreated) {
-  test::TempDir dir;
-  PathResolver resolver(Environment{});
-  ReasonLines lines = ReadReasonFile(resolver, dir.path() + "/");
-  EXPECT_EQ(lines.first, Pad(" No reason for chat found..."));
-  EXPECT_FALSE(dir.exists("YAKKA.RSN"));
-
-  std::filesystem::create_symlink(dir.file("nologin"), dir.file("YAKKA.RSN"));
-  lines = ReadReasonFile(resolver, dir.path() + "/");
-  EXPECT_EQ(lines.first, Pad(" No reason for chat found..."));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("nologin")));
-}
-
-TEST(ReasonRecordTest, FileIsFoundInAnyCaseAndLeftAsItWas) {
-  test::TempDir dir;
-  std::string bytes = Record("first", "second") + "more of the file";
-  dir.write("yakka.rsn", bytes);
-  PathResolver resolver(Environment{});
-  ReasonLines lines = ReadReasonFile(resolver, dir.path() + "/");
-  EXPECT_EQ(lines.first, Pad("first"));
-  EXPECT_EQ(lines.second, Pad("second"));
-  EXPECT_FALSE(dir.exists("YAKKA.RSN"));
-  EXPECT_EQ(dir.read("yakka.rsn"), bytes);
-}
-
-TEST(ReasonRecordTest, MissingDirectoryGivesNoReason) {
-  test::TempDir dir;
-  PathResolver resolver(Environment{});
-  ReasonLines lines = ReadReasonFile(resolver, dir.path() + "/not/there/");
-  EXPECT_EQ(lines.first, Pad(" No reason for chat found..."));
-}
-
-TEST(ReasonRecordTest, SystemDirectoryIsMadeAbsolute) {
-  test::TempDir dir;
-  mkdir(dir.file("RA").c_str(), 0755);
-  PathResolver resolver(Environment{{"YAKKA_DRIVE_C=" + dir.path()}});
-  EXPECT_EQ(AbsoluteSystemDirectory(resolver, "C:\\ra\\"), dir.path() + "/RA/");
-  EXPECT_EQ(AbsoluteSystemDirectory(resolver, dir.path() + "/RA/"), dir.path() + "/RA/");
-  std::string relative = AbsoluteSystemDirectory(resolver, "");
-  ASSERT_FALSE(relative.empty());
-  EXPECT_EQ(relative.front(), '/');
-  EXPECT_EQ(relative.back(), '/');
+TEST(ReasonRecordTest, WhatIsEncodedDecodesToTheSameLines) {
+  struct Case {
+    std::string first, second;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" On 05-Mar-1991 at 21:14, Joe Caller from Perth yelled...", " Reason for chat: hi"},
+      {std::string(80, 'a'), std::string(79, 'b')},
+      {std::string(120, 'c'), std::string(81, 'd')},  // cut at 80
+      {"\xff\x01\x7f bytes", "  blanks kept  "},
+  };
+  for (const Case& c : cases) {
+    ReasonLines lines = DecodeReasonRecord(EncodeReasonRecord(c.first, c.second));
+    EXPECT_EQ(lines.first, Pad(c.first.substr(0, 80))) << c.first;
+    EXPECT_EQ(lines.second, Pad(c.second.substr(0, 80))) << c.second;
+  }
 }
 
 }  // namespace

@@ -12,27 +12,15 @@
 
 #include "common/cp437.h"
 #include "common/key.h"
-#include "utility/terminal.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_speaker.h"
+#include "utility/utility_terminal.h"
 
 namespace yakka::cfg::test {
 
-class RecordingSpeaker : public Speaker {
+class FakeUtilityTerminal : public UtilityTerminal {
  public:
-  explicit RecordingSpeaker(const Clock& clock) : clock_(clock) {}
-  struct Tone {
-    double hz;
-    int64_t at_ms;
-  };
-  void tone(double hz) override { tones.push_back({hz, clock_.monotonic_ms()}); }
-  std::vector<Tone> tones;
-
- private:
-  const Clock& clock_;
-};
-
-class TestTerminal : public Terminal {
- public:
-  TestTerminal() : speaker_(clock_) {}
+  FakeUtilityTerminal() : speaker_(clock_) {}
 
   // Keys that arrive while the program waits.
   void type(std::initializer_list<Key> keys) {
@@ -87,8 +75,8 @@ class TestTerminal : public Terminal {
   }
   std::vector<CellBuffer> shots;
 
-  FakeClock clock_;
-  RecordingSpeaker speaker_;
+  yakka::test::FakeClock clock_;
+  yakka::test::FakeSpeaker speaker_;
   bool mono = false;
   int presents = 0;
   int animation_steps = 0;
@@ -119,7 +107,7 @@ inline std::string Repeat(const std::string& s, int n) {
 }
 
 // Number of error beeps (three 1500 Hz tones each).
-inline int ErrorBeeps(const RecordingSpeaker& s) {
+inline int ErrorBeeps(const yakka::test::FakeSpeaker& s) {
   int n = 0;
   for (auto& t : s.tones)
     if (t.hz == 1500) ++n;

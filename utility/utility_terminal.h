@@ -18,9 +18,9 @@ namespace yakka::cfg {
 // (a signal, or the terminal went away): the program ends without saving.
 struct StopRequested {};
 
-class Terminal {
+class UtilityTerminal {
  public:
-  virtual ~Terminal() = default;
+  virtual ~UtilityTerminal() = default;
 
   virtual CellBuffer& screen() = 0;
   // Shows the buffer on the terminal.

@@ -1,11 +1,30 @@
+#include "door/line/line.h"
+
 #include <string>
 
-#include "door/line/line.h"
 #include "door/line/line_fd.h"
 #include "door/line/line_telnet.h"
 #include "door/line/line_tty.h"
 
 namespace yakka {
+
+namespace {
+
+// Local mode: the sysop at the console is the only one there.
+class LocalLine : public Line {
+ public:
+  void send(std::string_view) override {}
+  uint8_t received() override { return 0; }
+  bool has_received() override { return false; }
+  bool carrier() override { return true; }
+  void set_dtr(bool) override {}
+  int poll_fd() const override { return -1; }
+  void release() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Line> OpenLocalLine() { return std::make_unique<LocalLine>(); }
 
 std::unique_ptr<Line> OpenLine(const Environment& env, int port, int32_t baud) {
   std::optional<std::string> value = env.get("YAKKA_COM" + std::to_string(port));

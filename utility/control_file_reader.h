@@ -1,0 +1,21 @@
+// Reading YAKKA.CTL into the utility's settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "utility/utility_settings.h"
+
+namespace yakka::cfg {
+
+// The control file's name in the system directory.
+std::string ControlFileName(const std::string& system_directory);
+
+// Applies the lines of a control file to `settings` (which hold their
+// defaults): unknown keys, comments and malformed lines change nothing.
+void ApplyControlLines(const std::vector<std::string>& lines, UtilitySettings& settings);
+// Reads the control file when it exists; a missing file keeps the defaults.
+void LoadControlFile(const Files& files, const std::string& name, UtilitySettings& settings);
+
+}  // namespace yakka::cfg
