@@ -96,13 +96,16 @@ constexpr Transition kCsiIgnore[] = {
     {0x80, 0xFF, Action::kPrint, State::kGround},
 };
 
-// String contents are never kept, so an endless string costs nothing.
+// String contents are never kept, so an endless string costs nothing; and
+// it hides nothing for long: a line end or the length bound ends it.
 constexpr Transition kString[] = {
     {0x07, 0x07, Action::kNone, State::kGround},
+    {0x0A, 0x0A, Action::kExecute, State::kGround},
+    {0x0D, 0x0D, Action::kExecute, State::kGround},
     {0x18, 0x18, Action::kNone, State::kGround},
     {0x1A, 0x1A, Action::kNone, State::kGround},
     {0x1B, 0x1B, Action::kNone, State::kStringEscape},
-    {0x00, 0xFF, Action::kNone, State::kString},
+    {0x00, 0xFF, Action::kStringByte, State::kString},
 };
 
 constexpr Transition kStringEscape[] = {
@@ -173,6 +176,12 @@ void AnsiInterpreter::step(uint8_t ch) {
     step(ch);
     return;
   }
+  if (t.action == Action::kStringByte && ++string_bytes_ > kMaxStringBytes) {
+    // Given up: this byte and the ones after it are text again.
+    state_ = State::kGround;
+    step(ch);
+    return;
+  }
   perform(t.action, ch);
   state_ = t.next;
 }
@@ -188,6 +197,7 @@ void AnsiInterpreter::perform(Action action, uint8_t ch) {
       have_params_ = false;
       private_ = false;
       intermediate_ = false;
+      string_bytes_ = 0;
       break;
     case Action::kParam: add_param_byte(ch); break;
     case Action::kPrivate: private_ = true; break;
@@ -198,12 +208,25 @@ void AnsiInterpreter::perform(Action action, uint8_t ch) {
         saved_row_ = screen_.cursor_row();
         saved_col_ = screen_.cursor_col();
       } else {
-        screen_.set_cursor(saved_row_, saved_col_);
+        move_to(saved_row_, saved_col_);
       }
       break;
-    case Action::kReenterEscape: break;  // handled in step()
+    case Action::kReenterEscape:
+    case Action::kStringByte: break;  // handled in step()
   }
 }
+
+void AnsiInterpreter::set_last_row(int row) {
+  last_row_ = std::clamp(row, 1, kScreenRows);
+  if (screen_.cursor_row() > last_row_) screen_.set_cursor(last_row_, screen_.cursor_col());
+}
+
+void AnsiInterpreter::end_sequence() {
+  perform(Action::kClear, 0);
+  state_ = State::kGround;
+}
+
+void AnsiInterpreter::move_to(int row, int col) { screen_.set_cursor(std::min(row, last_row_), col); }
 
 uint8_t AnsiInterpreter::attr() const {
   int fg = reverse_ ? bg_ : fg_;
@@ -225,9 +248,9 @@ void AnsiInterpreter::put_char(uint8_t ch) {
   screen_.set(row, col, Cell{ch, attr()});
   // The PC moves on to the next line as soon as column 80 is written.
   if (col < kScreenCols) {
-    screen_.set_cursor(row, col + 1);
+    move_to(row, col + 1);
   } else {
-    screen_.set_cursor(row, 1);
+    move_to(row, 1);
     line_feed();
   }
 }
@@ -239,20 +262,21 @@ void AnsiInterpreter::execute(uint8_t ch) {
     case 7:
       if (bell_) bell_();
       break;
-    case 8: screen_.set_cursor(row, col - 1); break;
-    case 9: screen_.set_cursor(row, ((col - 1) / 8 + 1) * 8 + 1); break;
+    case 8: move_to(row, col - 1); break;
+    case 9: move_to(row, ((col - 1) / 8 + 1) * 8 + 1); break;
     case 10: line_feed(); break;
-    case 13: screen_.set_cursor(row, 1); break;
+    case 13: move_to(row, 1); break;
     default: break;
   }
 }
 
 void AnsiInterpreter::line_feed() {
   int row = screen_.cursor_row();
-  if (row < kScreenRows) {
-    screen_.set_cursor(row + 1, screen_.cursor_col());
+  if (row < last_row_) {
+    move_to(row + 1, screen_.cursor_col());
   } else {
-    screen_.scroll_up(1, 1, kScreenRows, kScreenCols, 1, attr());
+    screen_.scroll_up(1, 1, last_row_, kScreenCols, 1, attr());
+    move_to(last_row_, screen_.cursor_col());
   }
 }
 
@@ -283,16 +307,16 @@ void AnsiInterpreter::csi_dispatch(uint8_t final_byte) {
   switch (final_byte) {
     case 'm': select_graphic_rendition(); break;
     case 'H':
-    case 'f': screen_.set_cursor(std::max(param(0, 1), 1), std::max(param(1, 1), 1)); break;
-    case 'A': screen_.set_cursor(row - n, col); break;
-    case 'B': screen_.set_cursor(row + n, col); break;
-    case 'C': screen_.set_cursor(row, col + n); break;
-    case 'D': screen_.set_cursor(row, col - n); break;
+    case 'f': move_to(std::max(param(0, 1), 1), std::max(param(1, 1), 1)); break;
+    case 'A': move_to(row - n, col); break;
+    case 'B': move_to(row + n, col); break;
+    case 'C': move_to(row, col + n); break;
+    case 'D': move_to(row, col - n); break;
     case 's':
       saved_row_ = row;
       saved_col_ = col;
       break;
-    case 'u': screen_.set_cursor(saved_row_, saved_col_); break;
+    case 'u': move_to(saved_row_, saved_col_); break;
     case 'J': erase_display(param(0, 0)); break;
     case 'K': erase_line(param(0, 0)); break;
     default: break;
@@ -341,11 +365,11 @@ void AnsiInterpreter::erase_display(int mode) {
   int col = screen_.cursor_col();
   uint8_t a = attr();
   if (mode == 2) {
-    screen_.fill(1, 1, kScreenRows, kScreenCols, ' ', a);
+    screen_.fill(1, 1, last_row_, kScreenCols, ' ', a);
     screen_.set_cursor(1, 1);
   } else if (mode == 0) {
     screen_.fill(row, col, row, kScreenCols, ' ', a);
-    screen_.fill(row + 1, 1, kScreenRows, kScreenCols, ' ', a);
+    if (row < last_row_) screen_.fill(row + 1, 1, last_row_, kScreenCols, ' ', a);
   } else if (mode == 1) {
     screen_.fill(1, 1, row - 1, kScreenCols, ' ', a);
     screen_.fill(row, 1, row, col, ' ', a);

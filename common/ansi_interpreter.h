@@ -28,6 +28,14 @@ class AnsiInterpreter {
   // Called for each BEL (code 7) written.
   void on_bell(std::function<void()> bell) { bell_ = std::move(bell); }
 
+  // The lowest row the text may reach: cursor moves stop there, line feeds
+  // scroll above it, clears leave the rows below alone. A cursor below it
+  // moves up onto it.
+  void set_last_row(int row);
+  int last_row() const { return last_row_; }
+  // Gives up a sequence or string left open, so what comes next is drawn.
+  void end_sequence();
+
   // Parser states and actions, public only so the transition tables in the
   // .cc file can name them.
   enum class State : uint8_t {
@@ -38,7 +46,7 @@ class AnsiInterpreter {
     kCsiParam,
     kCsiIntermediate,
     kCsiIgnore,
-    kString,  // OSC, DCS, APC, PM, SOS: swallowed up to BEL or ST
+    kString,  // OSC, DCS, APC, PM, SOS: swallowed up to BEL, ST or a bound
     kStringEscape,
   };
   enum class Action : uint8_t {
@@ -52,6 +60,7 @@ class AnsiInterpreter {
     kCsiDispatch,
     kEscDispatch,
     kReenterEscape,  // ESC inside a string that is not ST starts a new escape
+    kStringByte,     // counted against the bound of a string
   };
   struct Transition {
     uint8_t first;
@@ -64,6 +73,7 @@ class AnsiInterpreter {
   void step(uint8_t ch);
   void perform(Action action, uint8_t ch);
   void put_char(uint8_t ch);
+  void move_to(int row, int col);
   void execute(uint8_t ch);
   void line_feed();
   void add_param_byte(uint8_t ch);
@@ -76,6 +86,9 @@ class AnsiInterpreter {
   // Bounded: later parameters are dropped, values saturate.
   static constexpr int kMaxParams = 16;
   static constexpr int kMaxParamValue = 9999;
+  // A string never ended (by mistake or on purpose) hides at most this
+  // much; a line end gives it up too.
+  static constexpr int kMaxStringBytes = 256;
 
   CellBuffer& screen_;
   State state_ = State::kGround;
@@ -84,6 +97,8 @@ class AnsiInterpreter {
   bool have_params_ = false;
   bool private_ = false;
   bool intermediate_ = false;
+  int string_bytes_ = 0;
+  int last_row_ = kScreenRows;
 
   // The current attribute as SGR builds it up; reverse swaps when drawn.
   int fg_ = 7;

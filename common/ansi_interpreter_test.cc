@@ -158,6 +158,53 @@ TEST(AnsiInterpreter, GarbageEndsASequenceAndIsDrawn) {
   EXPECT_EQ(Row(s.buffer, 1), "zt\xB3");
 }
 
+// A string never ended hides no more than its bound or its line.
+TEST(AnsiInterpreter, UnendedStringsAreBounded) {
+  for (const char* start : {"\x1b]0;", "\x1bP", "\x1b_", "\x1b^", "\x1bX"}) {
+    SCOPED_TRACE(&start[1]);
+    Screen s;
+    s.write(std::string(start) + std::string(254, 'x'));  // 256 with the "0;"
+    s.write("Y");
+    EXPECT_EQ(Row(s.buffer, 1), start[1] == ']' ? "Y" : "");  // OSC counts its "0;"
+    s.write("zz");
+    EXPECT_NE(Row(s.buffer, 1), "");
+    // A line end gives the string up and still moves the cursor.
+    Screen line;
+    line.write(std::string(start) + "hidden\r\nshown");
+    EXPECT_EQ(Row(line.buffer, 1), "");
+    EXPECT_EQ(Row(line.buffer, 2), "shown");
+    // And so does the program, for text of its own.
+    Screen ended;
+    ended.write(std::string(start) + "hidden");
+    ended.ansi.end_sequence();
+    ended.write("own");
+    EXPECT_EQ(Row(ended.buffer, 1), "own");
+  }
+}
+
+TEST(AnsiInterpreter, NothingReachesRowsBelowTheLastRow) {
+  const char* cases[] = {
+      "\x1b[25;1Hx", "\x1b[99;1Hx", "\x1b[24;1H\x1b[5Bx", "\x1b[24;1Hx\n", "\x1b[24;80Hxy",
+      "\x1b[25;1H\x1b[s\x1b[1;1H\x1b[ux", "\x1b[24;1H\x1b[J", "\x1b[2J", "\x1b[24;1H\x1b" "7\x1b" "8\n\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(&text[1]);
+    Screen s;
+    s.buffer.put_text(25, 1, "bar", 0x1F);
+    s.buffer.put_text(24, 1, "old", 0x07);
+    s.ansi.set_last_row(24);
+    s.write(text);
+    EXPECT_EQ(Row(s.buffer, 25), "bar");
+    EXPECT_EQ(s.buffer.at(25, 1).attr, 0x1F);
+    EXPECT_LE(s.buffer.cursor_row(), 24);
+  }
+  // A cursor left below the last row comes up onto it.
+  Screen s;
+  s.write("\x1b[25;7H");
+  s.ansi.set_last_row(24);
+  EXPECT_EQ(s.cursor(), std::make_pair(24, 7));
+}
+
 TEST(AnsiInterpreter, BellCallsTheCallbackAndDrawsNothing) {
   Screen s;
   int bells = 0;

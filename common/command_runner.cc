@@ -96,6 +96,19 @@ int RunCommand(TerminalHandOver& terminal, const std::string& command) {
   return Spawn(terminal, {"/bin/sh", "-c", command.c_str(), nullptr});
 }
 
+int RunCommand(TerminalHandOver& terminal, const std::string& script,
+               const std::vector<std::string>& arguments) {
+  if (script.find('\0') != std::string::npos) return -1;
+  // $0 as a plain "sh -c" has it, so the shell's complaints read the same.
+  std::vector<const char*> argv = {"/bin/sh", "-c", script.c_str(), "sh"};
+  for (const std::string& argument : arguments) {
+    if (argument.find('\0') != std::string::npos) return -1;
+    argv.push_back(argument.c_str());
+  }
+  argv.push_back(nullptr);
+  return Spawn(terminal, argv);
+}
+
 int RunShell(TerminalHandOver& terminal) {
   const char* shell = std::getenv("SHELL");
   if (shell && *shell == '/' && access(shell, X_OK) == 0) {

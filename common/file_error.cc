@@ -21,6 +21,8 @@ int ErrorNumberForErrno(int err, bool directory_missing) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    // A link where a file made afresh must be.
+    case ELOOP:
       return kPathFileAccess;
     // A lock held by another program; EWOULDBLOCK is EAGAIN on Linux.
     case EBUSY:

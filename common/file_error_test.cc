@@ -17,7 +17,7 @@ TEST(ErrorNumberForErrno, Table) {
       {EDQUOT, false, 61}, {EACCES, false, 75}, {EPERM, false, 75},   {EROFS, false, 75},
       {EISDIR, false, 75}, {EBUSY, false, 70},  {EAGAIN, false, 70},  {EWOULDBLOCK, false, 70},
       {EMFILE, false, 67}, {ENFILE, false, 67}, {EIO, false, 57},     {ENAMETOOLONG, false, 64},
-      {ENOMEM, false, 7},  {EINVAL, false, 57}, {ELOOP, false, 57},   {0, false, 57},
+      {ENOMEM, false, 7},  {EINVAL, false, 57}, {ELOOP, false, 75},   {0, false, 57},
       {-1, false, 57},     {99999, false, 57},  {ENOSPC, true, 61},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberForErrno(c.err, c.directory_missing), c.number) << c.err;

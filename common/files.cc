@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <new>
@@ -154,6 +155,21 @@ int Files::open_or_throw(std::string_view name, const std::string& path, int fla
   return fd.release();
 }
 
+int Files::open_for_write(std::string_view name, const std::string& path, int flags, Links links) const {
+  if (links == Links::kFollow) return open_or_throw(name, path, flags, "open");
+  // O_NOFOLLOW refuses a link at the name; O_NONBLOCK keeps a FIFO from
+  // holding the open. Truncating waits until the file is known to be plain.
+  const bool truncate = (flags & O_TRUNC) != 0;
+  Fd fd(*fs_, open_or_throw(name, path, (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK, "open"));
+  struct stat st;
+  if (fs_->fstat(fd.get(), &st) != 0) fail(errno, "open", name, path);
+  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) {
+    throw FileError(error_number::kPathFileAccess, "open " + path + ": not a plain file of its own");
+  }
+  if (truncate && fs_->ftruncate(fd.get(), 0) != 0) fail(errno, "truncate", name, path);
+  return fd.release();
+}
+
 bool Files::exists(std::string_view name) const {
   if (name.find('\0') != std::string_view::npos) return false;
   Fd fd(*fs_, fs_->open(resolver_.resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0));
@@ -197,6 +213,34 @@ std::vector<std::string> Files::read_lines(std::string_view name) const {
   return lines;
 }
 
+std::vector<std::string> Files::read_first_lines(std::string_view name, size_t count,
+                                                size_t max_bytes) const {
+  std::string path = path_for(name);
+  Fd fd(*fs_, open_or_throw(name, path, O_RDONLY, "open"));
+  std::string bytes;
+  size_t line_ends = 0;
+  char previous = 0;
+  while (line_ends < count && bytes.size() < max_bytes) {
+    const size_t scanned = bytes.size();
+    const size_t want = std::min(max_bytes - bytes.size(), size_t{4096});
+    if (int err = ReadUpTo(*fs_, fd.get(), scanned + want, -1, bytes)) fail(err, "read", name, path);
+    if (bytes.size() == scanned) break;  // the end of the file
+    for (size_t i = scanned; i < bytes.size() && line_ends < count; ++i) {
+      const char c = bytes[i];
+      if (c == '\x1a') {
+        line_ends = count;  // the text ends here
+      } else if (c == '\n' ? previous != '\r' : c == '\r') {
+        ++line_ends;
+      }
+      previous = c;
+    }
+  }
+  std::vector<std::string> lines;
+  SplitLines(bytes, lines);
+  if (lines.size() > count) lines.resize(count);
+  return lines;
+}
+
 std::string Files::read_at(std::string_view name, int64_t offset, size_t size) const {
   std::string path = path_for(name);
   if (offset < 0) throw FileError(error_number::kBadRecordNumber, "read " + path + ": bad record position");
@@ -206,17 +250,17 @@ std::string Files::read_at(std::string_view name, int64_t offset, size_t size) c
   return bytes;
 }
 
-void Files::write_at(std::string_view name, int64_t offset, std::string_view bytes) const {
+void Files::write_at(std::string_view name, int64_t offset, std::string_view bytes, Links links) const {
   std::string path = path_for(name);
   if (offset < 0) throw FileError(error_number::kBadRecordNumber, "write " + path + ": bad record position");
-  Fd fd(*fs_, open_or_throw(name, path, O_WRONLY, "open"));
+  Fd fd(*fs_, open_for_write(name, path, O_WRONLY, links));
   if (int err = WriteFully(*fs_, fd.get(), bytes, offset)) fail(err, "write", name, path);
   if (int err = fd.close()) fail(err, "close", name, path);
 }
 
-void Files::append(std::string_view name, std::string_view bytes) const {
+void Files::append(std::string_view name, std::string_view bytes, Links links) const {
   std::string path = path_for(name);
-  Fd fd(*fs_, open_or_throw(name, path, O_WRONLY | O_CREAT | O_APPEND, "open"));
+  Fd fd(*fs_, open_for_write(name, path, O_WRONLY | O_CREAT | O_APPEND, links));
   // The lock is held until the descriptor closes, after the whole write.
   if (int err = LockExclusive(*fs_, fd.get(), lock_wait_ms_)) fail(err, "lock", name, path);
   if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
@@ -244,9 +288,9 @@ void Files::append_line(std::string_view name, std::string_view line, std::strin
   if (int err = fd.close()) fail(err, "close", name, path);
 }
 
-void Files::write_all(std::string_view name, std::string_view bytes) const {
+void Files::write_all(std::string_view name, std::string_view bytes, Links links) const {
   std::string path = path_for(name);
-  Fd fd(*fs_, open_or_throw(name, path, O_WRONLY | O_CREAT | O_TRUNC, "open"));
+  Fd fd(*fs_, open_for_write(name, path, O_WRONLY | O_CREAT | O_TRUNC, links));
   if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
   if (int err = fd.close()) fail(err, "close", name, path);
 }

@@ -36,6 +36,13 @@ class FileLock {
 
 class Files {
  public:
+  // Whether a write goes through a symbolic link at the file's own name.
+  // A file the program makes afresh from outside data refuses one (and a
+  // second hard link, a FIFO or a device), so a link planted in its place
+  // cannot send the data over another file; a log or capture file the
+  // sysop links elsewhere is followed.
+  enum class Links { kFollow, kRefuse };
+
   explicit Files(PathResolver resolver, FileSystem& fs = PosixFileSystem())
       : resolver_(std::move(resolver)), fs_(&fs) {}
 
@@ -48,6 +55,10 @@ class Files {
   // A final line without a line end counts; a CP/M end-of-file byte (26)
   // ends the text.
   std::vector<std::string> read_lines(std::string_view name) const;
+  // The first `count` lines the same way, read no further than they go and
+  // never past `max_bytes`: for files of which only the head is used.
+  std::vector<std::string> read_first_lines(std::string_view name, size_t count,
+                                            size_t max_bytes = 64 * 1024) const;
   // The whole file.
   std::string read_all(std::string_view name) const;
   // Up to `size` bytes from `offset`: fewer when the file is shorter.
@@ -58,15 +69,16 @@ class Files {
   // Cuts an existing file to `length` bytes.
   void truncate(std::string_view name, int64_t length) const;
   // Writes `bytes` at `offset` of an existing file (a record write).
-  void write_at(std::string_view name, int64_t offset, std::string_view bytes) const;
+  void write_at(std::string_view name, int64_t offset, std::string_view bytes,
+                Links links = Links::kFollow) const;
   // Appends under an exclusive advisory lock so nodes never interleave.
   // Another program holding the lock longer than the lock wait is error 70.
-  void append(std::string_view name, std::string_view bytes) const;
+  void append(std::string_view name, std::string_view bytes, Links links = Links::kFollow) const;
   // Appends `line` and `line_end` on a line of its own: when the file's
   // last line has no line end, it gets `line_end` first. Under the same lock.
   void append_line(std::string_view name, std::string_view line, std::string_view line_end) const;
   // Creates or truncates the file and writes `bytes`.
-  void write_all(std::string_view name, std::string_view bytes) const;
+  void write_all(std::string_view name, std::string_view bytes, Links links = Links::kFollow) const;
   // Writes a new file beside it and renames it into place, so the old file
   // stays whole until the new one is complete. A name that is a symbolic
   // link keeps its link: the file it leads to is the one replaced.
@@ -95,6 +107,8 @@ class Files {
                     const char* operation) const;
   // The file a chain of symbolic links ends at (`path` itself when none).
   std::string link_target(std::string_view name, const std::string& path) const;
+  // Opens for writing; with Links::kRefuse only a plain file of one name.
+  int open_for_write(std::string_view name, const std::string& path, int flags, Links links) const;
 
   PathResolver resolver_;
   FileSystem* fs_;

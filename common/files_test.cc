@@ -375,5 +375,59 @@ TEST_F(FilesTest, FaultyFileSystemFailsTheChosenCall) {
   EXPECT_EQ(faulty.written(), std::vector<std::string>{Path("F.DAT")});
 }
 
+TEST_F(FilesTest, ReadFirstLinesStopsAfterThem) {
+  const std::string head = "one\r\ntwo\nthree\r";
+  Write("T.TXT", head + "\nfour\r\nfive");
+  EXPECT_EQ(files_.read_first_lines(Path("T.TXT"), 3), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(files_.read_first_lines(Path("T.TXT"), 9),
+            (std::vector<std::string>{"one", "two", "three", "four", "five"}));
+  EXPECT_EQ(files_.read_first_lines(Path("T.TXT"), 1, 2), (std::vector<std::string>{"on"}));
+  Write("T.TXT", "a\x1a" "b\r\nc");
+  EXPECT_EQ(files_.read_first_lines(Path("T.TXT"), 2), (std::vector<std::string>{"a"}));
+  // A file far longer than its first line is not read to its end.
+  Write("BIG.TXT", "7\r\n");
+  ASSERT_EQ(truncate(Path("BIG.TXT").c_str(), off_t{64} << 30), 0);
+  EXPECT_EQ(files_.read_first_lines(Path("BIG.TXT"), 1), (std::vector<std::string>{"7"}));
+  Write("BIG.TXT", "");
+  ASSERT_EQ(truncate(Path("BIG.TXT").c_str(), off_t{64} << 30), 0);
+  EXPECT_EQ(files_.read_first_lines(Path("BIG.TXT"), 1), (std::vector<std::string>{std::string(64 * 1024, '\0')}));
+  EXPECT_EQ(NumberOf([&] { files_.read_first_lines(Path("NONE.TXT"), 1); }), 53);
+}
+
+// A file made afresh refuses what may stand in its place; a followed one
+// writes through it as before.
+TEST_F(FilesTest, RefusingLinksLeavesWhatTheyPointAtAlone) {
+  const Files::Links refuse = Files::Links::kRefuse;
+  Write("TARGET", "precious");
+  fs::create_symlink(Path("TARGET"), Path("LINK"));
+  fs::create_symlink(Path("NOWHERE"), Path("DANGLING"));
+  ASSERT_EQ(link(Path("TARGET").c_str(), Path("HARD").c_str()), 0);
+  ASSERT_EQ(mkfifo(Path("FIFO").c_str(), 0600), 0);
+  const std::function<void(const std::string&)> writes[] = {
+      [&](const std::string& name) { files_.write_all(Path(name), "x", refuse); },
+      [&](const std::string& name) { files_.write_at(Path(name), 0, "x", refuse); },
+      [&](const std::string& name) { files_.append(Path(name), "x", refuse); },
+  };
+  for (const auto& write : writes) {
+    for (const char* name : {"LINK", "DANGLING", "HARD"}) {
+      EXPECT_EQ(NumberOf([&] { write(name); }), 75) << name;
+    }
+    // Without a reader the FIFO does not even open (and never waits for one):
+    // not a regular file, as with a reader.
+    EXPECT_EQ(NumberOf([&] { write("FIFO"); }), 75);
+  }
+  EXPECT_EQ(Read("TARGET"), "precious");
+  EXPECT_FALSE(fs::exists(Path("NOWHERE")));
+  EXPECT_EQ(NumberOf([&] { files_.write_all(Path("DIR/NEW"), "x", refuse); }), 76);
+
+  files_.write_all(Path("NEW"), "fresh", refuse);
+  files_.write_all(Path("NEW"), "new", refuse);  // truncated once known to be plain
+  files_.append(Path("NEW"), "er", refuse);
+  files_.write_at(Path("NEW"), 0, "N", refuse);
+  EXPECT_EQ(Read("NEW"), "Newer");
+  files_.append(Path("LINK"), " still");
+  EXPECT_EQ(Read("TARGET"), "precious still");
+}
+
 }  // namespace
 }  // namespace yakka

@@ -151,5 +151,44 @@ TEST_F(CallerEscapesE2eTest, InTheChat) {
   ExpectNothingForbidden(written);
 }
 
+// Row 25 is the status bar's: cursor moves, clears, line feeds and wraps
+// from the caller stop above it, so the caller cannot fake the bar.
+TEST_F(CallerEscapesE2eTest, CallerTextNeverLandsOnTheStatusBar) {
+  auto door = h_.Start("/F");
+  h_.CallerSees("breaking in for a chat...");
+  h_.SysopSees(*door, "Minutes Left");
+  const std::string bar = door->screen()[24];
+  ASSERT_NE(bar.find(" Anna Caller from Lund at 2400 Baud"), std::string::npos) << bar;
+  h_.caller_.send("\x1b[25;1H- PAGING IS TURNED OFF -\r");
+  h_.caller_.send("\x1b[99;5Hfar down\x1b[s\r\x1b[u\x1b[24;1H\x1b[J\x1b[B\x1b[Bbelow\r");
+  h_.caller_.send("\x1b[24;70Hwraps past column 80\n\nfeeds\r");
+  h_.caller_.send("\x1b[1;1H\x1b[2Jcleared\x1b[24;1H\x1b[1J\x1b[25;1H\x1b[0KMARK\r");
+  h_.SysopSees(*door, "MARK");
+  // The clock on the bar may have moved on meanwhile; the rest may not.
+  const std::string now = door->screen()[24];
+  EXPECT_EQ(now.substr(0, 52), bar.substr(0, 52)) << door->screen_text();
+  EXPECT_NE(now.find("Minutes Left"), std::string::npos) << door->screen_text();
+  door->send_keys("Escape");
+  h_.ExpectEnded(*door);
+}
+
+// A string (OSC, DCS, ...) the caller opens and never ends hides nothing of
+// the sysop's and ends with the caller's line.
+TEST_F(CallerEscapesE2eTest, UnendedStringsHideNothingForLong) {
+  auto door = h_.Start("/F");
+  h_.CallerSees("breaking in for a chat...");
+  h_.caller_.send("\x1b]0;never ended");
+  h_.CallerSees("never ended");  // the door has taken it
+  door->send_literal("the sysop types on");
+  h_.SysopSees(*door, "the sysop types on");
+  h_.caller_.send("\x1bPdevice string");
+  h_.CallerSees("device string");
+  h_.caller_.send("\rthe next line shows\r");
+  h_.SysopSees(*door, "the next line shows");
+  EXPECT_EQ(door->screen_text().find("device string"), std::string::npos) << door->screen_text();
+  door->send_keys("Escape");
+  h_.ExpectEnded(*door);
+}
+
 }  // namespace
 }  // namespace yakka::test

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "tests/door_harness.h"
@@ -84,6 +85,14 @@ struct FileFault {
 
 void Link(const std::string& path, const std::string& target) { fs::create_symlink(target, path); }
 
+// Fills the file system of `dir` to its last block.
+void Fill(const std::string& dir) {
+  std::ofstream out(dir + "/filler", std::ios::binary);
+  const std::string block(4096, 'f');
+  while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+  }
+}
+
 // A fresh tmpfs over the system directory with the host files on it.
 bool MountSystem(DoorHarness& h, std::unique_ptr<ScratchMount>& mount, const std::string& size) {
   fs::remove_all(h.system_dir_);
@@ -118,23 +127,29 @@ TEST(FaultsE2eTest, EveryWrittenFileEndsTheDoorThroughTheErrorHandler) {
          Link(h.system_dir_ + "/full.cap", "/dev/full");
          return true;
        }},
-      {"YAKKA.RSN on a full device", Flow::kReason, 61,
-       [](DoorHarness& h, auto&) {
-         h.dir_.write("ra/YAKKA.CTL", "REASON\r\n");
-         Link(h.system_dir_ + "/YAKKA.RSN", "/dev/full");
-         return true;
-       }},
+      // The door makes YAKKA.RSN and MSGTMP itself and refuses a link in
+      // their place, so the file system itself is full.
+      {"YAKKA.RSN on a full file system", Flow::kReason, 61,
+       [](DoorHarness& h, std::unique_ptr<ScratchMount>& mount) {
+         h.host_.control_file = "REASON\r\nLOGFILE " + h.node_dir_ + "/YAKKA.LOG\r\n";
+         return MountSystem(h, mount, "1m");
+       },
+       [](DoorHarness& h, ScratchMount*) { Fill(h.system_dir_); }},
       {"YAKKA.RSN on a read-only file system", Flow::kReason, 75,
        [](DoorHarness& h, std::unique_ptr<ScratchMount>& mount) {
          h.host_.control_file = "REASON\r\nLOGFILE " + h.node_dir_ + "/YAKKA.LOG\r\n";
          return MountSystem(h, mount, "1m") && mount->make_read_only();
        }},
-      {"MSGTMP on a full device", Flow::kMessageLine, 61,
-       [](DoorHarness& h, auto&) {
-         Link(h.node_dir_ + "/MSGTMP", "/dev/full");
+      {"MSGTMP on a full file system", Flow::kMessageLine, 61,
+       [](DoorHarness& h, std::unique_ptr<ScratchMount>& mount) {
          fs::create_directories(h.system_dir_ + "/msgbase");
+         fs::remove_all(h.node_dir_);
+         mount = std::make_unique<ScratchMount>(h.node_dir_, "1m");
+         if (!mount->mounted()) return false;
+         h.host_.write(h.system_dir_, h.node_dir_);
          return true;
-       }},
+       },
+       [](DoorHarness& h, ScratchMount*) { Fill(h.node_dir_); }},
       {"message base in a missing directory", Flow::kMessage, 76,
        [](DoorHarness&, auto&) { return true; }},
       {"message base on a full file system", Flow::kMessage, 61,

@@ -99,13 +99,16 @@ class FkeysE2eTest : public ::testing::Test {
   }
   // The sysop presses an F-key; `answer` goes to the *V question, typed by
   // the caller, or by the sysop when empty.
-  std::vector<std::string> RunKey(const std::string& key, const std::string& answer) {
+  std::vector<std::string> RunKey(const std::string& key, const std::string& answer, bool asks = true) {
     caller_.clear_received();
     door_->send_keys(key);
-    CallerSees(kParameter);
-    if (answer.empty()) {
+    if (!asks) {
+      // No question: straight on to the program.
+    } else if (answer.empty()) {
+      CallerSees(kParameter);
       door_->send_keys("Enter");
     } else {
+      CallerSees(kParameter);
       caller_.send(answer + "\r");
     }
     CallerSees(kNotice);
@@ -201,6 +204,59 @@ TEST_F(FkeysE2eTest, HostileNameAndAnswerRunNoCommand) {
   door_->send_keys("Escape");
   EXPECT_EQ(door_->wait_exit(), 0) << door_->screen_text();
   EXPECT_FALSE(std::filesystem::exists(dir_.file("node/M")));
+}
+
+// Inside $(...) and backquotes the shell's quoting starts over, so quotes
+// the door might put around a value would not hold there: the name and the
+// answer come to the shell as data and stay data at any depth.
+TEST_F(FkeysE2eTest, ValuesInsideCommandSubstitutionsStayData) {
+  const std::string hostile = "$(touch${IFS}PWNED)";
+  host_.caller.full_name = hostile;
+  const std::string args = "sh " + dir_.file("args.sh");
+  const std::string keys[] = {
+      args + " \"$(echo \"*U\")\"",
+      args + " \"`echo *U`\"",
+      args + " `echo \"*U\"`",
+      args + " \"$(echo \"*V\")\"",
+      args + " \"`echo *V`\"",
+      args + " `echo \"*V\"`",
+      args + " \"'*U'\" '\"*V\"'",
+      // What a second shell level is handed: the name as it is, for that
+      // shell to read as code; the door cannot help it.
+      args + " -c \"args.sh *U\"",
+      // A second level that takes the values as its arguments is safe.
+      "sh -c '" + args + " \"$@\"' sh *U",
+      args + " *U *V",
+  };
+  host_.control_file.clear();
+  for (int i = 0; i < 10; ++i) host_.control_file += "FKEY " + std::to_string(i + 1) + " " + keys[i] + "\r\n";
+  Start();
+  const struct {
+    const char* key;
+    bool asks;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"F1", false, {hostile}},
+      {"F2", false, {hostile}},
+      {"F3", false, {hostile}},
+      {"F4", true, {hostile}},
+      {"F5", true, {hostile}},
+      {"F6", true, {hostile}},
+      {"F7", true, {"'" + hostile + "'", "\"" + hostile + "\""}},
+      {"F8", false, {"-c", "args.sh " + hostile}},
+      {"F9", false, {hostile}},
+      {"F10", true, {hostile, hostile}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(RunKey(c.key, hostile, c.asks), c.expected);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("node/PWNED")));
+  }
+  door_->send_keys("Escape");
+  EXPECT_EQ(door_->wait_exit(), 0) << door_->screen_text();
+  // The log shows the values as a shell would read them, each quoted.
+  const std::string log = dir_.read("ra/YAKKA.LOG");
+  EXPECT_NE(log.find("Executing: " + args + " '" + hostile + "' '" + hostile + "'\r\n"), std::string::npos) << log;
 }
 
 // Before the prompt after a command: a line end only where the program

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "common/command_runner.h"
+#include "door/chat/shell_position.h"
 
 namespace yakka {
 namespace {
+
+using Place = ShellPosition::Place;
 
 // Characters /bin/sh takes as plain data anywhere in a word. '=' is not
 // among them (a first word with it would be an assignment), nor '~' or '#'.
@@ -16,6 +19,75 @@ bool PlainWordCharacter(char c) {
   return plain.find(c) != std::string_view::npos;
 }
 
+bool Digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// No argument and no shell word can hold a NUL.
+std::string WithoutNul(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\0') out += c;
+  }
+  return out;
+}
+
+// Calls `word` for each blank-separated word of `text` and `blanks` for
+// each run of blanks between them, in order.
+template <typename Word, typename Blanks>
+void ForEachWord(std::string_view text, Word word, Blanks blanks) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end_of_blanks = text.find_first_not_of(' ', at);
+    if (end_of_blanks != at) {
+      blanks(text.substr(at, (end_of_blanks == std::string_view::npos ? text.size() : end_of_blanks) - at));
+      if (end_of_blanks == std::string_view::npos) return;
+      at = end_of_blanks;
+    }
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    word(text.substr(at, end - at));
+    at = end;
+  }
+}
+
+// --- The line /bin/sh runs.
+
+// A reference to the next positional parameter, which gets `value`.
+std::string Reference(FkeyCommand::ShellLine& line, std::string_view value) {
+  line.arguments.emplace_back(value);
+  return "${" + std::to_string(line.arguments.size()) + "}";
+}
+
+std::string ValueForShell(FkeyCommand::ShellLine& line, const std::string& value,
+                          FkeyCommand::Words words, Place place) {
+  // Numbers the door makes go in as written: they are data in any place,
+  // and arithmetic in the sysop's text keeps working on them.
+  if (Digits(value)) return value;
+  switch (place) {
+    case Place::kDoubleQuoted:
+    case Place::kArithmetic:
+      return Reference(line, value);
+    case Place::kSingleQuoted:
+      // Out of the sysop's quotes for the reference, then back in.
+      return "'\"" + Reference(line, value) + "\"'";
+    case Place::kWords:
+      break;
+  }
+  if (words == FkeyCommand::Words::kWhole) return "\"" + Reference(line, value) + "\"";
+  std::string out;
+  ForEachWord(
+      value, [&](std::string_view word) { out += "\"" + Reference(line, word) + "\""; },
+      [&](std::string_view blanks) { out += blanks; });
+  return out;
+}
+
+// --- The line as the log shows it.
+
 // A word as it is when it is plain, quoted otherwise, so ordinary names and
 // numbers read in the log as the sysop wrote them.
 std::string Word(std::string_view word) {
@@ -24,49 +96,9 @@ std::string Word(std::string_view word) {
   return plain ? std::string(word) : ShellQuote(std::string(word));
 }
 
-std::string BlankSeparatedWords(std::string_view text) {
-  std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == ' ') {
-      out += ' ';
-      ++at;
-      continue;
-    }
-    size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    out += Word(text.substr(at, end - at));
-    at = end;
-  }
-  return out;
-}
-
-// Where the sysop's text stands for /bin/sh at the point a value goes in.
-struct ShellContext {
-  enum { kPlain, kSingleQuoted, kDoubleQuoted } quoting = kPlain;
-  bool escaped = false;  // a backslash waits for its character
-
-  void take(std::string_view text) {
-    for (char c : text) {
-      if (quoting == kSingleQuoted) {
-        if (c == '\'') quoting = kPlain;
-      } else if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '\'' && quoting == kPlain) {
-        quoting = kSingleQuoted;
-      } else if (c == '"') {
-        quoting = quoting == kPlain ? kDoubleQuoted : kPlain;
-      }
-    }
-  }
-};
-
 std::string Escaped(std::string_view value, std::string_view special, std::string_view escape) {
   std::string out;
   for (char c : value) {
-    if (c == '\0') continue;  // no shell word can hold it
     if (special.find(c) != std::string_view::npos) {
       out += escape;
       if (escape == "\\") out += c;
@@ -77,26 +109,19 @@ std::string Escaped(std::string_view value, std::string_view special, std::strin
   return out;
 }
 
-// `value` as data in `context`: inside the sysop's own quotes it stays one
-// piece of the quoted word; outside them it becomes quoted words.
-std::string AsData(std::string_view value, FkeyCommand::Words words, ShellContext& context) {
+std::string ValueForLog(const std::string& value, FkeyCommand::Words words, Place place) {
+  switch (place) {
+    case Place::kSingleQuoted: return Escaped(value, "'", "'\\''");
+    case Place::kDoubleQuoted: return Escaped(value, "\\\"$`", "\\");
+    case Place::kArithmetic: return value;
+    case Place::kWords: break;
+  }
+  if (words == FkeyCommand::Words::kWhole) return Word(value);
   std::string out;
-  if (context.escaped) {
-    // The backslash meant the code's "*"; a backslash-newline vanishes in
-    // /bin/sh, so it cannot escape the quoting that follows.
-    out += '\n';
-    context.escaped = false;
-  }
-  switch (context.quoting) {
-    case ShellContext::kSingleQuoted:
-      return out + Escaped(value, "'", "'\\''");
-    case ShellContext::kDoubleQuoted:
-      return out + Escaped(value, "\\\"$`", "\\");
-    case ShellContext::kPlain:
-      break;
-  }
-  const std::string clean = Escaped(value, "", "");
-  return out + (words == FkeyCommand::Words::kAtBlanks ? BlankSeparatedWords(clean) : Word(clean));
+  ForEachWord(
+      value, [&](std::string_view word) { out += Word(word); },
+      [&](std::string_view blanks) { out += blanks; });
+  return out;
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -135,19 +160,38 @@ bool FkeyCommand::put(char code, std::string_view value, Words words) {
   return false;
 }
 
-std::string FkeyCommand::shell_text() const {
+// Both renderings walk the pieces alike: the sysop's text as written, each
+// value through `render` for the place it lands in.
+template <typename Render>
+std::string FkeyCommand::join(Render render) const {
   std::string out;
-  ShellContext context;
+  ShellPosition position;
   for (const Piece& piece : pieces_) {
     if (piece.from_sysop) {
       out += piece.text;
-      context.take(piece.text);
-    } else {
-      out += AsData(piece.text, piece.words, context);
+      position.take(piece.text);
+      continue;
     }
+    if (position.escaping()) {
+      // The backslash meant the code's "*". A backslash-newline vanishes in
+      // /bin/sh, so it cannot escape what the value puts in.
+      out += '\n';
+      position.drop_escape();
+    }
+    out += render(WithoutNul(piece.text), piece.words, position.place());
   }
   return out;
 }
+
+FkeyCommand::ShellLine FkeyCommand::shell_line() const {
+  ShellLine line;
+  line.script = join([&](const std::string& value, Words words, Place place) {
+    return ValueForShell(line, value, words, place);
+  });
+  return line;
+}
+
+std::string FkeyCommand::logged_text() const { return join(ValueForLog); }
 
 FkeyCommand FkeyCommandFor(std::string_view sysop_text, const DoorState& state) {
   using Words = FkeyCommand::Words;

@@ -1,10 +1,14 @@
 // The command line of an F-key: the sysop's text with the caller's data
 // put in for the codes *A *B *P *S *T *U and *V (either case, the first
 // occurrence of each). The line runs through /bin/sh, and names and the *V
-// answer come from outside, so every value is put in as shell data: it can
-// never end a quote, start a command or expand. Codes are looked for only
-// in the sysop's own text, never inside a value already put in, so a name
-// holding "*V" is the caller's name and nothing else.
+// answer come from outside, so values never become part of the text the
+// shell parses: each one is a positional parameter, and the text holds only
+// a reference to it ("${1}"), quoted to suit the place the sysop put the
+// code. Inside $(...) or backquotes quoting starts over, which is why
+// quoting the value itself cannot be made safe there; a reference stays data
+// however deep it sits. Codes are looked for only in the sysop's own text,
+// never inside a value already put in, so a name holding "*V" is the
+// caller's name and nothing else.
 #pragma once
 
 #include <string>
@@ -24,6 +28,12 @@ class FkeyCommand {
     kWhole,     // one argument, blanks and all
   };
 
+  // What /bin/sh gets: `script` for -c, `arguments` as $1, $2, ...
+  struct ShellLine {
+    std::string script;
+    std::vector<std::string> arguments;
+  };
+
   explicit FkeyCommand(std::string_view sysop_text);
 
   // True when the sysop's text still holds `code` ('A' .. 'V', either case
@@ -33,8 +43,12 @@ class FkeyCommand {
   // nothing changed) when there is none.
   bool put(char code, std::string_view value, Words words);
 
-  // The line for /bin/sh.
-  std::string shell_text() const;
+  // The line to run.
+  ShellLine shell_line() const;
+  // The line as the log and the sysop's screen show it: the values written
+  // in, plain words as they are and anything else shell-quoted, so it reads
+  // like the command it stands for.
+  std::string logged_text() const;
 
  private:
   struct Piece {
@@ -42,6 +56,9 @@ class FkeyCommand {
     bool from_sysop;
     Words words;
   };
+  template <typename Render>
+  std::string join(Render render) const;
+
   std::vector<Piece> pieces_;
 };
 

@@ -26,11 +26,13 @@ class FkeyCommandTest : public ::testing::Test {
     state_.caller.time_total = 60;
   }
 
-  // The arguments /bin/sh gives the program, one a line.
-  std::vector<std::string> Arguments(const std::string& command) {
+  // The arguments /bin/sh gives printf, one a line, for the sysop's
+  // `text` in front of which the test puts the program.
+  std::vector<std::string> Arguments(const FkeyCommand& command) {
     test::FakeConsole console;
     const std::string out = dir_.file("args");
-    RunCommand(console, "printf '%s\\n' " + command + " >" + out);
+    const FkeyCommand::ShellLine line = command.shell_line();
+    RunCommand(console, "printf '%s\\n' " + line.script + " >" + out, line.arguments);
     std::vector<std::string> args;
     const std::string text = dir_.read("args");
     for (size_t at = 0; at < text.size();) {
@@ -61,10 +63,10 @@ TEST_F(FkeyCommandTest, CodesInEitherCaseFirstOccurrenceOnly) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FkeyCommandFor(c.text, state_).shell_text(), c.expected) << c.text;
+    EXPECT_EQ(FkeyCommandFor(c.text, state_).logged_text(), c.expected) << c.text;
   }
   state_.run.ansi = false;
-  EXPECT_EQ(FkeyCommandFor("*A", state_).shell_text(), "0");
+  EXPECT_EQ(FkeyCommandFor("*A", state_).logged_text(), "0");
 }
 
 TEST_F(FkeyCommandTest, ValuesAreNeverTakenForCodes) {
@@ -72,74 +74,119 @@ TEST_F(FkeyCommandTest, ValuesAreNeverTakenForCodes) {
   FkeyCommand command = FkeyCommandFor("x *U *T", state_);
   EXPECT_FALSE(command.contains('V'));
   EXPECT_FALSE(command.put('V', "answer", Words::kWhole));
-  EXPECT_EQ(command.shell_text(), "x Ann '*V' '*T' 40");
+  EXPECT_EQ(command.logged_text(), "x Ann '*V' '*T' 40");
 }
 
 TEST_F(FkeyCommandTest, AnswerPutInForTheFirstV) {
   FkeyCommand command = FkeyCommandFor("x *v *V", state_);
   EXPECT_TRUE(command.contains('V'));
   EXPECT_TRUE(command.put('V', "two words", Words::kWhole));
-  EXPECT_EQ(command.shell_text(), "x 'two words' *V");
+  EXPECT_EQ(command.logged_text(), "x 'two words' *V");
 }
 
 TEST_F(FkeyCommandTest, NamesSpanWordsAnswersStayOne) {
   FkeyCommand command = FkeyCommandFor("*U *T *S", state_);
   command.put('V', "unused", Words::kWhole);
-  EXPECT_EQ(Arguments(command.shell_text()),
+  EXPECT_EQ(Arguments(command),
             (std::vector<std::string>{"Anna", "Caller", "40", "Joe", "Sysop"}));
 }
 
+std::vector<std::string> BlankSeparated(const std::string& value) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at <= value.size();) {
+    size_t end = value.find(' ', at);
+    if (end == std::string::npos) end = value.size();
+    if (end > at) words.push_back(value.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
 // A caller names themselves, or answers *V, so as to run a command of their
-// own: whatever the quoting around the code, it stays data.
+// own: whatever the quoting around the code, however deep inside command
+// substitutions, it stays data and arrives whole.
 TEST_F(FkeyCommandTest, HostileNamesAndAnswersRunNothing) {
   const std::string mark = dir_.file("MARK");
   const std::string hostile[] = {
       "x;touch " + mark,
       "$(touch " + mark + ")",
+      "$(touch${IFS}" + mark + ")",
       "`touch " + mark + "`",
       "'; touch " + mark + "; '",
       "\"; touch " + mark + "; \"",
+      "\"$(touch " + mark + ")\"",
+      "')\"$(touch " + mark + ")\"('",
       "a|touch " + mark,
       "a&&touch " + mark + "&",
       "\\'$(touch " + mark + ")\\",
+      "}$(touch " + mark + "){",
       "a\nb\ttouch " + mark,
       "~ #x >" + mark,
       "PATH=x",
   };
-  for (const std::string& value : hostile) {
-    SCOPED_TRACE(value);
-    state_.caller.full_name = value;
-    std::vector<std::string> words;
-    for (size_t at = 0; at <= value.size();) {
-      size_t end = value.find(' ', at);
-      if (end == std::string::npos) end = value.size();
-      if (end > at) words.push_back(value.substr(at, end - at));
-      at = end + 1;
+  // What printf gets for a value.
+  enum class Arrives { kWords, kWhole, kBracketed, kAfterIts, kUnchecked };
+  const struct {
+    const char* text;  // with CODE for *U or *V
+    Arrives arrives;
+  } texts[] = {
+      {"CODE", Arrives::kWords},
+      {"\"[CODE]\"", Arrives::kBracketed},
+      {"'[CODE]'", Arrives::kBracketed},
+      {"\\CODE", Arrives::kWords},
+      {"\"it's CODE\"", Arrives::kAfterIts},
+      {"\"$(printf %s \"CODE\")\"", Arrives::kWhole},
+      {"\"`printf %s \"CODE\"`\"", Arrives::kWhole},
+      {"`printf '%s\\n' \"CODE\"`x", Arrives::kUnchecked},  // the shell splits the output again
+      {"$(printf %s 'CODE')", Arrives::kUnchecked},
+      {"\"$(printf %s \"$(printf %s 'CODE')\")\"", Arrives::kWhole},
+      // echo makes its own of backslashes: only that nothing runs counts.
+      {"\"$(echo \"CODE\")\"", Arrives::kUnchecked},
+      {"\"`echo CODE`\"", Arrives::kUnchecked},
+      {"`echo \"CODE\"`", Arrives::kUnchecked},
+      {"\"${UNSET:-CODE}\"", Arrives::kWhole},
+      // A second level the sysop makes safe by handing the values on as
+      // arguments, not as text.
+      {"\"$(sh -c 'printf %s \"$1\"' sh \"CODE\")\"", Arrives::kWhole},
+  };
+  for (const auto& t : texts) {
+    for (const std::string& value : hostile) {
+      for (const char* code : {"*U", "*V"}) {
+        std::string text = t.text;
+        text.replace(text.find("CODE"), 4, code);
+        SCOPED_TRACE(text + " with " + value);
+        state_.caller.full_name = value;
+        FkeyCommand command = FkeyCommandFor(text, state_);
+        state_.caller.full_name = "Anna Caller";
+        // An answer is one argument where a name is split at its blanks.
+        if (code[1] == 'V') {
+          ASSERT_TRUE(command.put('V', value, Words::kWhole));
+        }
+        const std::vector<std::string> args = Arguments(command);
+        std::vector<std::string> expected;
+        switch (t.arrives) {
+          case Arrives::kWords:
+            expected = code[1] == 'U' ? BlankSeparated(value) : std::vector<std::string>{value};
+            break;
+          case Arrives::kWhole: expected = {value}; break;
+          case Arrives::kBracketed: expected = {"[" + value + "]"}; break;
+          case Arrives::kAfterIts: expected = {"it's " + value}; break;
+          case Arrives::kUnchecked: break;
+        }
+        // printf gives an argument with a line break on two lines.
+        if (t.arrives != Arrives::kUnchecked && value.find('\n') == std::string::npos) {
+          EXPECT_EQ(args, expected) << command.shell_line().script;
+        }
+        EXPECT_FALSE(std::filesystem::exists(mark)) << command.shell_line().script;
+      }
     }
-    // Outside quotes, inside the sysop's double quotes and single quotes,
-    // and after a backslash.
-    FkeyCommand command = FkeyCommandFor("*U *V \"[*u]\" '[*T]' \\*s", state_);
-    state_.caller.full_name = "Anna Caller";
-    ASSERT_TRUE(command.put('V', value, Words::kWhole));
-    std::vector<std::string> expected = words;
-    expected.push_back(value);
-    expected.push_back("[*u]");  // the first *U is taken
-    expected.push_back("[40]");
-    expected.push_back("Joe");
-    expected.push_back("Sysop");
-    const std::vector<std::string> args = Arguments(command.shell_text());
-    // printf gives an argument with a line break on two lines.
-    if (value.find('\n') == std::string::npos) {
-      EXPECT_EQ(args, expected) << command.shell_text();
-    }
-    EXPECT_FALSE(std::filesystem::exists(mark)) << command.shell_text();
   }
 }
 
 TEST_F(FkeyCommandTest, ValuesInsideTheSysopsQuotesStayThere) {
   state_.caller.full_name = "O'Brien \"Bob\" $HOME";
   FkeyCommand command = FkeyCommandFor("\"<*U>\" '<*S>' \\*T", state_);
-  EXPECT_EQ(Arguments(command.shell_text()),
+  EXPECT_EQ(Arguments(command),
             (std::vector<std::string>{"<O'Brien \"Bob\" $HOME>", "<Joe Sysop>", "40"}));
 }
 

@@ -46,11 +46,13 @@ void AskParameter(Terminal& terminal, FkeyCommand& command) {
 
 // The command on the sysop's terminal, with the drop file written before
 // and read again after it. The local screen comes back as it was.
-void Execute(Terminal& terminal, const std::string& command) {
+void Execute(Terminal& terminal, const FkeyCommand& fkey) {
   DoorState& state = terminal.state();
   const DoorServices& services = terminal.services();
   Console& console = terminal.console();
 
+  const std::string command = fkey.logged_text();
+  const FkeyCommand::ShellLine shell = fkey.shell_line();
   const SavedScreen saved = SaveScreen(console.screen());
   const std::string header = std::string(kBright) + kClear + "Executing: " + kNormal;
   console.write(header + command + kLineEnd + kLineEnd);
@@ -64,7 +66,7 @@ void Execute(Terminal& terminal, const std::string& command) {
   StaysHandedOver handed_over;
   {
     LineHandedOver line(terminal.services().line);
-    RunCommand(handed_over, command);  // a failing command shows its own complaint
+    RunCommand(handed_over, shell.script, shell.arguments);  // a failing command shows its own complaint
   }
   TakeCallerRecord(state, RereadExitInfo(*services.files, state.caller));
   BuildAbbreviationTable(state, *services.files, *services.clock);
@@ -107,11 +109,11 @@ void RunFunctionKey(Terminal& terminal, ChatSession& session, int number) {
   } else {
     FkeyCommand command = FkeyCommandFor(text, state);
     AskParameter(terminal, command);
-    const std::string line = command.shell_text();
     const DoorServices& services = terminal.services();
-    WriteLogLine(*services.files, state.settings.log_file, *services.clock, kExecutingLogText + line);
+    WriteLogLine(*services.files, state.settings.log_file, *services.clock,
+                 kExecutingLogText + command.logged_text());
     SendSystemLine(terminal, state.bbs.fkey_notice);
-    Execute(terminal, line);
+    Execute(terminal, command);
     // The command may have changed the caller's time.
     terminal.draw_status_bar();
   }

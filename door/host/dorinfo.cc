@@ -64,6 +64,8 @@ std::string EncodeDorinfo(const DorinfoFields& fields) {
   return text;
 }
 
-DorinfoLine ReadDorinfo(const Files& files) { return DecodeDorinfo(files.read_lines(kDorinfoName)); }
+// Only the first five lines are used, so only they are read: the file may
+// be anything the BBS (or someone else) left there, of any size.
+DorinfoLine ReadDorinfo(const Files& files) { return DecodeDorinfo(files.read_first_lines(kDorinfoName, 5)); }
 
 }  // namespace yakka

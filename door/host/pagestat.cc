@@ -10,7 +10,7 @@ int DecodePageStat(const std::vector<std::string>& lines) {
 
 int ReadPageStat(const Files& files, std::string_view path) {
   if (!files.exists(path)) return kDefaultPageStatus;
-  return DecodePageStat(files.read_lines(path));
+  return DecodePageStat(files.read_first_lines(path, 1));  // only the first line counts
 }
 
 }  // namespace yakka

@@ -14,10 +14,12 @@ void WriteReasonFile(const Files& files, const std::string& path, const LocalTim
                      const CallerInfo& caller, std::string_view reason) {
   const std::string record =
       EncodeReasonRecord(ReasonHeadline(now, caller), std::string(" Reason for chat: ") += reason);
+  // The record goes where the viewer reads it, never through a link put in
+  // its place.
   if (files.exists(path)) {
-    files.write_at(path, 0, record);
+    files.write_at(path, 0, record, Files::Links::kRefuse);
   } else {
-    files.write_all(path, record);
+    files.write_all(path, record, Files::Links::kRefuse);
   }
 }
 

@@ -16,6 +16,10 @@ namespace {
 // What a caller's terminal sends for its Backspace key.
 constexpr uint8_t kDelete = 127;
 
+// The message file and its scratch file hold the caller's text: made here
+// afresh, never written through a link planted under their names.
+constexpr Files::Links kFresh = Files::Links::kRefuse;
+
 constexpr std::string_view kRuler =
     "    0---------1---------2---------3---------4---------5---------6---------7";
 
@@ -57,7 +61,7 @@ class LineEditor {
     terminal_.send(std::string(kLineEnd) + terminal_.colour(10, 0) +
                    "Enter a empty-line or press Esc for options." + kLineEnd + kLineEnd +
                    terminal_.colour(15, 0) + std::string(kRuler));
-    files_.write_all(file_, "");
+    files_.write_all(file_, "", kFresh);
     for (;;) {
       type_lines();
       for (;;) {
@@ -131,7 +135,7 @@ class LineEditor {
   }
 
   void write_line(const std::string& line) {
-    files_.append(file_, line + kLineEnd);
+    files_.append(file_, line + kLineEnd, kFresh);
     ++line_number_;
   }
 
@@ -175,8 +179,8 @@ class LineEditor {
     for (size_t i = 0; i < lines.size(); ++i) {
       if (static_cast<int64_t>(i + 1) != number) kept += lines[i] + kLineEnd;
     }
-    files_.write_all(scratch_, kept);
-    files_.write_all(file_, files_.read_all(scratch_));
+    files_.write_all(scratch_, kept, kFresh);
+    files_.write_all(file_, files_.read_all(scratch_), kFresh);
     files_.remove(scratch_);
     --line_number_;
     terminal_.send(std::string(kLineEnd) + terminal_.colour(12, 0) + "Line deleted...");

@@ -37,6 +37,11 @@ TEST_F(EventLogTest, StampedTrimmedLinesAppendAcrossRuns) {
             "+ 09:00:05  Reason for chat: hello\r\n");
 }
 
+TEST_F(EventLogTest, LineEndsInAValueStayOnTheEventsLine) {
+  WriteLogLine(files_, dir_.file("YAKKA.LOG"), clock_, "Anna\r\n+ 12:00:00  YAKKA\rFinished\n detected in YAKKA\r\n");
+  EXPECT_EQ(dir_.read("YAKKA.LOG"), "+ 14:07:22  Anna  + 12:00:00  YAKKA Finished  detected in YAKKA\r\n");
+}
+
 TEST_F(EventLogTest, LogFileElsewhereAndMissingDirectory) {
   std::filesystem::create_directory(dir_.file("logs"));
   WriteLogLine(files_, dir_.file("logs/door.log"), clock_, "YAKKA Finished");

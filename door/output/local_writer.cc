@@ -39,6 +39,9 @@ void WriteLines(Console& console, std::string_view text) {
   while ((cr = text.find('\r')) != std::string_view::npos) {
     const int noted_row = console.screen().cursor_row();
     WriteRaw(console, text.substr(0, cr));
+    // A sequence a caller never finished ends with the line, so the next
+    // line is drawn whatever came before.
+    console.ansi().end_sequence();
     EndLine(console, noted_row);
     text.remove_prefix(cr + 1);
     while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
@@ -68,10 +71,16 @@ void ClearTextArea(Console& console) {
 }
 
 void LocalWrite(Console& console, std::string_view text) {
+  // Cursor moves in the text (a caller's among them) stop above the status
+  // bar, so nothing but the bar is ever drawn on its row.
+  AnsiInterpreter& ansi = console.ansi();
+  const int last_row = ansi.last_row();
+  ansi.set_last_row(kTextAreaRows);
   SplitAtClears(console, text, "\f", [&](std::string_view part) {
     SplitAtClears(console, part, kClearScreen,
                   [&](std::string_view piece) { WriteLines(console, piece); });
   });
+  ansi.set_last_row(last_row);
 }
 
 }  // namespace yakka

@@ -15,7 +15,8 @@ inline constexpr int kTextAreaRows = 24;
 // Writes `text` on the local screen only. Form feeds and ESC[2J clear the
 // text area; a carriage return (with the line feeds right after it) ends the
 // line, scrolling rows 1 to 24 when it ends on row 24; code 255 shows as a
-// blank.
+// blank. No cursor move, line feed or clear in the text reaches row 25, and
+// a sequence left open ends with the line.
 void LocalWrite(Console& console, std::string_view text);
 
 // Blanks rows 1 to 24 in the current local colour and homes the cursor.

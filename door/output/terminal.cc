@@ -150,6 +150,9 @@ std::optional<Key> Terminal::local_key() {
   console_looked_ms_ = now;
   std::optional<Key> key = console().read_key();
   if (key) {
+    // What the sysop does next is drawn, not swallowed by a sequence the
+    // caller left open.
+    console().ansi().end_sequence();
     last_source_ = Source::kConsole;
     flush_when_caught_up();
   }

@@ -1,6 +1,9 @@
 // The console's ANSI interpreter on an 80 x 25 buffer: any bytes, written
 // whole and cut into pieces at the points the input's first byte picks.
 // A sequence split across writes must come out as if written at once.
+#include <algorithm>
+#include <cstddef>
+
 #include "common/ansi_interpreter.h"
 #include "common/cell_buffer.h"
 #include "fuzz/fuzz_target.h"
@@ -40,4 +43,17 @@ YAKKA_FUZZ_TARGET(ansi_interpreter) {
   FUZZ_CHECK(whole_screen.cursor_col() == pieces_screen.cursor_col());
   FUZZ_CHECK(whole.attr() == pieces.attr());
   FUZZ_CHECK(whole_bells == piece_bells);
+
+  // Held above row 25, nothing the bytes do reaches it.
+  yakka::CellBuffer held_screen;
+  held_screen.put_text(yakka::kScreenRows, 1, "status", 0x1F);
+  const yakka::ScreenCopy before = held_screen.save();
+  yakka::AnsiInterpreter held(held_screen);
+  held.set_last_row(yakka::kScreenRows - 1);
+  held.write(data);
+  FUZZ_CHECK(held_screen.cursor_row() < yakka::kScreenRows);
+  const yakka::ScreenCopy after = held_screen.save();
+  const size_t last_row = 2 * (yakka::kScreenRows - 1) * yakka::kScreenCols;
+  FUZZ_CHECK(std::equal(before.begin() + static_cast<std::ptrdiff_t>(last_row), before.end(),
+                        after.begin() + static_cast<std::ptrdiff_t>(last_row)));
 }
