@@ -81,6 +81,19 @@ void CellBuffer::set_cursor(int row, int col) {
   cursor_col_ = std::clamp(col, 1, kScreenCols);
 }
 
+void CellBuffer::copy_from(const CellBuffer& other) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const auto from = other.cells_.begin() + (row - 1) * kScreenCols;
+    const auto to = cells_.begin() + (row - 1) * kScreenCols;
+    if (std::equal(from, from + kScreenCols, to)) continue;
+    std::copy(from, from + kScreenCols, to);
+    changed(row, row);
+  }
+  cursor_row_ = other.cursor_row_;
+  cursor_col_ = other.cursor_col_;
+  cursor_shape_ = other.cursor_shape_;
+}
+
 ScreenCopy CellBuffer::save() const {
   ScreenCopy copy;
   for (size_t i = 0; i < cells_.size(); ++i) {

@@ -58,6 +58,10 @@ class CellBuffer {
 
   ScreenCopy save() const;
   void restore(const ScreenCopy& copy);
+  // Becomes what `other` shows, cursor included. Rows that differ count as
+  // changed here, so a renderer of this buffer stays right whatever the
+  // generations of `other` are (a copy assignment would take them over).
+  void copy_from(const CellBuffer& other);
 
   // The characters of one row as bytes (for tests and dumps).
   std::string row_text(int row) const;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +51,16 @@ void ResetSignalsForChild() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// In the child: `fd` becomes its controlling terminal and its standard
+// input, output and error, in a session of its own, so that job control
+// and a hang-up reach the program as on a terminal of its own.
+void UseTerminal(int fd) {
+  setsid();
+  ioctl(fd, TIOCSCTTY, 0);
+  for (int target = 0; target <= 2; ++target) dup2(fd, target);
+  if (fd > 2) ::close(fd);
+}
+
 // Forks and execs argv[0] with `argv`; the exit status, 128 + the signal
 // that ended it, or -1 when it could not be started. A close-on-exec pipe
 // tells a failed exec from a program that ran.
@@ -57,11 +68,13 @@ int Spawn(TerminalHandOver& terminal, const std::vector<const char*>& argv) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   terminal.suspend();
+  const int program_tty = terminal.program_terminal();
   InteractiveSignalsIgnored ignored;
   pid_t pid = fork();
   if (pid == 0) {
     ::close(report[0]);
     ResetSignalsForChild();
+    if (program_tty >= 0) UseTerminal(program_tty);
     execv(argv[0], const_cast<char* const*>(argv.data()));
     int err = errno;
     ssize_t n = ::write(report[1], &err, sizeof err);
@@ -116,6 +129,61 @@ int RunShell(TerminalHandOver& terminal) {
     if (status != -1) return status;
   }
   return Spawn(terminal, {"/bin/sh", nullptr});
+}
+
+bool StartDetached(const std::string& command,
+                   const std::vector<std::pair<std::string, std::string>>& variables,
+                   const std::function<void(const std::string&)>& failed) {
+  if (command.find('\0') != std::string::npos) {
+    failed("the command holds a NUL");
+    return false;
+  }
+  // Two forks, so the program never waits for the command and no process
+  // is left unreaped: the middle one ends at once, the watcher below it
+  // goes to init and reports the command's end.
+  const pid_t middle = fork();
+  if (middle < 0) {
+    failed(std::string("cannot start a process: ") + std::strerror(errno));
+    return false;
+  }
+  if (middle == 0) {
+    ResetSignalsForChild();
+    setsid();  // the door's terminal hanging up must not end the command
+    close_range(3, ~0U, 0);
+    const pid_t watcher = fork();
+    if (watcher != 0) _exit(watcher < 0 ? 1 : 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      for (int target = 0; target <= 2; ++target) dup2(null, target);
+      if (null > 2) ::close(null);
+      for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (child < 0) {
+      failed(std::string("cannot start a process: ") + std::strerror(errno));
+      _exit(1);
+    }
+    int wstatus = 0;
+    pid_t done;
+    do done = waitpid(child, &wstatus, 0);
+    while (done < 0 && errno == EINTR);
+    if (done == child && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) != 0)
+      failed("exit status " + std::to_string(WEXITSTATUS(wstatus)));
+    else if (done == child && WIFSIGNALED(wstatus))
+      failed("ended by signal " + std::to_string(WTERMSIG(wstatus)));
+    _exit(0);
+  }
+  int wstatus = 0;
+  pid_t done;
+  do done = waitpid(middle, &wstatus, 0);
+  while (done < 0 && errno == EINTR);
+  if (done != middle || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+    failed("cannot start a process");
+    return false;
+  }
+  return true;
 }
 
 std::string ShellQuote(const std::string& text) {

@@ -106,17 +106,31 @@ void CloseAtExit() {
 
 }  // namespace
 
-std::unique_ptr<CursesConsole> CursesConsole::Open() {
+std::unique_ptr<CursesConsole> CursesConsole::Open(std::string* why) {
   SetUpLocale();
   std::unique_ptr<CursesConsole> console(new CursesConsole());
   console->have_saved_modes_ = tcgetattr(STDIN_FILENO, &console->saved_modes_) == 0;
   KeepStopSignalFromCurses();
+  const char* term = std::getenv("TERM");
+  const std::string term_name = term ? term : "";
   console->screen_ = newterm(nullptr, stdout, stdin);
   if (console->screen_ == nullptr) {
     console->closed_ = true;
+    if (why) *why = "Terminal type '" + term_name + "' is unknown";
     return nullptr;
   }
   set_term(console->screen_);
+  // Without cursor addressing (TERM=dumb and the like) the screen would come
+  // out as one long smear of text.
+  if (Capability("cup").empty()) {
+    endwin();
+    delscreen(console->screen_);
+    console->screen_ = nullptr;
+    console->closed_ = true;
+    if (console->have_saved_modes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &console->saved_modes_);
+    if (why) *why = "Terminal type '" + term_name + "' cannot place the cursor";
+    return nullptr;
+  }
   raw();
   noecho();
   nonl();
@@ -167,7 +181,8 @@ void CursesConsole::set_up_colours() {
 }
 
 void CursesConsole::draw_cell(int row, int col, Cell cell) {
-  if (row > LINES || col > COLS) return;  // a small terminal shows what fits
+  row -= shown_top_;
+  if (row < 1 || row > LINES || col > COLS) return;
   int fg = cell.attr & 15, bg = (cell.attr >> 4) & 7;
   attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
   short pair = 0;
@@ -199,18 +214,68 @@ void CursesConsole::take_resize() {
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resizeterm(ws.ws_row, ws.ws_col);
   shown_valid_ = false;
+  too_small_shown_ = false;
+}
+
+void CursesConsole::show_too_small() {
+  werase(stdscr);
+  attrset(A_NORMAL);
+  const std::string lines[] = {
+      "The sysop's screen needs a terminal of at least " + std::to_string(kMinCols) + " x " +
+          std::to_string(kMinRows) + ";",
+      "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ". Make it larger.",
+  };
+  for (int i = 0; i < 2; ++i) mvwaddnstr(stdscr, i, 0, lines[i].c_str(), COLS);
+  curs_set(0);
+  shown_visibility_ = 0;
+  wrefresh(stdscr);
+}
+
+void CursesConsole::set_footer(std::string_view text) {
+  if (text == footer_) return;
+  footer_ = std::string(text);
+  footer_shown_ = false;
 }
 
 void CursesConsole::present() {
   if (closed_ || suspended_) return;
   if (TakeResize()) take_resize();
+  if (LINES < kMinRows || COLS < kMinCols) {
+    // Half a screen would hide the status bar or the chat's edge: a notice
+    // until the terminal grows.
+    if (!too_small_shown_) show_too_small();
+    too_small_shown_ = true;
+    shown_valid_ = false;
+    return;
+  }
+  too_small_shown_ = false;
+  const CellBuffer& buffer = screen();
+  // At 24 rows the status bar stays in view: the top row goes instead.
+  bool bottom_used = false;
+  for (int col = 1; col <= kScreenCols && !bottom_used; ++col)
+    bottom_used = buffer.at(kScreenRows, col).ch != ' ' || (buffer.at(kScreenRows, col).attr & 0x70) != 0;
+  const int top = LINES < kScreenRows && bottom_used ? kScreenRows - LINES : 0;
+  if (top != shown_top_) {
+    shown_top_ = top;
+    shown_valid_ = false;
+  }
   bool changed = false;
   if (!shown_valid_) {
     werase(stdscr);
     clearok(curscr, TRUE);
     changed = true;
+    footer_shown_ = false;
   }
-  const CellBuffer& buffer = screen();
+  if (!footer_shown_ && LINES > kScreenRows) {
+    wmove(stdscr, kScreenRows, 0);
+    wclrtoeol(stdscr);
+    wattr_set(stdscr, A_REVERSE, 0, nullptr);
+    std::string utf8 = Cp437ToUtf8(footer_.substr(0, static_cast<size_t>(COLS)));
+    waddstr(stdscr, utf8.c_str());
+    wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    changed = true;
+  }
+  footer_shown_ = true;
   for (int row = 1; row <= kScreenRows; ++row) {
     // Rows untouched since the last frame cannot differ from what is shown.
     if (shown_valid_ && buffer.row_generation(row) <= shown_generation_) continue;
@@ -227,8 +292,8 @@ void CursesConsole::present() {
   shown_valid_ = true;
   shown_generation_ = buffer.generation();
 
-  int row = buffer.cursor_row(), col = buffer.cursor_col();
-  bool fits = row <= LINES && col <= COLS;
+  int row = buffer.cursor_row() - shown_top_, col = buffer.cursor_col();
+  bool fits = row >= 1 && row <= LINES && col <= COLS;
   int visibility = !fits ? 0
                    : buffer.cursor_shape() == CursorShape::kHidden ? 0
                    : buffer.cursor_shape() == CursorShape::kBlock  ? 2
@@ -304,6 +369,7 @@ void CursesConsole::resume() {
   decoder_.clear();
   shown_valid_ = false;
   shown_visibility_ = -1;
+  too_small_shown_ = false;
   present();
 }
 
@@ -330,10 +396,9 @@ bool CursesConsole::stop_requested() const { return StopRequested(); }
 
 std::unique_ptr<Console> OpenConsole() {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    if (auto console = CursesConsole::Open()) return console;
-    const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "Terminal type '%s' is unknown; the local screen stays dark.\n",
-                 term ? term : "");
+    std::string why;
+    if (auto console = CursesConsole::Open(&why)) return console;
+    std::fprintf(stderr, "%s; the local screen stays dark.\n", why.c_str());
   }
   return OpenHeadlessConsole();
 }

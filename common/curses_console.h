@@ -7,6 +7,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "common/console.h"
 #include "common/key_decoder.h"
@@ -17,8 +19,13 @@ namespace yakka {
 
 class CursesConsole : public Console {
  public:
-  // nullptr when the terminal cannot be set up (an unknown TERM).
-  static std::unique_ptr<CursesConsole> Open();
+  // nullptr when the terminal cannot be set up (an unknown TERM, or one
+  // that cannot place the cursor, such as TERM=dumb): `why` says which.
+  static std::unique_ptr<CursesConsole> Open(std::string* why = nullptr);
+  // The smallest terminal that shows the screen: at 24 rows the top row is
+  // left out while the bottom row (the status bar) holds anything.
+  static constexpr int kMinRows = 24;
+  static constexpr int kMinCols = 80;
   ~CursesConsole() override;
 
   void present() override;
@@ -33,6 +40,9 @@ class CursesConsole : public Console {
   void close(std::string_view farewell) override;
   bool stop_requested() const override;
   int tty_fd() const override { return closed_ ? -1 : 0; }
+  // A line of code page 437 text under the screen, on terminals taller than
+  // 25 rows (an attached console's name, keys and lights).
+  void set_footer(std::string_view text);
 
  private:
   // 16 colours as 128 pairs; 8 colours with bold for bright; none.
@@ -42,6 +52,7 @@ class CursesConsole : public Console {
   void set_up_colours();
   void draw_cell(int row, int col, Cell cell);
   void take_resize();
+  void show_too_small();
 
   ::screen* screen_ = nullptr;
   termios saved_modes_{};
@@ -59,6 +70,10 @@ class CursesConsole : public Console {
   int shown_row_ = 0;
   int shown_col_ = 0;
   int shown_visibility_ = -1;  // curs_set() value last given
+  int shown_top_ = 0;          // screen rows left out at the top
+  std::string footer_;
+  bool footer_shown_ = false;
+  bool too_small_shown_ = false;
 };
 
 }  // namespace yakka

@@ -9,6 +9,10 @@ class TerminalHandOver {
   virtual ~TerminalHandOver() = default;
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // While handed over: the terminal the program is to run on when it is not
+  // this program's own standard input and output (a pty relayed to an
+  // attached console), made its controlling terminal; -1 for our own.
+  virtual int program_terminal() const { return -1; }
 };
 
 }  // namespace yakka

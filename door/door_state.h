@@ -28,6 +28,8 @@ struct DoorState {
 
 // Non-owning; main owns the objects. `line` is set once the line is open
 // (the local line in local mode).
+class SharedConsole;
+
 struct DoorServices {
   Console* console = nullptr;
   const Clock* clock = nullptr;
@@ -35,6 +37,7 @@ struct DoorServices {
   KeyboardLocks* locks = nullptr;
   Speaker* speaker = nullptr;
   Line* line = nullptr;
+  SharedConsole* shared_console = nullptr;  // the console again, when it serves attached consoles
 };
 
 }  // namespace yakka

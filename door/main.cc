@@ -11,11 +11,13 @@
 #include "common/environment.h"
 #include "common/files.h"
 #include "common/keyboard_locks.h"
+#include "common/shared_console.h"
 #include "common/speaker.h"
 #include "door/chat/capture.h"
 #include "door/door_error.h"
 #include "door/door_state.h"
 #include "door/output/error_handler.h"
+#include "door/output/node_status.h"
 #include "door/paging/paging_flow.h"
 #include "door/startup.h"
 #include "door/output/terminal.h"
@@ -29,6 +31,7 @@ void RunDoor(const yakka::Environment& env, const std::string& command_line,
              yakka::DoorServices services, yakka::DoorState& state) {
   std::unique_ptr<yakka::Line> line = yakka::RunStartup(env, command_line, services, state);
   services.line = line.get();
+  yakka::OfferConsoles(env, services, state);
   // The watch comes with the terminal, disabled until paging enables it.
   yakka::Terminal terminal(state, services);
   // Capture takes what is sent from the paging on, not only the chat.
@@ -41,7 +44,8 @@ void RunDoor(const yakka::Environment& env, const std::string& command_line,
 int main(int argc, char** argv) {
   const yakka::Environment env = yakka::Environment::FromProcess();
   const std::string command_line = yakka::CommandLineText(argc, argv);
-  std::unique_ptr<yakka::Console> console = yakka::OpenConsole();
+  // The local terminal (if any), shared with the consoles that attach.
+  auto console = std::make_unique<yakka::SharedConsole>(yakka::OpenConsole());
   const yakka::SystemClock clock;
   const yakka::Files files{yakka::PathResolver(env)};
   std::unique_ptr<yakka::KeyboardLocks> locks =
@@ -51,10 +55,12 @@ int main(int argc, char** argv) {
 
   yakka::DoorServices services;
   services.console = console.get();
+  services.shared_console = console.get();
   services.clock = &clock;
   services.files = &files;
   services.locks = locks.get();
   services.speaker = speaker.get();
+  console->show_locks_from(locks.get());
   yakka::DoorState state;
 
   // The run-time error handler is armed from here to the end.

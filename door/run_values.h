@@ -26,6 +26,7 @@ struct RunValues {
   // Set by the page checks, read by the information window and the message.
   bool vip = false;
   std::string reason;            // the reason for chat, empty when not asked
+  std::string page_alert;        // YAKKA_PAGE_ALERT: the sysop's command run as a yell starts
 };
 
 }  // namespace yakka

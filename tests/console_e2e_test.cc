@@ -144,13 +144,16 @@ TEST(ConsoleE2e, CommandGetsACookedTerminalAndTheScreenComesBack) {
   probe.expect_terminal_restored();
 }
 
-TEST(ConsoleE2e, SmallTerminalShowsWhatFits) {
+// Below 80 x 24 a part of the screen would hide the status bar or the
+// chat's right edge: a notice says so until the terminal grows.
+TEST(ConsoleE2e, SmallTerminalShowsANoticeUntilItGrows) {
   ProbeSession probe(Env{{"LANG", "C.UTF-8"}}, 40, 10);
   TmuxSession& tmux = probe.tmux();
-  ASSERT_TRUE(tmux.wait_for("YELLOW ╔═╗")) << tmux.screen_text();
-  EXPECT_EQ(tmux.screen_text().find("ready"), std::string::npos);  // row 22 is off screen
+  ASSERT_TRUE(tmux.wait_for("this one is 40 x 10. Make it larger.")) << tmux.screen_text();
+  EXPECT_EQ(tmux.screen_text().find("YELLOW"), std::string::npos);
   tmux.tmux("resize-window -x 80 -y 25");  // grown: drawn again in full
   ASSERT_TRUE(tmux.wait_for("ready")) << tmux.screen_text();
+  EXPECT_TRUE(tmux.wait_for("YELLOW ╔═╗")) << tmux.screen_text();
   tmux.tmux("resize-window -x 20 -y 3");
   tmux.send_keys("Up");
   tmux.send_keys("q");

@@ -162,14 +162,15 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   EXPECT_EQ(top, std::set<std::string>{"usr"});
 
   for (const char* program :
-       {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "libexec/yakka/caller-terminal"}) {
+       {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "bin/yakkacon",
+        "libexec/yakka/caller-terminal"}) {
     struct stat st {};
     ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXOTH) << program;
   }
   for (const char* file : {"share/man/man1/yakka.1.gz", "share/man/man1/yakkacfg.1.gz",
                            "share/man/man1/yakkatsr.1.gz", "share/man/man1/yakkadrop.1.gz",
-                           "share/doc/yakka/guide.md"}) {
+                           "share/man/man1/yakkacon.1.gz", "share/doc/yakka/guide.md"}) {
     EXPECT_TRUE(fs::is_regular_file(usr() / file)) << file;
   }
 
@@ -329,8 +330,9 @@ TEST_F(PackageE2eTest, TelnetCallerOnDescriptorThreeOfTheGuidesNodeScript) {
 
   const int port = FreePort();
   ASSERT_GT(port, 0);
+  // YAKKA_RUN passed on as well: the test's doors stay out of /run/yakka.
   TmuxSession bbs(
-      "systemd-socket-activate -l 127.0.0.1:" + std::to_string(port) + " -a -E TERM -E PATH ./yakka-node1",
+      "systemd-socket-activate -l 127.0.0.1:" + std::to_string(port) + " -a -E TERM -E PATH -E YAKKA_RUN ./yakka-node1",
       {{"PATH", path_with_bin()}, {"YAKKA_SPEAKER", "off"}}, run.string());
   int caller = -1;
   ASSERT_TRUE(WaitUntil([&] { return (caller = ConnectTo(port)) >= 0; })) << bbs.screen_text();
@@ -461,11 +463,13 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
   const struct {
     std::string page;
     std::vector<std::string> sources;  // what the program is built from
+    bool reads_ra = true;               // finds the system directory
   } cases[] = {
       {"yakka", {"door", "common"}},
       {"yakkacfg", {"utility", "common/curses_console.cc", "common/path_resolver.cc", "common/speaker.cc"}},
       {"yakkatsr", {"resident", "common/path_resolver.cc", "common/system_directory.cc"}},
       {"yakkadrop", {"dropfile"}},
+      {"yakkacon", {"console", "common/console_access.cc", "common/curses_console.cc"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
@@ -485,7 +489,9 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
     const size_t from = source.find(".SH ENVIRONMENT\n");
     ASSERT_NE(from, std::string::npos);
     const std::string environment = source.substr(from, source.find("\n.SH ", from + 1) - from);
-    for (const std::string& variable : VariablesReadBy(c.sources)) {
+    std::set<std::string> variables = VariablesReadBy(c.sources);
+    if (!c.reads_ra) variables.erase("RA");
+    for (const std::string& variable : variables) {
       EXPECT_NE(environment.find(variable), std::string::npos) << variable << " is not documented";
     }
   }

@@ -5,6 +5,7 @@
 
 #include "door/run_values.h"
 #include "door/chat/split_screen.h"
+#include "door/output/node_status.h"
 #include "door/output/text_lines.h"
 
 namespace yakka {
@@ -51,6 +52,7 @@ void ShowPages(Terminal& terminal, const std::string& name) {
 
 ChatStep ViewFile(Terminal& terminal, ChatSession& session) {
   const DoorState& state = terminal.state();
+  ReportStage(terminal, console_protocol::Stage::kFileView);
   CloseLine(terminal, session);
   session.line.clear();
   if (session.split_screen()) ClearSplitScreen(terminal, session);
@@ -67,6 +69,7 @@ ChatStep ViewFile(Terminal& terminal, ChatSession& session) {
   // An extended local key gives 0 and does not count.
   while (terminal.wait_key() == 0) {
   }
+  ReportStage(terminal, console_protocol::Stage::kChat);
   if (session.split_screen()) SetUpSplitScreen(terminal, session);
   return ChatStep::kGoOn;
 }

@@ -29,8 +29,15 @@ constexpr const char* kPressKey = "Press a key to continue...";
 // sysop has read the program's output and pressed a key.
 class StaysHandedOver : public TerminalHandOver {
  public:
+  explicit StaysHandedOver(const TerminalHandOver& console) : console_(console) {}
   void suspend() override {}
   void resume() override {}
+  // The program runs where the console handed its terminal: a pty of an
+  // attached console, when that is whose key asked for it.
+  int program_terminal() const override { return console_.program_terminal(); }
+
+ private:
+  const TerminalHandOver& console_;
 };
 
 // Asks for the *V parameter on both sides; the caller may answer it.
@@ -63,7 +70,7 @@ void Execute(Terminal& terminal, const FkeyCommand& fkey) {
   WriteOnHandedOverTerminal(tty, header + Cp437ToUtf8(command) + kLineEnd + kLineEnd);
 
   WriteBackExitInfo(*services.files, state.caller);
-  StaysHandedOver handed_over;
+  StaysHandedOver handed_over(console);
   {
     LineHandedOver line(terminal.services().line);
     RunCommand(handed_over, shell.script, shell.arguments);  // a failing command shows its own complaint

@@ -3,6 +3,7 @@
 #include "door/message/external_editor.h"
 #include "door/message/line_editor.h"
 #include "door/message/message_base.h"
+#include "door/output/node_status.h"
 #include "door/run_values.h"
 
 namespace yakka {
@@ -40,6 +41,7 @@ MessageRequest MessageRequestFor(const DoorState& state) {
 }
 
 void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
+  ReportStage(terminal, console_protocol::Stage::kMessage);
   const std::string subject = AskSubject(terminal, request);
   if (subject.empty()) return;
 

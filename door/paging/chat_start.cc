@@ -1,6 +1,7 @@
 #include "door/paging/chat_start.h"
 
 #include "door/chat/chat.h"
+#include "door/output/node_status.h"
 #include "door/chat/split_screen.h"
 
 namespace yakka {
@@ -34,6 +35,7 @@ void OpenChat(Terminal& terminal, ChatOpening opening) {
 }
 
 void StartChat(Terminal& terminal, ChatOpening opening) {
+  ReportStage(terminal, console_protocol::Stage::kChat);
   OpenChat(terminal, opening);
   RunChat(terminal);
 }

@@ -11,6 +11,8 @@
 #include "door/host/reason_file.h"
 #include "door/paging/user_info_window.h"
 #include "door/paging/yell.h"
+#include "door/paging/page_alert.h"
+#include "door/output/node_status.h"
 
 namespace yakka {
 
@@ -35,11 +37,13 @@ void Opening(Terminal& terminal) {
   terminal.send(terminal.colour(14, 0) + "  YAKKA " + kVersionText + kLineEnd);
   terminal.send(terminal.colour(9, 0) + rule);
   terminal.send(kLineEnd, false);
+  ReportStage(terminal, console_protocol::Stage::kChecks);
 }
 
 // False when the caller gave no reason: the page then ends at once.
 bool AskReason(Terminal& terminal) {
   DoorState& state = terminal.state();
+  ReportStage(terminal, console_protocol::Stage::kReason);
   terminal.send(terminal.colour(14, 0) + "Reason for chat:" + terminal.colour(10, 0) + " ");
   std::string typed;
   state.run.reason = terminal.read_line(typed, kReasonLength);
@@ -62,7 +66,11 @@ void Refuse(Terminal& terminal, PageDecision decision) {
 }
 
 void Yell(Terminal& terminal) {
-  switch (RunYell(terminal)) {
+  ReportStage(terminal, console_protocol::Stage::kYell, true);
+  StartPageAlert(terminal);
+  const YellState outcome = RunYell(terminal);
+  ReportStage(terminal, console_protocol::Stage::kYell, false);
+  switch (outcome) {
     case YellState::kAnswered: StartChat(terminal, ChatOpening::kAnswered); break;
     case YellState::kAborted: AbortedOutcome(terminal); break;
     case YellState::kWaiting:

@@ -1,5 +1,7 @@
 #include "tests/support/process.h"
 
+#include "tests/support/run_directory.h"
+
 #include <stddef.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,6 +19,7 @@ namespace yakka::test {
 
 CommandResult RunCommand(const std::string& command) {
   CommandResult result;
+  UseProcessRunDirectory();
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
   char buffer[4096];

@@ -1,5 +1,7 @@
 #include "tests/support/pty_caller.h"
 
+#include "tests/support/run_directory.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -11,6 +13,7 @@
 namespace yakka::test {
 
 PtyCaller::PtyCaller() {
+  UseProcessRunDirectory();
   int slave = -1;
   char name[256] = {};
   if (openpty(&master_, &slave, name, nullptr, nullptr) != 0)

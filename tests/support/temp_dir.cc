@@ -1,5 +1,7 @@
 #include "tests/support/temp_dir.h"
 
+#include "tests/support/run_directory.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 namespace yakka::test {
 
 TempDir::TempDir() {
+  UseProcessRunDirectory();
   char tmpl[] = "/tmp/yakka-test-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;

@@ -1,5 +1,7 @@
 #include "tests/support/tmux_session.h"
 
+#include "tests/support/run_directory.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@ std::string ShellQuote(const std::string& text) {
 TmuxSession::TmuxSession(const std::string& command,
                          const std::map<std::string, std::string>& env,
                          const std::string& workdir, int cols, int rows) {
+  UseProcessRunDirectory();
   socket_ = "yakka-test-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
   // tmux does not always reap a program that ends as its terminal closes, so
   // the wrapping shell records the exit status itself.

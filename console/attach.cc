@@ -1,0 +1,275 @@
+#include "console/attach.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "common/cp437.h"
+#include "common/curses_console.h"
+#include "common/terminal_restore.h"
+#include "console/door_link.h"
+
+namespace yakka {
+namespace {
+
+namespace cp = console_protocol;
+
+// How long the attach notice covers part of the screen when the terminal
+// has no row under it for the notice line.
+constexpr int64_t kNoticeMs = 3000;
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+cp::WindowSize TerminalSize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {80, 25};
+  return {ws.ws_col, ws.ws_row};
+}
+
+std::string Lights(const LockStates& locks) {
+  auto light = [](bool on, const char* name) { return std::string(name) + (on ? ":on " : ":off "); };
+  return light(locks.scroll, "Scroll") + light(locks.num, "Num") + light(locks.caps, "Caps") +
+         light(locks.insert, "Ins");
+}
+
+// The footer under the door's screen (rows 26 and more), or the notice over
+// it for a few seconds on a smaller terminal.
+std::string NoticeLine(int node, bool watch, const LockStates& locks) {
+  std::string text = " YAKKA console, node " + std::to_string(node) + " - " + kDetachKeyName +
+                     " detaches" + (watch ? " - watching, no keyboard" : "") + " - ";
+  return text + Lights(locks);
+}
+
+// The door's last message (code page 437, may hold line ends) for the
+// normal screen.
+std::string ByeText(int node, const std::string& payload) {
+  std::string text = Cp437MessageToUtf8(payload);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  if (text.empty()) return "The door on node " + std::to_string(node) + " has ended.";
+  return "Node " + std::to_string(node) + ": " + text;
+}
+
+class Session {
+ public:
+  Session(DoorLink& link, CursesConsole& console, int node, bool watch)
+      : link_(link), console_(console), node_(node), watch_(watch), notice_until_(NowMs() + kNoticeMs) {}
+
+  AttachEnd run(std::string& message);
+
+ private:
+  void draw();
+  bool take_frames(std::string& message, AttachEnd& end);
+  enum class HandOverEnd { kTakenBack, kDetached, kDoorEnded };
+  HandOverEnd hand_over(std::string& message);
+
+  DoorLink& link_;
+  CursesConsole& console_;
+  int node_;
+  bool watch_;
+  int64_t notice_until_;
+  CellBuffer door_screen_;
+  cp::ScreenReceiver receiver_;
+  cp::WindowSize size_sent_;
+  bool handing_over_ = false;
+};
+
+void Session::draw() {
+  CellBuffer& shown = console_.screen();
+  shown.copy_from(door_screen_);
+  const std::string notice = NoticeLine(node_, watch_, receiver_.state().locks);
+  console_.set_footer(notice);
+  if (TerminalSize().rows <= kScreenRows && NowMs() < notice_until_) {
+    // Row 2 shows at 24 rows as well as 25.
+    const std::string text = notice.substr(0, kScreenCols);
+    shown.put_text(2, 1 + (kScreenCols - static_cast<int>(text.size())) / 2, text, 0x70);
+  }
+  console_.present();
+}
+
+// Carries out the frames that came. False when the session is over.
+bool Session::take_frames(std::string& message, AttachEnd& end) {
+  while (std::optional<cp::Frame> frame = link_.next()) {
+    switch (frame->type) {
+      case cp::FrameType::kScreen:
+      case cp::FrameType::kUpdate:
+        if (!receiver_.apply(*frame, door_screen_)) {
+          message = "The door on node " + std::to_string(node_) + " sent a damaged screen.";
+          end = AttachEnd::kFailed;
+          return false;
+        }
+        break;
+      case cp::FrameType::kBell: console_.beep(); break;
+      case cp::FrameType::kHandOver: handing_over_ = true; return true;
+      case cp::FrameType::kBye:
+        message = ByeText(node_, frame->payload);
+        end = AttachEnd::kDoorEnded;
+        return false;
+      default: break;
+    }
+  }
+  if (!link_.open()) {
+    message = "The door on node " + std::to_string(node_) + " has ended.";
+    end = AttachEnd::kDoorEnded;
+    return false;
+  }
+  return true;
+}
+
+// The door runs a program for this console: its output is written to the
+// terminal as it comes, what is typed goes to it raw, until the door takes
+// its screen back.
+Session::HandOverEnd Session::hand_over(std::string& message) {
+  console_.suspend();
+  termios saved{};
+  const bool have_modes = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (have_modes) {
+    termios raw = saved;
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  size_sent_ = TerminalSize();
+  link_.send(cp::FrameType::kResize, cp::EncodeWindowSize(size_sent_));
+  HandOverEnd end = HandOverEnd::kTakenBack;
+  bool over = false, detached = false;
+  while (!over && !detached) {
+    if (StopRequested()) {
+      detached = true;
+      break;
+    }
+    if (TakeResize()) {
+      size_sent_ = TerminalSize();
+      link_.send(cp::FrameType::kResize, cp::EncodeWindowSize(size_sent_));
+    }
+    pollfd fds[2] = {{link_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    if (poll(fds, 2, 500) < 0) continue;
+    if (fds[1].revents & POLLIN) {
+      char buf[1024];
+      ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      std::string_view typed(buf, n > 0 ? static_cast<size_t>(n) : 0);
+      if (size_t at = typed.find(kDetachKey); at != std::string_view::npos) {
+        typed = typed.substr(0, at);
+        detached = true;
+      }
+      if (!typed.empty()) link_.send(cp::FrameType::kInput, typed);
+    }
+    if (fds[0].revents) {
+      link_.read_available();
+      while (std::optional<cp::Frame> frame = link_.next()) {
+        if (frame->type == cp::FrameType::kOutput) {
+          std::string_view out = frame->payload;
+          while (!out.empty()) {
+            ssize_t n = ::write(STDOUT_FILENO, out.data(), out.size());
+            if (n <= 0) break;
+            out.remove_prefix(static_cast<size_t>(n));
+          }
+        } else if (frame->type == cp::FrameType::kTakeBack) {
+          over = true;
+          break;
+        } else if (frame->type == cp::FrameType::kBye) {
+          message = ByeText(node_, frame->payload);
+          end = HandOverEnd::kDoorEnded;
+          over = true;
+          break;
+        } else if (frame->type == cp::FrameType::kScreen || frame->type == cp::FrameType::kUpdate) {
+          receiver_.apply(*frame, door_screen_);
+        }
+      }
+      if (!over && !link_.open()) {
+        message = "The door on node " + std::to_string(node_) + " has ended.";
+        end = HandOverEnd::kDoorEnded;
+        over = true;
+      }
+    }
+  }
+  if (have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  handing_over_ = false;
+  console_.resume();
+  return detached ? HandOverEnd::kDetached : end;
+}
+
+AttachEnd Session::run(std::string& message) {
+  size_sent_ = TerminalSize();
+  for (;;) {
+    AttachEnd end = AttachEnd::kFailed;
+    if (!take_frames(message, end)) return end;
+    if (handing_over_) {
+      const HandOverEnd after = hand_over(message);
+      if (after == HandOverEnd::kDoorEnded) return AttachEnd::kDoorEnded;
+      if (after == HandOverEnd::kDetached) break;
+      continue;  // the frames that came with the screen taken back
+    }
+    if (console_.stop_requested()) break;
+    if (receiver_.have_screen()) draw();
+    const cp::WindowSize size = TerminalSize();
+    if (size.cols != size_sent_.cols || size.rows != size_sent_.rows) {
+      size_sent_ = size;
+      link_.send(cp::FrameType::kResize, cp::EncodeWindowSize(size));
+    }
+
+    std::vector<Key> keys;
+    bool detach = false;
+    while (std::optional<Key> key = console_.read_key()) {
+      if (*key == Key::Char(static_cast<uint8_t>(kDetachKey))) {
+        detach = true;
+        break;
+      }
+      if (!watch_) keys.push_back(*key);
+    }
+    if (!keys.empty()) link_.send(cp::FrameType::kKeys, cp::EncodeKeys(keys));
+    if (detach) break;
+
+    int timeout = 1000;
+    const int key_timeout = console_.key_timeout_ms();
+    if (key_timeout >= 0 && key_timeout < timeout) timeout = key_timeout;
+    const int64_t notice_left = notice_until_ - NowMs();
+    if (notice_left > 0 && notice_left < timeout) timeout = static_cast<int>(notice_left) + 1;
+    pollfd fds[2] = {{link_.fd(), POLLIN, 0}, {console_.input_fd(), POLLIN, 0}};
+    poll(fds, console_.input_fd() >= 0 ? 2 : 1, timeout);
+    if (fds[0].revents) link_.read_available();
+  }
+  link_.send(cp::FrameType::kDetach, "");
+  message = "Detached from node " + std::to_string(node_) + "; the door runs on.";
+  return AttachEnd::kDetached;
+}
+
+}  // namespace
+
+AttachEnd AttachToNode(const Environment& env, int node, bool watch, std::string& message) {
+  std::string error;
+  const std::string run_dir = FindConsoleRunDirectory(env, error);
+  if (run_dir.empty()) {
+    message = "No door is running (" + error + ").";
+    return AttachEnd::kFailed;
+  }
+  cp::ConsoleHello hello;
+  hello.mode = watch ? cp::Mode::kWatch : cp::Mode::kAttach;
+  const cp::WindowSize size = TerminalSize();
+  hello.cols = size.cols;
+  hello.rows = size.rows;
+  std::unique_ptr<DoorLink> link =
+      DoorLink::Open(ConsoleSocketPath(run_dir, node), ConsoleAccessFor(env, run_dir), hello, error);
+  if (!link) {
+    message = "No door on node " + std::to_string(node) + ": " + error;
+    return AttachEnd::kFailed;
+  }
+  std::string why;
+  std::unique_ptr<CursesConsole> console = CursesConsole::Open(&why);
+  if (!console) {
+    message = why + "; the sysop's screen cannot be shown here.";
+    return AttachEnd::kFailed;
+  }
+  Session session(*link, *console, node, watch);
+  AttachEnd end = session.run(message);
+  console->close("");
+  return end;
+}
+
+}  // namespace yakka

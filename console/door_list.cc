@@ -1,0 +1,107 @@
+#include "console/door_list.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "common/console_access.h"
+#include "common/cp437.h"
+#include "console/door_link.h"
+
+namespace yakka {
+namespace {
+
+namespace cp = console_protocol;
+
+constexpr int kStatusWaitMs = 1000;
+
+// `text` cut or padded to `width` glyphs (texts are code page 437: one byte
+// a glyph), then made UTF-8. Control bytes from the caller's texts become
+// their glyphs too, so none reaches the sysop's terminal as a control.
+std::string Column(const std::string& text, size_t width) {
+  std::string cut = text.substr(0, width);
+  cut.resize(width, ' ');
+  return Cp437ToUtf8(cut);
+}
+
+std::string Duration(uint32_t seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return buf;
+}
+
+}  // namespace
+
+std::vector<DoorEntry> FindDoors(const std::string& run_dir) {
+  std::vector<DoorEntry> doors;
+  DIR* dir = opendir(run_dir.c_str());
+  if (dir == nullptr) return doors;
+  while (dirent* entry = readdir(dir)) {
+    const int node = NodeOfSocketName(entry->d_name);
+    if (node > 0) doors.push_back({node, run_dir + "/" + entry->d_name});
+  }
+  closedir(dir);
+  std::sort(doors.begin(), doors.end(), [](const DoorEntry& a, const DoorEntry& b) { return a.node < b.node; });
+  return doors;
+}
+
+std::string DoorListHeading() {
+  return "  Node  Caller               City                 Stage      In door  Reason";
+}
+
+std::string FormatDoorLine(const cp::NodeStatus& status, bool highlight) {
+  char node[16];
+  std::snprintf(node, sizeof node, "%4d", status.node);
+  std::string stage = cp::StageName(status.stage);
+  if (status.yelling) stage = "YELLING";
+  std::string line = std::string(status.yelling ? "* " : "  ") + node + "  " +
+                     Column(status.caller, 20) + " " + Column(status.city, 20) +
+                     " " + Column(stage, 10) + " " + Duration(status.seconds_in_door);
+  if (!status.reason.empty()) line += "  " + Cp437ToUtf8(status.reason);
+  if (highlight && status.yelling) line = "\x1b[1;7m" + line + "\x1b[0m";
+  return line;
+}
+
+int ListDoors(const Environment& env) {
+  std::string error;
+  const std::string run_dir = FindConsoleRunDirectory(env, error);
+  if (run_dir.empty()) {
+    std::printf("No door is running (%s).\n", error.c_str());
+    return 0;
+  }
+  const ConsoleAccess access = ConsoleAccessFor(env, run_dir);
+  const bool highlight = isatty(STDOUT_FILENO);
+  std::vector<std::string> lines;
+  for (const DoorEntry& door : FindDoors(run_dir)) {
+    cp::ConsoleHello hello;
+    hello.mode = cp::Mode::kList;
+    std::unique_ptr<DoorLink> link = DoorLink::Open(door.socket_path, access, hello, error);
+    if (!link) {
+      // A socket no door listens on any more is what a killed door leaves.
+      if (error.find("Connection refused") == std::string::npos &&
+          error.find("No such file") == std::string::npos)
+        std::fprintf(stderr, "yakkacon: node %d: %s\n", door.node, error.c_str());
+      continue;
+    }
+    for (;;) {
+      std::optional<cp::Frame> frame = link->wait_frame(kStatusWaitMs);
+      if (!frame) break;
+      if (frame->type != cp::FrameType::kStatus) continue;
+      if (std::optional<cp::NodeStatus> status = cp::DecodeStatus(frame->payload))
+        lines.push_back(FormatDoorLine(*status, highlight));
+      break;
+    }
+  }
+  if (lines.empty()) {
+    std::printf("No door is running.\n");
+    return 0;
+  }
+  std::printf("%s\n", DoorListHeading().c_str());
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
+}  // namespace yakka

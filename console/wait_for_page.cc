@@ -1,0 +1,103 @@
+#include "console/wait_for_page.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "common/console_access.h"
+#include "common/cp437.h"
+#include "common/terminal_restore.h"
+#include "console/attach.h"
+#include "console/door_link.h"
+#include "console/door_list.h"
+
+namespace yakka {
+namespace {
+
+namespace cp = console_protocol;
+
+constexpr int kRescanMs = 1000;
+
+struct Watched {
+  std::unique_ptr<DoorLink> link;
+  bool yelling = false;
+};
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Connects to the doors not yet watched; drops the links that ended.
+void Rescan(const Environment& env, std::map<int, Watched>& doors) {
+  for (auto it = doors.begin(); it != doors.end();) {
+    if (it->second.link->open()) ++it;
+    else it = doors.erase(it);
+  }
+  std::string error;
+  const std::string run_dir = FindConsoleRunDirectory(env, error);
+  if (run_dir.empty()) return;
+  const ConsoleAccess access = ConsoleAccessFor(env, run_dir);
+  for (const DoorEntry& door : FindDoors(run_dir)) {
+    if (doors.count(door.node)) continue;
+    cp::ConsoleHello hello;
+    hello.mode = cp::Mode::kList;
+    // A stale socket or a refusal: tried again at the next scan.
+    if (auto link = DoorLink::Open(door.socket_path, access, hello, error))
+      doors[door.node].link = std::move(link);
+  }
+}
+
+}  // namespace
+
+int WaitForPages(const Environment& env) {
+  InstallSignalHandlers(-1, nullptr, "");
+  std::printf("yakkacon: waiting for a page on any node (Ctrl-C ends).\n");
+  std::fflush(stdout);
+  std::map<int, Watched> doors;
+  int64_t next_scan = 0;
+  while (!StopRequested()) {
+    if (NowMs() >= next_scan) {
+      Rescan(env, doors);
+      next_scan = NowMs() + kRescanMs;
+    }
+    std::vector<pollfd> fds;
+    for (auto& [node, watched] : doors) fds.push_back({watched.link->fd(), POLLIN, 0});
+    poll(fds.data(), fds.size(), kRescanMs);
+
+    int paging = 0;
+    cp::NodeStatus page;
+    for (auto& [node, watched] : doors) {
+      watched.link->read_available();
+      while (std::optional<cp::Frame> frame = watched.link->next()) {
+        if (frame->type != cp::FrameType::kStatus) continue;
+        std::optional<cp::NodeStatus> status = cp::DecodeStatus(frame->payload);
+        if (!status) continue;
+        // A yell that starts, not one that was already on when we looked.
+        if (status->yelling && !watched.yelling && paging == 0) {
+          paging = node;
+          page = *status;
+        }
+        watched.yelling = status->yelling;
+      }
+    }
+    if (paging == 0) continue;
+
+    std::string text = "\a" + Cp437ToUtf8("Node " + std::to_string(paging) + " is paging: " +
+                                          page.caller + " (" + page.city + "): " + page.reason);
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+    std::string message;
+    AttachToNode(env, paging, false, message);
+    std::printf("%s\nyakkacon: waiting for a page on any node (Ctrl-C ends).\n", message.c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace yakka
