@@ -11,7 +11,7 @@ include(GNUInstallDirs)
 # The manual pages go in compressed, as Debian expects them; man reads them
 # either way.
 find_program(YAKKA_GZIP gzip REQUIRED)
-set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1 yakkadrop.1 yakkacon.1)
+set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1 yakkadrop.1 yakkacon.1 yakkaweb.1)
 set(yakka_man_outputs)
 foreach(page ${yakka_man_pages})
   set(source ${CMAKE_SOURCE_DIR}/man/${page})
@@ -71,7 +71,7 @@ by the BBS; the sysop's console is any terminal or a Linux virtual console.
 The package holds the door (yakka), its configuration utility (yakkacfg),
 the resident reason viewer (yakkatsr), the door entry for DOOR32.SYS and
 DOOR.SYS (yakkadrop), the sysop's console for running doors (yakkacon),
-their manual pages and a demo system.")
+the web console (yakkaweb), their manual pages and a demo system.")
 # The libraries come from the binaries themselves (dpkg-shlibdeps), so the
 # versions are those the build was linked against. Without dpkg-shlibdeps
 # the list is given by hand.
@@ -79,7 +79,7 @@ find_program(YAKKA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(YAKKA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2, libwebsockets17, libcrypt1")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux")
 

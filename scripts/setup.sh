@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libncurses-dev libtelnet-dev libasound2-dev
-          libgtest-dev tmux faketime sox man-db groff-base telnet)
+          libwebsockets-dev libcrypt-dev libgtest-dev tmux faketime sox man-db groff-base telnet
+          chromium openssl curl)
+# The web console's page is built with npm; a node from elsewhere will do.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

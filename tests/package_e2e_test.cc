@@ -150,7 +150,7 @@ TEST_F(PackageE2eTest, DeclaresNameVersionMaintainerAndLibraries) {
     item.erase(0, item.find_first_not_of(' '));
     depends.insert(item.substr(0, item.find_first_of(" (")));
   }
-  for (const char* library : {"libncursesw6", "libtinfo6", "libtelnet2", "libasound2", "libc6"}) {
+  for (const char* library : {"libncursesw6", "libtinfo6", "libtelnet2", "libasound2", "libwebsockets17", "libc6"}) {
     EXPECT_TRUE(depends.count(library)) << library << " missing from: " << field("Depends");
   }
 }
@@ -162,7 +162,7 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   EXPECT_EQ(top, std::set<std::string>{"usr"});
 
   for (const char* program :
-       {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "bin/yakkacon",
+       {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "bin/yakkacon", "bin/yakkaweb",
         "libexec/yakka/caller-terminal"}) {
     struct stat st {};
     ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
@@ -170,7 +170,9 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   }
   for (const char* file : {"share/man/man1/yakka.1.gz", "share/man/man1/yakkacfg.1.gz",
                            "share/man/man1/yakkatsr.1.gz", "share/man/man1/yakkadrop.1.gz",
-                           "share/man/man1/yakkacon.1.gz", "share/doc/yakka/guide.md"}) {
+                           "share/man/man1/yakkacon.1.gz", "share/man/man1/yakkaweb.1.gz",
+                           "share/doc/yakka/guide.md", "share/yakka/web/index.html",
+                           "share/yakka/web/yakkaweb.js", "share/yakka/web/xterm.js"}) {
     EXPECT_TRUE(fs::is_regular_file(usr() / file)) << file;
   }
 
@@ -470,6 +472,7 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
       {"yakkatsr", {"resident", "common/path_resolver.cc", "common/system_directory.cc"}},
       {"yakkadrop", {"dropfile"}},
       {"yakkacon", {"console", "common/console_access.cc", "common/curses_console.cc"}, false},
+      {"yakkaweb", {"web", "common/console_access.cc", "common/console_socket.cc"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);

@@ -1,0 +1,450 @@
+// The web console as a sysop uses it: yakkaweb and headless Chromium, a
+// door started without a terminal with its caller on a pty.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/door_harness.h"
+#include "tests/support/browser.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace yakka::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSysop = "jay";
+constexpr const char* kPassword = "page-me-anytime";
+
+// A program started in the background, ended with SIGTERM at the end.
+class Background {
+ public:
+  Background(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+             const std::string& workdir, const std::string& stdin_file = "/dev/null") {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();  // no terminal of its own, as from a BBS daemon
+      int in = ::open(stdin_file.c_str(), O_RDONLY);
+      int out = ::open("/dev/null", O_WRONLY);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      if (::chdir(workdir.c_str()) != 0) ::_exit(126);
+      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+  }
+  ~Background() { stop(); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running() {
+    if (pid_ <= 0) return false;
+    return ::waitpid(pid_, nullptr, WNOHANG) == 0;
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) ::usleep(20000);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// yakkaweb on a free port of its choosing, with one sysop account.
+class WebConsole {
+ public:
+  explicit WebConsole(const std::string& run_dir, const std::vector<std::string>& extra_args = {}) {
+    const std::string web = std::string(YAKKA_BIN_DIR) + "/yakkaweb";
+    dir_.write("password", std::string(kPassword) + "\n");
+    CommandResult made = RunCommand(ShellQuote(web) + " --add-user " + kSysop + " --accounts " +
+                                    ShellQuote(dir_.file("accounts")) + " < " +
+                                    ShellQuote(dir_.file("password")));
+    EXPECT_EQ(made.status, 0) << made.out;
+    std::vector<std::string> argv{web, "--listen", "127.0.0.1:0", "--accounts", dir_.file("accounts"),
+                                  "--log", dir_.file("web.log")};
+    argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+    process_ = std::make_unique<Background>(argv,
+        std::map<std::string, std::string>{{"YAKKA_RUN", run_dir}}, dir_.path());
+    WaitUntil([&] { return log().find("Web listening on ") != std::string::npos; });
+    const std::string text = log();
+    const size_t at = text.find("127.0.0.1:");
+    if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 10);
+    if (text.find("Web listening on https://") != std::string::npos) scheme_ = "https";
+  }
+
+  int port() const { return port_; }
+  std::string url(const std::string& path = "/") const {
+    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  std::string log() const { return dir_.exists("web.log") ? dir_.read("web.log") : ""; }
+  bool logged(const std::string& text) const {
+    return WaitUntil([&] { return log().find(text) != std::string::npos; }, 5s);
+  }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<Background> process_;
+  int port_ = 0;
+  std::string scheme_ = "http";
+};
+
+// Another site's page: a plain HTTP server on a free port of this machine
+// that answers every request with an empty page.
+class ForeignPage {
+ public:
+  ForeignPage() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "no port for the foreign page";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ForeignPage() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  std::string url(const std::string& path = "/") const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int port() const { return port_; }
+
+ private:
+  void serve() {
+    for (;;) {
+      int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      char buf[4096];
+      (void)::read(fd, buf, sizeof buf);
+      const std::string body = "<!DOCTYPE html><html><body>another site</body></html>";
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      (void)::write(fd, reply.data(), reply.size());
+      ::close(fd);
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// The page's visible text of the terminal, rows joined by newlines.
+constexpr const char* kTerminalText =
+    "Array.from(document.querySelectorAll('.xterm-rows > div')).map(r => r.textContent).join('\\n')";
+
+std::string TerminalHas(const std::string& text) {
+  return std::string("(") + kTerminalText + ").includes(" + JsonQuote(text) + ")";
+}
+
+// Opens a WebSocket to `url` from the page's origin: "open" or "refused".
+std::string WebSocketProbe(const std::string& url) {
+  return "new Promise(r => { const w = new WebSocket(" + JsonQuote(url) +
+         "); w.onopen = () => { w.close(); r('open'); }; w.onerror = () => r('refused'); })";
+}
+
+class WebE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!browser_.ready()) GTEST_SKIP() << browser_.why();
+  }
+
+  // Logs in on `page`; the URL the login leads to.
+  std::string LogIn(int page, WebConsole& web, const std::string& password = kPassword) {
+    EXPECT_TRUE(browser_.go(page, web.url("/login")).ok);
+    EXPECT_TRUE(browser_.type(page, "#user", kSysop).ok);
+    EXPECT_TRUE(browser_.type(page, "#password", password).ok);
+    BrowserResult r = browser_.submit(page, "#login");
+    EXPECT_TRUE(r.ok) << r.value;
+    return r.value;
+  }
+
+  void Expect(const BrowserResult& r, const std::string& what) { EXPECT_TRUE(r.ok) << what << ": " << r.value; }
+
+  TempDir run_dir_;
+  Browser browser_;
+};
+
+TEST_F(WebE2eTest, NothingWithoutALoginAndWrongPasswordsAreRefusedAndSlowed) {
+  WebConsole web(run_dir_.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  int page = browser_.open_page();
+
+  // The page itself leads to the login.
+  ASSERT_TRUE(browser_.go(page, web.url("/")).ok);
+  EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
+  EXPECT_EQ(browser_.eval(page, "document.querySelector('#door-rows') === null").value, "true");
+  // So do its script and the terminal's.
+  EXPECT_EQ(browser_.eval(page, "fetch('/yakkaweb.js', {redirect: 'manual'}).then(r => r.type)").value,
+            "opaqueredirect");
+  // And no WebSocket without a session.
+  EXPECT_EQ(browser_.eval(page, WebSocketProbe("ws://127.0.0.1:" + std::to_string(web.port()) + "/ws")).value,
+            "refused");
+
+  // A wrong password: told so, and no way in.
+  LogIn(page, web, "not-the-password");
+  EXPECT_EQ(browser_.eval(page, "document.querySelector('#notice').textContent").value,
+            "Wrong name or password.");
+  // Straight after a failure even the right password waits its turn.
+  EXPECT_EQ(browser_.eval(page,
+                          "fetch('/login', {method: 'POST', redirect: 'manual', body: new URLSearchParams("
+                          "{user: 'jay', password: " + JsonQuote(kPassword) + "})}).then(r => r.status)")
+                .value,
+            "429");
+  ASSERT_TRUE(browser_.go(page, web.url("/")).ok);
+  EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
+  EXPECT_EQ(browser_.eval(page, "document.cookie").value, "");
+
+  // Once the wait is over the right password gets in; the session cookie
+  // is out of the page's scripts' reach.
+  std::this_thread::sleep_for(2100ms);
+  EXPECT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent === 'Connected'"),
+         "connected");
+  EXPECT_EQ(browser_.eval(page, "document.cookie").value, "");
+
+  // Logging out ends the session for good, and the console of the page
+  // that is open in it.
+  Expect(browser_.eval(page, "fetch('/logout', {method: 'POST', redirect: 'manual'}).then(r => r.type)"), "logout");
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent.startsWith('Connection lost')"),
+         "the console closed");
+  ASSERT_TRUE(browser_.go(page, web.url("/")).ok);
+  EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
+
+  for (const char* line : {"GET / 303 no session", "WebSocket /ws 403 no session",
+                           "POST /login 401 login of jay failed", "POST /login 429", "POST /login 303 login of jay",
+                           "WebSocket /ws 101 user jay", "POST /logout 303 logged out"}) {
+    EXPECT_TRUE(web.logged(line)) << line << "\n" << web.log();
+  }
+}
+
+TEST_F(WebE2eTest, AWebSocketFromAnotherOriginIsRefusedEvenWithTheCookie) {
+  WebConsole web(run_dir_.path());
+  ForeignPage other;  // another site's page on another port
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  const std::string ws = "ws://127.0.0.1:" + std::to_string(web.port()) + "/ws";
+  EXPECT_EQ(browser_.eval(page, WebSocketProbe(ws)).value, "open");
+
+  // The cookie goes with it (ports do not separate cookies), so the
+  // Origin is all that tells the two pages apart.
+  ASSERT_TRUE(browser_.go(page, other.url()).ok);
+  EXPECT_EQ(browser_.eval(page, WebSocketProbe(ws)).value, "refused");
+  EXPECT_TRUE(web.logged("WebSocket /ws 403 foreign origin http://127.0.0.1:" + std::to_string(other.port())))
+      << web.log();
+}
+
+// A door as a BBS daemon starts it: no terminal (setsid, standard input
+// from /dev/null), the caller on a pty, its console socket in `run_dir`.
+class HeadlessDoor {
+ public:
+  HeadlessDoor(const std::string& run_dir, const std::string& caller_name = "Anna Caller",
+               const std::string& args = "", const std::string& control_file = "REASON\r\n")
+      : system_dir_(dir_.file("ra")), node_dir_(dir_.file("node")) {
+    host_.config.display_directory = system_dir_ + "/txt";
+    host_.config.yell_seconds = 60;
+    host_.control_file = control_file;
+    host_.caller.full_name = caller_name;
+    host_.caller.attributes = 0;  // plain text: the caller's screen reads as typed
+    host_.baud = 2400;
+    host_.write(system_dir_, node_dir_);
+    std::vector<std::string> argv{std::string(YAKKA_BIN_DIR) + "/yakka"};
+    if (!args.empty()) argv.push_back(args);
+    door_ = std::make_unique<Background>(
+        argv,
+        std::map<std::string, std::string>{{"RA", system_dir_},
+                                           {"YAKKA_COM1", caller_.slave_path()},
+                                           {"YAKKA_SPEAKER", "off"},
+                                           {"YAKKA_LOCKS", ""},
+                                           {"YAKKA_RUN", run_dir}},
+        node_dir_);
+  }
+
+  // The caller pages the sysop with `reason`; the door then yells.
+  void Page(const std::string& reason) {
+    ASSERT_TRUE(caller_.wait_for("Reason for chat:")) << caller_.received();
+    caller_.send(reason + "\r");
+    ASSERT_TRUE(caller_.wait_for("press a key to quit yelling")) << caller_.received();
+  }
+  bool running() { return door_->running(); }
+
+  TempDir dir_;
+  std::string system_dir_;
+  std::string node_dir_;
+  HostSystem host_;
+  PtyCaller caller_;
+  std::unique_ptr<Background> door_;
+};
+
+// The row of `node` in the list shows `text`.
+std::string ListRowHas(int node, const std::string& text) {
+  return "(() => { const r = document.querySelector('tr[data-node=\"" + std::to_string(node) +
+         "\"]'); return r !== null && r.textContent.includes(" + JsonQuote(text) + "); })()";
+}
+
+constexpr const char* kConsoleShown = "!document.querySelector('#console-view').hidden";
+constexpr const char* kListShown = "!document.querySelector('#list-view').hidden";
+
+TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
+  HeadlessDoor door(run_dir_.path());
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+
+  door.Page("need help with my modem");
+  // The yelling node shows up in the list, and is announced.
+  Expect(browser_.wait(page, ListRowHas(1, "Anna Caller") + " && " + ListRowHas(1, "paging!") + " && " +
+                                 ListRowHas(1, "need help with my modem")),
+         "yelling node in the list");
+  Expect(browser_.wait(page, "window.__notifications.some(n => n.title === 'Node 1 is paging' && "
+                             "n.body.includes('need help with my modem'))"),
+         "notification");
+  EXPECT_NE(browser_.eval(page, "document.querySelector('#paging').textContent").value.find(
+                "Node 1: Anna Caller is paging"),
+            std::string::npos);
+
+  // Attached, the page shows the door's own screen and its keys answer.
+  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(page, std::string(kConsoleShown) + " && " + TerminalHas("Anna Caller")), "door's screen");
+  Expect(browser_.keys(page, {"Enter"}), "answer");
+  ASSERT_TRUE(door.caller_.wait_for("Hello Anna, this is Joe")) << door.caller_.received();
+  door.caller_.clear_received();
+
+  Expect(browser_.text(page, "Hello from the web"), "typing");
+  Expect(browser_.keys(page, {"Enter"}), "enter");
+  EXPECT_TRUE(door.caller_.wait_for("Hello from the web")) << door.caller_.received();
+  door.caller_.send("Hi sysop, the modem hangs\r");
+  Expect(browser_.wait(page, TerminalHas("Hi sysop, the modem hangs")), "caller's answer on the page");
+
+  // An Alt key is a sysop key: Alt-K shows the list of them.
+  Expect(browser_.keys(page, {"Alt", "k"}), "Alt-K");
+  Expect(browser_.wait(page, TerminalHas("ALT-H - Disconnect (Hangup)")), "sysop keys");
+
+  // A second sysop's browser watches the same node: the same screen, and
+  // its keys (here the touch row's Escape) are the door's keys too.
+  int second = browser_.open_page(420, 800);  // a phone's width
+  ASSERT_EQ(LogIn(second, web), web.url("/"));
+  Expect(browser_.wait(second, ListRowHas(1, "chat")), "second list");
+  ASSERT_TRUE(browser_.click(second, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(second, TerminalHas("ALT-H - Disconnect (Hangup)")), "second sees the same screen");
+  ASSERT_TRUE(browser_.click(second, "#sysop-keys button:first-child").ok);  // Esc
+  Expect(browser_.wait(page, "!(" + TerminalHas("ALT-H - Disconnect (Hangup)") + ")"), "chat again");
+  Expect(browser_.wait(second, "!(" + TerminalHas("ALT-H - Disconnect (Hangup)") + ")"), "chat again, second");
+  door.caller_.send("still there?\r");
+  Expect(browser_.wait(page, TerminalHas("still there?")), "first sees the caller");
+  Expect(browser_.wait(second, TerminalHas("still there?")), "second sees the caller");
+
+  // Detaching leaves the door running and the list shows again.
+  ASSERT_TRUE(browser_.click(page, "#detach").ok);
+  Expect(browser_.wait(page, std::string(kListShown) + " && " + ListRowHas(1, "chat")), "list again");
+  EXPECT_TRUE(door.running());
+  EXPECT_TRUE(web.logged("user jay attached to node 1")) << web.log();
+  EXPECT_TRUE(web.logged("user jay detached from node 1")) << web.log();
+  // The other browser is still attached, until the caller hangs up: then
+  // it is back at the list, told why, and the node has gone from it.
+  EXPECT_EQ(browser_.eval(second, kConsoleShown).value, "true");
+  door.caller_.hang_up();
+  Expect(browser_.wait(second, std::string(kListShown) + " && document.querySelector('#notice').textContent === 'Carrier lost'"
+                                   " && document.querySelector('tr[data-node=\"1\"]') === null", 20000),
+         "back at the list when the door ends");
+  Expect(browser_.wait(page, "document.querySelector('#no-doors').hidden === false"), "no door left");
+}
+
+TEST_F(WebE2eTest, TlsInTheServerCarriesTheLoginAndTheConsole) {
+  TempDir keys;
+  CommandResult made = RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " +
+                                  ShellQuote(keys.file("key.pem")) + " -out " + ShellQuote(keys.file("cert.pem")) +
+                                  " 2>&1");
+  if (made.status != 0) GTEST_SKIP() << "no openssl to make a certificate: " << made.out;
+  WebConsole web(run_dir_.path(), {"--tls-cert", keys.file("cert.pem"), "--tls-key", keys.file("key.pem")});
+  ASSERT_TRUE(web.url().starts_with("https://")) << web.log();
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent === 'Connected'"),
+         "the console over wss");
+  // Plain HTTP on that port gets nowhere.
+  EXPECT_EQ(RunCommand("curl -s -m 3 -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
+                       std::to_string(web.port()) + "/login").out,
+            "000");
+}
+
+// An F-key command takes the terminal from the door: it runs for the
+// browser that pressed the key, which types to it, and the door's screen
+// comes back when it ends.
+TEST_F(WebE2eTest, AnFKeyCommandRunsInTheBrowserThatAskedForIt) {
+  TempDir scratch;
+  scratch.write("fkey.sh", "printf 'Program in the browser, type a word: '\nread word\n"
+                           "printf '%s' \"$word\" > " + ShellQuote(scratch.file("typed")) + "\n");
+  HeadlessDoor door(run_dir_.path(), "Anna Caller", "/F",
+                    "FKEY 5 sh " + scratch.file("fkey.sh") + "\r\n");
+  ASSERT_TRUE(door.caller_.wait_for("breaking in for a chat...")) << door.caller_.received();
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
+  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(page, TerminalHas("Minutes Left")), "the door's screen");
+
+  Expect(browser_.keys(page, {"F5"}), "F5");
+  ASSERT_TRUE(door.caller_.wait_for("The sysop is running a program, please wait...")) << door.caller_.received();
+  Expect(browser_.wait(page, TerminalHas("Program in the browser, type a word:")), "the program's output");
+  Expect(browser_.text(page, "bulletin"), "typing to the program");
+  Expect(browser_.keys(page, {"Enter"}), "enter");
+  EXPECT_TRUE(WaitUntil([&] { return scratch.exists("typed") && scratch.read("typed") == "bulletin"; }));
+  Expect(browser_.wait(page, TerminalHas("Press a key to continue...")), "the door's screen again");
+  Expect(browser_.keys(page, {"x"}), "a key");
+  Expect(browser_.wait(page, "!(" + TerminalHas("Program in the browser") + ") && " + TerminalHas("Minutes Left")),
+         "back in the chat");
+}
+
+TEST_F(WebE2eTest, ACallersNameWithMarkupShowsAsText) {
+  const std::string name = "<img src=x onerror=pwned=1>";
+  HeadlessDoor door(run_dir_.path(), name);
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  door.Page("<script>pwned=2</script>");
+  Expect(browser_.wait(page, ListRowHas(1, name) + " && " + ListRowHas(1, "<script>pwned=2</script>")),
+         "the name and reason as text");
+  EXPECT_NE(browser_.eval(page, "document.querySelector('#paging').textContent").value.find(name),
+            std::string::npos);
+  EXPECT_EQ(browser_.eval(page, "typeof window.pwned").value, "undefined");
+  EXPECT_EQ(browser_.eval(page, "document.querySelectorAll('#door-rows img, #door-rows script, "
+                                "#paging img, #paging script').length")
+                .value,
+            "0");
+}
+
+}  // namespace
+}  // namespace yakka::test

@@ -1,0 +1,49 @@
+// The sysops who may log in to yakkaweb: a text file of "name:hash" lines,
+// the hash a salted, slow crypt(3) string (yescrypt). The file holds no
+// password in the clear and is written with mode 0600.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yakka {
+
+struct Account {
+  std::string name;
+  std::string hash;
+};
+
+// Names are what a sysop types: 1-32 letters, digits, '.', '_' or '-'.
+bool ValidAccountName(std::string_view name);
+
+// Lines that are not "name:hash" with a valid name are skipped, so a
+// damaged line never locks every sysop out.
+std::vector<Account> ParseAccounts(std::string_view text);
+std::string FormatAccounts(const std::vector<Account>& accounts);
+
+// A new hash with a fresh random salt; empty when the library fails.
+std::string HashPassword(const std::string& password);
+// Compares in constant time once the hash is computed.
+bool PasswordMatches(const std::string& password, const std::string& hash);
+
+class AccountList {
+ public:
+  explicit AccountList(std::vector<Account> accounts) : accounts_(std::move(accounts)) {}
+  const Account* find(std::string_view name) const;
+  // True when the password is right. An unknown name costs the same hash
+  // as a known one, so timing tells nobody which names exist.
+  bool check(std::string_view name, const std::string& password) const;
+
+ private:
+  std::vector<Account> accounts_;
+};
+
+// Reads the accounts file; nullopt with `error` set when it cannot be read.
+std::optional<AccountList> LoadAccounts(const std::string& path, std::string* error);
+// Adds or replaces one account: the new file is written beside the old one
+// and renamed into place. False with `error` set on failure.
+bool StoreAccount(const std::string& path, const Account& account, std::string* error);
+
+}  // namespace yakka

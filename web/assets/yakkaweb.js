@@ -1,0 +1,192 @@
+// The console page: the list of running doors from yakkaweb's WebSocket,
+// and one door's screen in an 80 x 25 terminal. Everything from a door is
+// data: it goes into the page as textContent or into the terminal, never
+// as HTML.
+'use strict';
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+
+  // The PC's 16 colours, in the terminal's ANSI order.
+  const kPcTheme = {
+    background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa',
+    black: '#000000', red: '#aa0000', green: '#00aa00', yellow: '#aa5500',
+    blue: '#0000aa', magenta: '#aa00aa', cyan: '#00aaaa', white: '#aaaaaa',
+    brightBlack: '#555555', brightRed: '#ff5555', brightGreen: '#55ff55',
+    brightYellow: '#ffff55', brightBlue: '#5555ff', brightMagenta: '#ff55ff',
+    brightCyan: '#55ffff', brightWhite: '#ffffff',
+  };
+
+  // The bytes a PC terminal sends for the sysop's keys, for the button row.
+  const kSysopKeys = [
+    ['Esc', '\x1b'], ['Enter', '\r'],
+    ['Alt-K', '\x1bk'], ['Alt-I', '\x1bi'], ['Alt-S', '\x1bs'], ['Alt-W', '\x1bw'],
+    ['Alt-C', '\x1bc'], ['Alt-V', '\x1bv'], ['Alt-J', '\x1bj'], ['Alt-H', '\x1bh'],
+    ['\u2191', '\x1b[A'], ['\u2193', '\x1b[B'], ['\u2190', '\x1b[D'], ['\u2192', '\x1b[C'],
+    ['F1', '\x1bOP'], ['F2', '\x1bOQ'], ['F3', '\x1bOR'], ['F4', '\x1bOS'],
+    ['F5', '\x1b[15~'], ['F6', '\x1b[17~'], ['F7', '\x1b[18~'], ['F8', '\x1b[19~'],
+    ['F9', '\x1b[20~'], ['F10', '\x1b[21~'],
+  ];
+
+  let socket = null;
+  let term = null;
+  let attachedNode = 0;
+  let wasYelling = new Set();
+  let audio = null;
+
+  function send(message) {
+    if (socket && socket.readyState === WebSocket.OPEN) socket.send(message);
+  }
+
+  function formatTime(seconds) {
+    const m = Math.floor(seconds / 60);
+    const s = seconds % 60;
+    return m + ':' + String(s).padStart(2, '0');
+  }
+
+  function cell(row, text) {
+    const td = document.createElement('td');
+    td.textContent = text;
+    row.appendChild(td);
+  }
+
+  function showList(doors) {
+    const body = $('door-rows');
+    body.replaceChildren();
+    for (const d of doors) {
+      const tr = document.createElement('tr');
+      tr.dataset.node = String(d.node);
+      if (d.yelling) tr.className = 'yelling';
+      cell(tr, String(d.node));
+      cell(tr, d.caller);
+      cell(tr, d.city);
+      cell(tr, d.yelling ? d.stage + ' - paging!' : d.stage);
+      cell(tr, d.reason);
+      cell(tr, formatTime(d.seconds));
+      tr.addEventListener('click', () => send('a' + d.node));
+      body.appendChild(tr);
+    }
+    $('no-doors').hidden = doors.length > 0;
+    announcePages(doors);
+  }
+
+  function beep(times) {
+    try {
+      if (!audio) audio = new AudioContext();
+      const start = audio.currentTime;
+      for (let i = 0; i < times; ++i) {
+        const tone = audio.createOscillator();
+        const gain = audio.createGain();
+        tone.type = 'square';
+        tone.frequency.value = i % 2 ? 660 : 880;
+        gain.gain.value = 0.08;
+        tone.connect(gain).connect(audio.destination);
+        tone.start(start + i * 0.25);
+        tone.stop(start + i * 0.25 + 0.2);
+      }
+    } catch (e) {
+      // No sound on this browser; the notification and the banner remain.
+    }
+  }
+
+  // A node that starts yelling is announced once: a notification, a sound
+  // and the banner at the top.
+  function announcePages(doors) {
+    const yelling = new Set();
+    const banner = [];
+    for (const d of doors) {
+      if (!d.yelling) continue;
+      yelling.add(d.node);
+      banner.push('Node ' + d.node + ': ' + d.caller + ' is paging' + (d.reason ? ' - ' + d.reason : ''));
+      if (wasYelling.has(d.node)) continue;
+      beep(4);
+      if ('Notification' in window && Notification.permission === 'granted') {
+        new Notification('Node ' + d.node + ' is paging', { body: d.caller + ': ' + d.reason, tag: 'node-' + d.node });
+      }
+    }
+    wasYelling = yelling;
+    $('paging').textContent = banner.join('\n');
+    $('paging').hidden = banner.length === 0;
+  }
+
+  function fitTerminal() {
+    if (!term) return;
+    const width = Math.max(320, window.innerWidth - 24);
+    term.options.fontSize = Math.max(6, Math.min(18, Math.floor(width / 80 / 0.6)));
+  }
+
+  function makeTerminal() {
+    term = new Terminal({
+      cols: 80, rows: 25, theme: kPcTheme, fontFamily: 'monospace', fontSize: 16,
+      cursorBlink: true, scrollback: 0, allowProposedApi: false, convertEol: false,
+      drawBoldTextInBrightColors: false, minimumContrastRatio: 1,
+    });
+    term.open($('terminal'));
+    term.onData((data) => send('k' + data));
+    fitTerminal();
+    window.addEventListener('resize', fitTerminal);
+    const keys = $('sysop-keys');
+    for (const [label, bytes] of kSysopKeys) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = label;
+      b.addEventListener('click', () => { send('k' + bytes); term.focus(); });
+      keys.appendChild(b);
+    }
+    if (!('ontouchstart' in window)) keys.classList.add('touch-only');
+  }
+
+  function showConsole(node) {
+    attachedNode = node;
+    if (!term) makeTerminal();
+    term.reset();
+    $('console-title').textContent = 'Node ' + node;
+    $('list-view').hidden = true;
+    $('console-view').hidden = false;
+    term.focus();
+  }
+
+  function backToList(reason) {
+    attachedNode = 0;
+    $('console-view').hidden = true;
+    $('list-view').hidden = false;
+    $('notice').textContent = reason || '';
+    $('notice').hidden = !reason;
+  }
+
+  function onMessage(event) {
+    if (event.data instanceof ArrayBuffer) {
+      // A program the door handed this console to (a shell, an editor).
+      if (term && attachedNode) term.write(new Uint8Array(event.data));
+      return;
+    }
+    const text = String(event.data);
+    const kind = text.charAt(0);
+    const rest = text.slice(1);
+    if (kind === 'n') showList(JSON.parse(rest));
+    else if (kind === 'a') showConsole(Number(rest));
+    else if (kind === 's') { if (term && attachedNode) term.write(rest); }
+    else if (kind === 'b') beep(1);
+    else if (kind === 'd') backToList(rest);
+  }
+
+  function connect() {
+    const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
+    socket = new WebSocket(scheme + location.host + '/ws');
+    socket.binaryType = 'arraybuffer';
+    socket.onopen = () => { $('connection').textContent = 'Connected'; };
+    socket.onmessage = onMessage;
+    socket.onclose = () => {
+      $('connection').textContent = 'Connection lost - trying again';
+      if (attachedNode) backToList('Connection lost');
+      setTimeout(connect, 2000);
+    };
+  }
+
+  $('detach').addEventListener('click', () => send('d'));
+  $('alerts').addEventListener('click', () => {
+    if ('Notification' in window) Notification.requestPermission();
+    beep(1);  // a click lets the page make sounds from now on
+  });
+  connect();
+})();

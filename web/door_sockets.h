@@ -1,0 +1,109 @@
+// The doors' console sockets as yakkaweb reaches them: every door's status
+// over a connection in list mode kept open per node, and an attached
+// console per browser. Each door is checked to run as this user, root or
+// the owner of the run directory before anything is read from it, so a
+// stranger's socket can never pose as a door.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "common/console_access.h"
+#include "common/console_protocol.h"
+#include "common/environment.h"
+#include "web/door_link.h"
+#include "web/request_log.h"
+
+namespace yakka {
+
+// One connection to a door's socket: frames in, frames out, never
+// blocking. Writes a door cannot take at once wait in a bounded buffer.
+class DoorConnection {
+ public:
+  static constexpr size_t kMaxUnsent = 64 * 1024;
+
+  // Connects and says hello; null with `error` set when the door cannot be
+  // reached or is not trusted.
+  static std::unique_ptr<DoorConnection> Open(const std::string& socket_path,
+                                              const ConsoleAccess& access,
+                                              console_protocol::Mode mode, std::string* error);
+  ~DoorConnection();
+  DoorConnection(const DoorConnection&) = delete;
+  DoorConnection& operator=(const DoorConnection&) = delete;
+
+  int fd() const { return fd_; }
+  // Reads all that is there. False at the end of the stream or when it
+  // broke the protocol.
+  bool read_available();
+  std::optional<console_protocol::Frame> next_frame() { return reader_.next(); }
+  // False when the frame had to be dropped.
+  bool send(console_protocol::FrameType type, std::string_view payload);
+
+ private:
+  explicit DoorConnection(int fd)
+      : fd_(fd), reader_(console_protocol::FrameReader::Side::kConsoleReads) {}
+  bool flush();
+
+  int fd_;
+  console_protocol::FrameReader reader_;
+  std::string unsent_;
+};
+
+class AttachedDoorSocket : public AttachedDoor {
+ public:
+  explicit AttachedDoorSocket(std::unique_ptr<DoorConnection> connection)
+      : connection_(std::move(connection)) {}
+  ~AttachedDoorSocket() override;
+
+  int fd() const override { return connection_->fd(); }
+  bool read_ready() override;
+  const CellBuffer& screen() const override { return screen_; }
+  uint64_t screen_generation() const override { return generation_; }
+  bool take_bell() override;
+  std::string take_output() override;
+  bool take_redraw() override;
+  bool send_keys(std::string_view terminal_bytes) override;
+  std::string ended_reason() const override { return ended_reason_; }
+
+ private:
+  bool take_frame(const console_protocol::Frame& frame);
+  bool end(std::string reason);
+
+  std::unique_ptr<DoorConnection> connection_;
+  console_protocol::ScreenReceiver receiver_;
+  CellBuffer screen_;
+  uint64_t generation_ = 0;
+  bool bell_ = false;
+  bool handed_over_ = false;
+  bool redraw_ = false;
+  std::string output_;
+  std::string ended_reason_;
+  bool ended_ = false;
+};
+
+class DoorSockets : public DoorDirectory {
+ public:
+  // Nodes beyond this many sockets are not watched.
+  static constexpr size_t kMaxDoors = 256;
+
+  // Doors that cannot be watched are logged once each.
+  DoorSockets(Environment env, const RequestLog& log) : env_(std::move(env)), log_(log) {}
+  std::vector<DoorSummary> list() override;
+  std::unique_ptr<AttachedDoor> attach(int node, std::string* error) override;
+
+ private:
+  struct Watched {
+    std::unique_ptr<DoorConnection> connection;
+    std::optional<DoorSummary> summary;
+    // A door reports its time when its status changes; the list counts on
+    // from then.
+    int64_t summary_ms = 0;
+  };
+  Environment env_;
+  const RequestLog& log_;
+  std::map<int, Watched> watched_;
+  std::map<int, std::string> refused_;  // node -> the reason last logged
+};
+
+}  // namespace yakka

@@ -1,0 +1,126 @@
+#include "web/screen_ansi.h"
+
+#include "common/cp437.h"
+
+namespace yakka {
+
+namespace {
+
+// PC colour number -> ANSI colour number.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// What a cell looks like in a blink phase: a hidden blinking cell is a
+// blank in its background colour.
+Cell Visible(Cell c, bool blink_off) {
+  if (blink_off && (c.attr & 0x80)) c.ch = ' ';
+  return c;
+}
+
+void AppendGlyph(std::string& out, uint8_t ch) {
+  // Position 0 and the blank draw as a space; every other control position
+  // is a glyph in code page 437, never a control for the terminal.
+  char32_t cp = ch == 0 ? U' ' : Cp437ToUnicode(ch);
+  if (cp < 0x20 || cp == 0x7F) cp = U' ';
+  AppendUtf8(out, cp);
+}
+
+void AppendMove(std::string& out, int row, int col) {
+  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+void AppendCursor(std::string& out, const CellBuffer& cells) {
+  AppendMove(out, cells.cursor_row(), cells.cursor_col());
+  out += cells.cursor_shape() == CursorShape::kHidden ? "\x1b[?25l" : "\x1b[?25h";
+}
+
+bool CursorDiffers(const CellBuffer& a, const CellBuffer& b) {
+  return a.cursor_row() != b.cursor_row() || a.cursor_col() != b.cursor_col() ||
+         a.cursor_shape() != b.cursor_shape();
+}
+
+// Draws cells [first, last] of a row, changing attributes only where they
+// change.
+void AppendRun(std::string& out, const ScreenPicture& picture, int row, int first, int last,
+               int& current_attr) {
+  AppendMove(out, row, first);
+  for (int col = first; col <= last; ++col) {
+    Cell c = Visible(picture.cells.at(row, col), picture.blink_off);
+    if (c.attr != current_attr) {
+      out += AttributeSequence(c.attr);
+      current_attr = c.attr;
+    }
+    AppendGlyph(out, c.ch);
+  }
+}
+
+}  // namespace
+
+std::string AttributeSequence(uint8_t attr) {
+  int fg = attr & 15;
+  int bg = (attr >> 4) & 7;
+  std::string seq = "\x1b[0;";
+  seq += std::to_string(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]);
+  seq += ";";
+  seq += std::to_string(40 + kAnsiColour[bg]);
+  if (attr & 0x80) seq += ";5";
+  seq += "m";
+  return seq;
+}
+
+bool HasBlinkingCells(const CellBuffer& cells) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      if (cells.at(row, col).attr & 0x80) return true;
+    }
+  }
+  return false;
+}
+
+std::string DrawWholeScreen(const ScreenPicture& picture) {
+  // Wrap off: the bottom-right cell must not scroll the screen.
+  std::string out = "\x1b[0m\x1b[?7l\x1b[?25l";
+  int current_attr = -1;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    AppendRun(out, picture, row, 1, kScreenCols, current_attr);
+  }
+  AppendCursor(out, picture.cells);
+  return out;
+}
+
+std::string DrawChanges(const ScreenPicture& shown, const ScreenPicture& now) {
+  std::string out;
+  int current_attr = -1;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    int first = 0;
+    int last = 0;
+    for (int col = 1; col <= kScreenCols; ++col) {
+      if (Visible(shown.cells.at(row, col), shown.blink_off) !=
+          Visible(now.cells.at(row, col), now.blink_off)) {
+        if (first == 0) first = col;
+        last = col;
+      }
+    }
+    if (first != 0) {
+      if (out.empty()) out = "\x1b[?25l";  // no cursor flicker while drawing
+      AppendRun(out, now, row, first, last, current_attr);
+    }
+  }
+  if (out.empty() && !CursorDiffers(shown.cells, now.cells)) return out;
+  AppendCursor(out, now.cells);
+  return out;
+}
+
+}  // namespace yakka

@@ -1,0 +1,24 @@
+// How yakkaweb runs, from its command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace yakka {
+
+struct WebSettings {
+  std::string listen_address = "127.0.0.1";
+  int port = 8023;  // 0: any free port (the log names the one taken)
+  std::string accounts_path;
+  std::string assets_dir;
+  std::string log_path;  // empty: standard error
+  // Origins allowed besides the page's own, e.g. the public address of a
+  // reverse proxy that rewrites Host.
+  std::vector<std::string> extra_origins;
+  bool secure_cookie = false;  // behind a TLS proxy: the cookie is sent over TLS only
+  // TLS in the server itself: a PEM certificate (chain) and its key.
+  std::string tls_certificate;
+  std::string tls_key;
+};
+
+}  // namespace yakka
