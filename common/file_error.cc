@@ -14,6 +14,8 @@ int ErrorNumberForErrno(int err, bool directory_missing) {
       return kPathNotFound;
     case ENOSPC:
     case EDQUOT:
+    // Past the file-size limit (SIGXFSZ ignored): the disk is full for us.
+    case EFBIG:
       return kDiskFull;
     case EACCES:
     case EPERM:

@@ -1,17 +1,38 @@
 // File operations in the programs' terms: each opens, works and closes
 // within one call, names go through the PathResolver, and every failure is
 // a FileError with the handler's number. A missing optional file is tested
-// with exists() first, as the programs always did.
+// with exists() first, as the programs always did. Only regular files are
+// host files: a FIFO, socket or device in a file's place is refused (error
+// 75) instead of waited on, except that writes may go to a character device
+// such as /dev/null. The system calls go through a FileSystem, so that tests
+// can make any one of them fail.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/file_system.h"
 #include "common/path_resolver.h"
 
 namespace yakka {
+
+// An exclusive advisory lock on a file, held until destroyed.
+class FileLock {
+ public:
+  FileLock(FileSystem& fs, int fd) : fs_(&fs), fd_(fd) {}
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  FileSystem* fs_;
+  int fd_;
+};
 
 class Files {
  public:
@@ -22,7 +43,8 @@ class Files {
   // sysop links elsewhere is followed.
   enum class Links { kFollow, kRefuse };
 
-  explicit Files(PathResolver resolver) : resolver_(std::move(resolver)) {}
+  explicit Files(PathResolver resolver, FileSystem& fs = PosixFileSystem())
+      : resolver_(std::move(resolver)), fs_(&fs) {}
 
   const PathResolver& resolver() const { return resolver_; }
   std::string resolve(std::string_view name) const { return resolver_.resolve(name); }
@@ -41,6 +63,11 @@ class Files {
   std::string read_all(std::string_view name) const;
   // Up to `size` bytes from `offset`: fewer when the file is shorter.
   std::string read_at(std::string_view name, int64_t offset, size_t size) const;
+  // The length in bytes; nothing when the file does not exist (its
+  // directory does).
+  std::optional<int64_t> size(std::string_view name) const;
+  // Cuts an existing file to `length` bytes.
+  void truncate(std::string_view name, int64_t length) const;
   // Writes `bytes` at `offset` of an existing file (a record write).
   void write_at(std::string_view name, int64_t offset, std::string_view bytes,
                 Links links = Links::kFollow) const;
@@ -53,24 +80,38 @@ class Files {
   // Creates or truncates the file and writes `bytes`.
   void write_all(std::string_view name, std::string_view bytes, Links links = Links::kFollow) const;
   // Writes a new file beside it and renames it into place, so the old file
-  // stays whole until the new one is complete.
+  // stays whole until the new one is complete. A name that is a symbolic
+  // link keeps its link: the file it leads to is the one replaced.
   void replace(std::string_view name, std::string_view bytes) const;
   void remove(std::string_view name) const;
 
+  // Opens `name` (creating it empty when missing) and takes an exclusive
+  // lock on it, waiting up to `wait_ms` for another node's; past that it is
+  // error 70. While it waits it calls `waiting` every few milliseconds (it
+  // may throw to give up), else it sleeps.
+  std::unique_ptr<FileLock> lock(std::string_view name, int wait_ms,
+                                 const std::function<void()>& waiting = {}) const;
+
   // How long append() waits for another node's lock.
   void set_lock_wait_ms(int ms) { lock_wait_ms_ = ms; }
+  int lock_wait_ms() const { return lock_wait_ms_; }
 
  private:
   // The resolved path, or error 64 for a name no file can have.
   std::string path_for(std::string_view name) const;
   [[noreturn]] void fail(int err, const char* operation, std::string_view name,
                          const std::string& path) const;
+  // Never waits: a FIFO or device is refused after the open, not waited
+  // on (writes allow character devices).
   int open_or_throw(std::string_view name, const std::string& path, int flags,
                     const char* operation) const;
+  // The file a chain of symbolic links ends at (`path` itself when none).
+  std::string link_target(std::string_view name, const std::string& path) const;
   // Opens for writing; with Links::kRefuse only a plain file of one name.
   int open_for_write(std::string_view name, const std::string& path, int flags, Links links) const;
 
   PathResolver resolver_;
+  FileSystem* fs_;
   int lock_wait_ms_ = 5000;
 };
 

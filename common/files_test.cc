@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 
+#include "common/faulty_file_system.h"
 #include "common/file_error.h"
 
 namespace yakka {
@@ -294,6 +295,86 @@ TEST_F(FilesTest, WriteAllTruncates) {
   EXPECT_EQ(Read("F.TXT"), "");
 }
 
+// A save through a symbolic link (relative, absolute, or a chain of both)
+// rewrites the file it leads to: the link stays a link, the temporary file
+// lives beside the target.
+TEST_F(FilesTest, ReplaceThroughALinkWritesItsTarget) {
+  fs::create_directory(Path("real"));
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+  } cases[] = {
+      {"relative", {{"YAKKA.CTL", "real/yakka.ctl"}}},
+      {"absolute", {{"YAKKA.CTL", Path("real/yakka.ctl")}}},
+      {"chain", {{"YAKKA.CTL", "HOP.CTL"}, {"HOP.CTL", Path("real/yakka.ctl")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("real/yakka.ctl", "old");
+    chmod(Path("real/yakka.ctl").c_str(), 0600);
+    for (const auto& [link, target] : c.links) fs::create_symlink(target, Path(link));
+    files_.replace(Path("YAKKA.CTL"), "new");
+    EXPECT_TRUE(fs::is_symlink(Path("YAKKA.CTL")));
+    EXPECT_EQ(Read("real/yakka.ctl"), "new");
+    struct stat st;
+    ASSERT_EQ(stat(Path("real/yakka.ctl").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 1);
+    for (const auto& link : c.links) fs::remove(Path(link.first));
+  }
+  fs::create_symlink("LOOP.CTL", Path("LOOP.CTL"));
+  EXPECT_NE(NumberOf([&] { files_.replace(Path("LOOP.CTL"), "x"); }), 0);
+}
+
+// A FIFO in a host file's place would block the open (or the read) for
+// good: it is refused at once, as is a device to read from.
+TEST_F(FilesTest, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(mkfifo(Path("CONFIG.RA").c_str(), 0644), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> op;
+  } cases[] = {
+      {"read_all of a FIFO", [&] { files_.read_all(Path("CONFIG.RA")); }},
+      {"read_at of a FIFO", [&] { files_.read_at(Path("CONFIG.RA"), 0, 10); }},
+      {"write_at of a FIFO", [&] { files_.write_at(Path("CONFIG.RA"), 0, "x"); }},
+      {"append to a FIFO", [&] { files_.append(Path("CONFIG.RA"), "x"); }},
+      {"read of a device", [&] { files_.read_all("/dev/zero"); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NumberOf(c.op), error_number::kPathFileAccess) << c.what;
+  // Another program holding the FIFO's other end changes nothing.
+  int reader = open(Path("CONFIG.RA").c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_EQ(NumberOf([&] { files_.write_all(Path("CONFIG.RA"), "x"); }), error_number::kPathFileAccess);
+  close(reader);
+  files_.append("/dev/null", "a log nobody keeps");
+}
+
+TEST_F(FilesTest, SizeAndTruncate) {
+  EXPECT_EQ(files_.size(Path("NONE.DAT")), std::nullopt);
+  EXPECT_EQ(NumberOf([&] { files_.size(Path("NODIR/NONE.DAT")); }), 76);
+  Write("F.DAT", "0123456789");
+  EXPECT_EQ(files_.size(Path("F.DAT")), 10);
+  files_.truncate(Path("F.DAT"), 4);
+  EXPECT_EQ(Read("F.DAT"), "0123");
+}
+
+// The test file system fails the chosen call once, or from then on.
+TEST_F(FilesTest, FaultyFileSystemFailsTheChosenCall) {
+  FaultyFileSystem faulty;
+  Files files{PathResolver(Environment{}), faulty};
+  Write("F.DAT", "0123456789");
+  faulty.fail_open(2, EMFILE);
+  EXPECT_EQ(files.read_all(Path("F.DAT")), "0123456789");
+  EXPECT_EQ(NumberOf([&] { files.read_all(Path("F.DAT")); }), 67);
+  EXPECT_EQ(files.read_all(Path("F.DAT")), "0123456789");
+
+  faulty.fail_write(2, ENOSPC, true);
+  files.write_at(Path("F.DAT"), 0, "a");
+  EXPECT_EQ(NumberOf([&] { files.write_at(Path("F.DAT"), 1, "b"); }), 61);
+  EXPECT_EQ(NumberOf([&] { files.append(Path("F.DAT"), "c"); }), 61);
+  EXPECT_EQ(Read("F.DAT"), "a123456789");
+  EXPECT_EQ(faulty.written(), std::vector<std::string>{Path("F.DAT")});
+}
+
 TEST_F(FilesTest, ReadFirstLinesStopsAfterThem) {
   const std::string head = "one\r\ntwo\nthree\r";
   Write("T.TXT", head + "\nfour\r\nfive");
@@ -331,8 +412,9 @@ TEST_F(FilesTest, RefusingLinksLeavesWhatTheyPointAtAlone) {
     for (const char* name : {"LINK", "DANGLING", "HARD"}) {
       EXPECT_EQ(NumberOf([&] { write(name); }), 75) << name;
     }
-    // Without a reader the FIFO does not even open (and never waits for one).
-    EXPECT_EQ(NumberOf([&] { write("FIFO"); }), 57);
+    // Without a reader the FIFO does not even open (and never waits for one):
+    // not a regular file, as with a reader.
+    EXPECT_EQ(NumberOf([&] { write("FIFO"); }), 75);
   }
   EXPECT_EQ(Read("TARGET"), "precious");
   EXPECT_FALSE(fs::exists(Path("NOWHERE")));

@@ -87,6 +87,9 @@ void InstallSignalHandlers(int tty_fd, const termios* saved, std::string_view re
   for (int sig : kCrashSignals) Install(sig, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
   Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGPIPE, SIG_IGN, 0);
+  // Past the file-size limit a write then fails with EFBIG, which ends the
+  // program through its own error path, instead of killing it mid-screen.
+  Install(SIGXFSZ, SIG_IGN, 0);
 }
 
 void ClearCrashRestore() {

@@ -11,7 +11,7 @@
 namespace yakka {
 
 // Installs the handlers (again: later calls replace the restore data) and
-// ignores SIGPIPE. `saved` are the terminal modes of `tty_fd` from before
+// ignores SIGPIPE and SIGXFSZ (a write past the file-size limit fails). `saved` are the terminal modes of `tty_fd` from before
 // the program changed them (nullptr for none); `restore` is what to write
 // on standard output to leave the full-screen mode (at most 1 KiB is kept).
 void InstallSignalHandlers(int tty_fd, const termios* saved, std::string_view restore);

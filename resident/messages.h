@@ -20,6 +20,9 @@ inline constexpr std::string_view kNotInstalledText =
     "YAKKATSR is not installed, try again without /U.";
 inline constexpr std::string_view kPopNotInstalledText =
     "YAKKATSR is not installed, start it without --pop first.";
+inline constexpr std::string_view kPopNoAnswerText = "YAKKATSR does not answer.";
+inline constexpr std::string_view kNameTakenText =
+    "YAKKATSR cannot be used: a process of another user holds its name.";
 
 // PC attributes of the three groups of output, colour and monochrome.
 struct OutputColours {

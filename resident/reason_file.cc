@@ -9,9 +9,10 @@ namespace yakka {
 
 ReasonLines ReadReasonFile(const PathResolver& resolver, const std::string& system_directory) {
   std::string path = resolver.resolve(system_directory + kReasonFileName);
-  // No O_TRUNC: the door may be writing its record right now, and shared
-  // access must never cut it. O_CREAT leaves a missing file behind empty.
-  int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Only read: the door may be writing its record right now, and a viewer
+  // run as root must never create a file where a link points. O_NONBLOCK
+  // keeps a FIFO in the file's place from holding the copy up.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return DecodeReasonRecord({});
   std::string bytes(kReasonRecordSize, '\0');
   size_t got = 0;

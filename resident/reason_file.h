@@ -9,8 +9,9 @@
 namespace yakka {
 
 // Reads YAKKA.RSN of `system_directory` (which ends in a separator, or is
-// empty for the current directory), creating it empty when it is missing.
-// A file that cannot be opened at all gives the "no reason" line too.
+// empty for the current directory); it is only read, never created. A
+// missing file, or one that cannot be opened at all, gives the "no reason"
+// line.
 ReasonLines ReadReasonFile(const PathResolver& resolver, const std::string& system_directory);
 
 // The system directory made absolute against the current directory, so the

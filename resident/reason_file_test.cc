@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "common/files.h"
 #include "door/host/reason_file.h"
 #include "tests/support/temp_dir.h"
@@ -12,8 +14,8 @@ namespace {
 
 std::string Pad(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
-// The door writes the file the viewer reads: over an empty file the viewer
-// left behind, and over a longer one whose tail stays.
+// The door writes the file the viewer reads: a new one, and over a longer
+// one whose tail stays.
 TEST(ReasonFileTest, WhatTheDoorWritesTheViewerShows) {
   test::TempDir dir;
   PathResolver resolver(Environment{});
@@ -37,13 +39,20 @@ TEST(ReasonFileTest, WhatTheDoorWritesTheViewerShows) {
   EXPECT_EQ(lines.second, " Reason for chat: " + std::string(62, 'r'));
 }
 
-TEST(ReasonFileTest, MissingFileIsCreatedEmpty) {
+// The viewer only reads: a missing file, or a link to one that does not
+// exist (pointed at /etc/nologin it would lock every user out), is never
+// created.
+TEST(ReasonFileTest, MissingFileIsNotCreated) {
   test::TempDir dir;
   PathResolver resolver(Environment{});
   ReasonLines lines = ReadReasonFile(resolver, dir.path() + "/");
   EXPECT_EQ(lines.first, Pad(" No reason for chat found..."));
-  ASSERT_TRUE(dir.exists("YAKKA.RSN"));
-  EXPECT_EQ(dir.read("YAKKA.RSN"), "");
+  EXPECT_FALSE(dir.exists("YAKKA.RSN"));
+
+  std::filesystem::create_symlink(dir.file("nologin"), dir.file("YAKKA.RSN"));
+  lines = ReadReasonFile(resolver, dir.path() + "/");
+  EXPECT_EQ(lines.first, Pad(" No reason for chat found..."));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nologin")));
 }
 
 TEST(ReasonFileTest, FileIsFoundInAnyCaseAndLeftAsItWas) {

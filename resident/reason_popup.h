@@ -40,8 +40,9 @@ class ReasonPopup {
   bool active() const { return active_; }
   // Milliseconds until the display time is over (0 when it is).
   int64_t ms_left() const;
-  // Puts back every cell the pop-up still holds; a cell that the foreground
-  // program has written since keeps the newer contents.
+  // Puts back every cell the pop-up still holds, also after the screen has
+  // scrolled; a cell that the foreground program has written since keeps
+  // the newer contents.
   void finish();
 
  private:

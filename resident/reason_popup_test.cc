@@ -101,15 +101,14 @@ TEST_F(ReasonPopupTest, ZeroTicksEndsAtOnce) {
   EXPECT_EQ(popup.ms_left(), 0);
 }
 
-TEST_F(ReasonPopupTest, MissingReasonFileShowsNoReasonAndIsCreated) {
+TEST_F(ReasonPopupTest, MissingReasonFileShowsNoReasonAndIsNotCreated) {
   dir_.write("screen", ScreenFile(25, 80));
   ReasonPopup popup = MakePopup();
   ASSERT_TRUE(popup.start(nullptr));
   std::string shown = dir_.read("screen");
   EXPECT_EQ(Row(shown, 80, 23), Cells(Pad(" No reason for chat found..."), 31));
   EXPECT_EQ(Row(shown, 80, 24), Cells(std::string(80, ' '), 31));
-  EXPECT_TRUE(dir_.exists("YAKKA.RSN"));
-  EXPECT_EQ(dir_.read("YAKKA.RSN"), "");
+  EXPECT_FALSE(dir_.exists("YAKKA.RSN"));
 }
 
 TEST_F(ReasonPopupTest, OutputWrittenDuringThePopupIsKept) {
@@ -130,6 +129,34 @@ TEST_F(ReasonPopupTest, OutputWrittenDuringThePopupIsKept) {
   expected.replace(row1, 2, "x\x4f");
   expected.replace(row24, 2, "y\x4f");
   EXPECT_EQ(dir_.read("screen"), expected);
+}
+
+// The foreground program prints lines while the reason shows and the
+// console scrolls: the pop-up's rows move up and are put back there with
+// what lay under them; what scrolled in below is the program's.
+TEST_F(ReasonPopupTest, PopupThatScrolledUpIsPutBackWhereItIs) {
+  const std::string before = ScreenFile(25, 80);
+  const size_t row_bytes = 160;
+  for (int lines : {1, 2, 3, 24}) {
+    SCOPED_TRACE(lines);
+    dir_.write("screen", before);
+    ReasonPopup popup = MakePopup();
+    ASSERT_TRUE(popup.start(nullptr));
+    std::string during = dir_.read("screen");
+    const std::string cells = during.substr(4);
+    std::string scrolled = cells.substr(static_cast<size_t>(lines) * row_bytes);
+    for (int i = 0; i < lines; ++i) scrolled += Cells(Pad("new output " + std::to_string(i)), 7);
+    dir_.write("screen", during.substr(0, 4) + scrolled);
+    popup.finish();
+
+    std::string expected = before.substr(4 + static_cast<size_t>(lines) * row_bytes);
+    for (int i = 0; i < lines; ++i) expected += Cells(Pad("new output " + std::to_string(i)), 7);
+    if (lines > 23) {
+      // Row 24 of the pop-up left the screen; row 25 is back where it is now.
+      expected.replace(0, row_bytes, Row(before, 80, 24));
+    }
+    EXPECT_EQ(dir_.read("screen").substr(4), expected);
+  }
 }
 
 TEST(LayOutPopupTest, OtherScreenSizes) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +19,33 @@ namespace yakka {
 namespace {
 
 // A request is one short packet sent right after connecting; a peer that
-// connects and says nothing is dropped after this long.
+// connects and says nothing is dropped after this long. Connections wait
+// side by side, so a silent one holds up no other.
 constexpr int kRequestTimeoutMs = 500;
+// Connections waiting for their request at most; past it the oldest one of
+// another user goes first, so they cannot crowd out this user's own.
+constexpr size_t kMaxWaiting = 32;
+
+struct Waiting {
+  ResidentRequest request;
+  int64_t deadline_ms;
+};
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Admit(std::vector<Waiting>& waiting, ResidentRequest request) {
+  if (waiting.size() >= kMaxWaiting) {
+    auto drop = std::find_if(waiting.begin(), waiting.end(), [](const Waiting& w) { return !w.request.allowed; });
+    if (drop == waiting.end()) drop = waiting.begin();
+    DropRequest(drop->request);
+    waiting.erase(drop);
+  }
+  waiting.push_back({request, NowMs() + kRequestTimeoutMs});
+}
 
 void CloseAllBut(std::vector<int> keep) {
   keep.push_back(STDERR_FILENO);
@@ -107,13 +133,42 @@ void RunResidentCopy(int listener, std::vector<Keyboard>& keyboards, ReasonPopup
   sigprocmask(SIG_BLOCK, &ending, nullptr);
   int signals = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
 
+  std::vector<Waiting> waiting;
+  // Answers one request; true when it asked the copy to end.
+  auto serve = [&](ResidentRequest& request) {
+    if (!request.allowed) {
+      AnswerRequest(request, resident_message::kDenied);
+    } else if (request.text == resident_message::kPing) {
+      AnswerRequest(request, kResidentIdentifier);
+    } else if (request.text == resident_message::kPop) {
+      AnswerRequest(request, Pop(popup));
+    } else if (request.text == resident_message::kQuit) {
+      popup.finish();
+      close(listener);
+      AnswerRequest(request, resident_message::kGone);
+      return true;
+    } else {
+      AnswerRequest(request, resident_message::kDenied);
+    }
+    return false;
+  };
+
   for (;;) {
     std::vector<pollfd> fds;
     fds.push_back({signals, POLLIN, 0});
     fds.push_back({listener, POLLIN, 0});
     for (const Keyboard& keyboard : keyboards) fds.push_back({keyboard.fd, POLLIN, 0});
-    int timeout = popup.active() ? static_cast<int>(std::min<int64_t>(popup.ms_left(), INT_MAX)) : -1;
-    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+    const size_t first_waiting = fds.size();
+    for (const Waiting& w : waiting) fds.push_back({w.request.fd, POLLIN, 0});
+    int64_t timeout = popup.active() ? popup.ms_left() : -1;
+    for (const Waiting& w : waiting) {
+      int64_t left = std::max<int64_t>(0, w.deadline_ms - NowMs());
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    if (poll(fds.data(), fds.size(), static_cast<int>(std::min<int64_t>(timeout, INT_MAX))) < 0 &&
+        errno != EINTR) {
+      break;
+    }
 
     if (popup.active() && popup.ms_left() == 0) popup.finish();
     if (fds[0].revents & POLLIN) break;
@@ -129,26 +184,36 @@ void RunResidentCopy(int listener, std::vector<Keyboard>& keyboards, ReasonPopup
     }
     if (presses > 0) Pop(popup);
 
-    if (fds[1].revents & POLLIN) {
-      while (std::optional<ResidentRequest> request = AcceptRequest(listener, kRequestTimeoutMs)) {
-        if (!request->allowed) {
-          AnswerRequest(*request, resident_message::kDenied);
-        } else if (request->text == resident_message::kPing) {
-          AnswerRequest(*request, kResidentIdentifier);
-        } else if (request->text == resident_message::kPop) {
-          AnswerRequest(*request, Pop(popup));
-        } else if (request->text == resident_message::kQuit) {
-          popup.finish();
-          close(listener);
-          AnswerRequest(*request, resident_message::kGone);
-          if (signals >= 0) close(signals);
-          return;
+    // Requests in the order they came; a connection that said nothing in
+    // time, or closed, is dropped.
+    const int64_t now = NowMs();
+    bool quit = false;
+    std::vector<Waiting> still;
+    for (size_t i = 0; i < waiting.size(); ++i) {
+      Waiting& w = waiting[i];
+      if (!quit && fds[first_waiting + i].revents != 0) {
+        if (ReadRequest(w.request)) {
+          quit = serve(w.request);
         } else {
-          AnswerRequest(*request, resident_message::kDenied);
+          DropRequest(w.request);
         }
+      } else if (quit || now >= w.deadline_ms) {
+        DropRequest(w.request);
+      } else {
+        still.push_back(w);
       }
     }
+    waiting.swap(still);
+    if (quit) {
+      for (Waiting& w : waiting) DropRequest(w.request);
+      if (signals >= 0) close(signals);
+      return;
+    }
+    if (fds[1].revents & POLLIN) {
+      while (std::optional<ResidentRequest> request = AcceptConnection(listener)) Admit(waiting, *request);
+    }
   }
+  for (Waiting& w : waiting) DropRequest(w.request);
   popup.finish();
   close(listener);
   if (signals >= 0) close(signals);

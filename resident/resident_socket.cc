@@ -50,19 +50,25 @@ std::string ResidentAddress(const Environment& env) {
   return address;
 }
 
-std::optional<std::string> AskResident(const std::string& address, std::string_view request,
-                                       int timeout_ms) {
+ResidentReply AskResident(const std::string& address, std::string_view request, int timeout_ms) {
+  ResidentReply reply;
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return reply;
   sockaddr_un sa;
   socklen_t length = FillAddress(address, &sa);
-  std::optional<std::string> answer;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), length) == 0 &&
-      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    answer = Receive(fd, timeout_ms);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), length) == 0) {
+    // The credentials are those of the process that bound the name.
+    ucred holder{};
+    socklen_t size = sizeof holder;
+    bool ours = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0 && size == sizeof holder &&
+                holder.uid == geteuid();
+    reply.from = ours ? ResidentReply::From::kCopy : ResidentReply::From::kStranger;
+    if (ours && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      reply.answer = Receive(fd, timeout_ms);
+    }
   }
   close(fd);
-  return answer;
+  return reply;
 }
 
 int ListenResident(const std::string& address) {
@@ -79,8 +85,11 @@ int ListenResident(const std::string& address) {
   return fd;
 }
 
-std::optional<ResidentRequest> AcceptRequest(int listener, int timeout_ms) {
-  int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+std::optional<ResidentRequest> AcceptConnection(int listener) {
+  int fd;
+  do {
+    fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::nullopt;
   ResidentRequest request;
   request.fd = fd;
@@ -89,20 +98,24 @@ std::optional<ResidentRequest> AcceptRequest(int listener, int timeout_ms) {
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer) {
     request.allowed = peer.uid == geteuid() || peer.uid == 0;
   }
-  // The request is read even from a stranger, who is then told no: closing
-  // on an unread packet would reset the connection and leave it guessing.
-  std::optional<std::string> text = Receive(fd, timeout_ms);
-  if (!text) {
-    close(fd);
-    return std::nullopt;
-  }
-  request.text = std::move(*text);
   return request;
+}
+
+bool ReadRequest(ResidentRequest& request) {
+  std::optional<std::string> text = Receive(request.fd, 0);
+  if (!text) return false;
+  request.text = std::move(*text);
+  return true;
 }
 
 void AnswerRequest(ResidentRequest& request, std::string_view answer) {
   if (request.fd < 0) return;
   send(request.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+  DropRequest(request);
+}
+
+void DropRequest(ResidentRequest& request) {
+  if (request.fd < 0) return;
   close(request.fd);
   request.fd = -1;
 }

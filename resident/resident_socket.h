@@ -31,10 +31,22 @@ inline constexpr std::string_view kFailed = "FAILED ";
 // name, so that tests and a second sysop session can keep apart.
 std::string ResidentAddress(const Environment& env);
 
-// The answer of the copy at `address`, or nothing when no copy answers
-// within `timeout_ms`.
-std::optional<std::string> AskResident(const std::string& address, std::string_view request,
-                                       int timeout_ms);
+// Who holds the name, and what it answered.
+struct ResidentReply {
+  enum class From {
+    kNobody,    // no process holds the name: not installed
+    kStranger,  // a process of another user holds it; it is not asked
+    kCopy,      // this user's copy (a process of this user)
+  };
+  From from = From::kNobody;
+  // The copy's answer; nothing when it gave none within the time.
+  std::optional<std::string> answer;
+};
+
+// Asks the copy at `address`, waiting at most `timeout_ms` for its answer.
+// The holder's credentials are checked before anything is sent, so a name
+// taken by another user can neither fake answers nor read requests.
+ResidentReply AskResident(const std::string& address, std::string_view request, int timeout_ms);
 
 // Takes the name; -1 with errno set (EADDRINUSE: a copy holds it already).
 int ListenResident(const std::string& address);
@@ -45,11 +57,16 @@ struct ResidentRequest {
   std::string text;
 };
 
-// Accepts one connection and reads its request, waiting at most
-// `timeout_ms` for it. Nothing when no request came.
-std::optional<ResidentRequest> AcceptRequest(int listener, int timeout_ms);
+// Accepts one waiting connection without waiting for its request (the
+// listener does not block); nothing when none is waiting.
+std::optional<ResidentRequest> AcceptConnection(int listener);
+// Reads the request of an accepted connection once it is readable; false
+// when the peer closed or sent nothing.
+bool ReadRequest(ResidentRequest& request);
 
 // Sends the answer and closes the connection.
 void AnswerRequest(ResidentRequest& request, std::string_view answer);
+// Closes the connection unanswered.
+void DropRequest(ResidentRequest& request);
 
 }  // namespace yakka

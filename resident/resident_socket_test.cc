@@ -29,7 +29,9 @@ TEST(ResidentSocketTest, NameIsAbstractAndPerUser) {
 }
 
 TEST(ResidentSocketTest, NoCopyAnswersNothing) {
-  EXPECT_FALSE(AskResident(TestAddress(), resident_message::kPing, 200).has_value());
+  ResidentReply reply = AskResident(TestAddress(), resident_message::kPing, 200);
+  EXPECT_EQ(reply.from, ResidentReply::From::kNobody);
+  EXPECT_FALSE(reply.answer.has_value());
 }
 
 TEST(ResidentSocketTest, OnlyOneCopyHoldsTheName) {
@@ -45,9 +47,9 @@ TEST(ResidentSocketTest, OnlyOneCopyHoldsTheName) {
   close(again);
 }
 
-// Waits (bounded) until a connection is queued on the listener.
-bool Pending(int listener) {
-  pollfd p{listener, POLLIN, 0};
+// Waits (bounded) until `fd` is readable.
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, 5000) == 1;
 }
 
@@ -55,43 +57,31 @@ TEST(ResidentSocketTest, RequestAndAnswer) {
   std::string address = TestAddress();
   int listener = ListenResident(address);
   ASSERT_GE(listener, 0);
-  std::optional<std::string> answer;
-  std::thread client([&] { answer = AskResident(address, resident_message::kPop, 5000); });
-  ASSERT_TRUE(Pending(listener));
-  std::optional<ResidentRequest> request = AcceptRequest(listener, 5000);
+  ResidentReply reply;
+  std::thread client([&] { reply = AskResident(address, resident_message::kPop, 5000); });
+  ASSERT_TRUE(Readable(listener));
+  std::optional<ResidentRequest> request = AcceptConnection(listener);
   ASSERT_TRUE(request.has_value());
   EXPECT_TRUE(request->allowed);  // the same user
+  ASSERT_TRUE(Readable(request->fd));
+  ASSERT_TRUE(ReadRequest(*request));
   EXPECT_EQ(request->text, resident_message::kPop);
   AnswerRequest(*request, resident_message::kBusy);
   client.join();
-  EXPECT_EQ(answer, std::string(resident_message::kBusy));
+  EXPECT_EQ(reply.from, ResidentReply::From::kCopy);
+  EXPECT_EQ(reply.answer, std::string(resident_message::kBusy));
+  EXPECT_FALSE(AcceptConnection(listener).has_value());  // nothing waits: no wait
   close(listener);
 }
 
-TEST(ResidentSocketTest, SilentPeerDoesNotHoldUpTheNext) {
+// A copy that holds the name but does not answer is still there.
+TEST(ResidentSocketTest, SilentCopyIsThereWithoutAnAnswer) {
   std::string address = TestAddress();
   int listener = ListenResident(address);
   ASSERT_GE(listener, 0);
-  int silent = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-  sockaddr_un sa{};
-  sa.sun_family = AF_UNIX;
-  std::memcpy(sa.sun_path, address.data(), address.size());
-  ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&sa),
-                    static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size())),
-            0);
-  ASSERT_TRUE(Pending(listener));
-  EXPECT_FALSE(AcceptRequest(listener, 20).has_value());
-
-  std::optional<std::string> answer;
-  std::thread client([&] { answer = AskResident(address, resident_message::kPing, 5000); });
-  ASSERT_TRUE(Pending(listener));
-  std::optional<ResidentRequest> request = AcceptRequest(listener, 5000);
-  ASSERT_TRUE(request.has_value());
-  EXPECT_EQ(request->text, resident_message::kPing);
-  AnswerRequest(*request, kResidentIdentifier);
-  client.join();
-  EXPECT_EQ(answer, std::string(kResidentIdentifier));
-  close(silent);
+  ResidentReply reply = AskResident(address, resident_message::kQuit, 50);
+  EXPECT_EQ(reply.from, ResidentReply::From::kCopy);
+  EXPECT_FALSE(reply.answer.has_value());
   close(listener);
 }
 

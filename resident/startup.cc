@@ -29,25 +29,31 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 }
 
 int Pop(const std::string& address, MessageWriter& out) {
-  std::optional<std::string> answer = AskResident(address, resident_message::kPop, kAnswerTimeoutMs);
-  if (!answer) {
-    out.line(kPopNotInstalledText);
+  ResidentReply reply = AskResident(address, resident_message::kPop, kAnswerTimeoutMs);
+  if (reply.from == ResidentReply::From::kStranger) {
+    out.line(kNameTakenText);
     return 1;
   }
-  if (StartsWith(*answer, resident_message::kFailed)) {
-    out.line("YAKKATSR cannot show the reason: " + answer->substr(resident_message::kFailed.size()));
+  if (!reply.answer) {
+    out.line(reply.from == ResidentReply::From::kNobody ? kPopNotInstalledText : kPopNoAnswerText);
     return 1;
   }
-  if (*answer == resident_message::kDenied) {
+  const std::string& answer = *reply.answer;
+  if (StartsWith(answer, resident_message::kFailed)) {
+    out.line("YAKKATSR cannot show the reason: " + answer.substr(resident_message::kFailed.size()));
+    return 1;
+  }
+  if (answer == resident_message::kDenied) {
     out.line("YAKKATSR belongs to another user.");
     return 1;
   }
   return 0;
 }
 
+// A copy that does not confirm (or does not answer at all) stays.
 void Remove(const std::string& address, MessageWriter& out) {
-  std::optional<std::string> answer = AskResident(address, resident_message::kQuit, kAnswerTimeoutMs);
-  out.line(answer == resident_message::kGone ? kRemovedText : kUnableToRemoveText);
+  ResidentReply reply = AskResident(address, resident_message::kQuit, kAnswerTimeoutMs);
+  out.line(reply.answer == resident_message::kGone ? kRemovedText : kUnableToRemoveText);
 }
 
 // The keyboards that can be read; the ones that cannot are told to the
@@ -170,7 +176,14 @@ int RunYakkatsr(int argc, char** argv) {
   out.line(kVersionLine);
   out.line("");
   out.set_colour(colours.message);
-  bool installed = AskResident(address, resident_message::kPing, kAnswerTimeoutMs).has_value();
+  // A copy is installed when a process of this user holds the name, even
+  // one too busy or stuck to answer.
+  ResidentReply ping = AskResident(address, resident_message::kPing, kAnswerTimeoutMs);
+  if (ping.from == ResidentReply::From::kStranger) {
+    out.line(kNameTakenText);
+    return 0;
+  }
+  bool installed = ping.from == ResidentReply::From::kCopy;
   if (request.action == StartupAction::kRemove) {
     if (installed) {
       Remove(address, out);

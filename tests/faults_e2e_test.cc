@@ -165,6 +165,23 @@ TEST(FaultsE2eTest, EveryWrittenFileEndsTheDoorThroughTheErrorHandler) {
          h.dir_.write("ra/msgbase/filler", std::string(4096, 'f'));
          return true;
        }},
+      {"message base whose index cannot grow", Flow::kMessage, 61,
+       [](DoorHarness& h, std::unique_ptr<ScratchMount>& mount) {
+         // Four pages, all in use: text, headers and counters have room left
+         // in their pages, the empty indexes have none to get. The store
+         // fails at its third write, after the text and a whole header.
+         const std::string base = h.system_dir_ + "/msgbase";
+         mount = std::make_unique<ScratchMount>(base, "16k");
+         if (!mount->mounted()) return false;
+         h.dir_.write("ra/msgbase/MSGINFO.BBS", std::string(2, 'i') + '\x07' + '\0' + '\x07' + '\0' +
+                                                   std::string(400, 'i'));
+         h.dir_.write("ra/msgbase/MSGTXT.BBS", std::string(256, 't'));
+         h.dir_.write("ra/msgbase/MSGHDR.BBS", std::string(187, 'h'));
+         h.dir_.write("ra/msgbase/MSGIDX.BBS", "");
+         h.dir_.write("ra/msgbase/MSGTOIDX.BBS", "");
+         h.dir_.write("ra/msgbase/filler", std::string(4096, 'f'));
+         return true;
+       }},
       {"TRASHCAN.CTL on a full device", Flow::kLockOut, 61,
        [](DoorHarness& h, auto&) {
          Link(h.system_dir_ + "/TRASHCAN.CTL", "/dev/full");

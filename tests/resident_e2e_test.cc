@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -294,7 +297,10 @@ TEST_F(ResidentTest, PopShowsTheReasonThenPutsTheScreenBack) {
   EXPECT_TRUE(StaysFor([&] { return screen() == before; }, 400ms));
 }
 
-TEST_F(ResidentTest, MissingReasonFileIsCreatedEmpty) {
+// The viewer only reads YAKKA.RSN: missing, or a link to a file that does
+// not exist (run as root and pointed at /etc/nologin it would lock every
+// user out), nothing is created.
+TEST_F(ResidentTest, MissingReasonFileIsNotCreated) {
   const std::string before = screen();
   ASSERT_EQ(Run("1").status, 0);
   ASSERT_FALSE(dir_.exists("YAKKA.RSN"));
@@ -303,9 +309,32 @@ TEST_F(ResidentTest, MissingReasonFileIsCreatedEmpty) {
   std::string shown = screen();
   EXPECT_EQ(Row(shown, 23), Cells(Pad(" No reason for chat found..."), 0x1F));
   EXPECT_EQ(Row(shown, 24), Cells(Pad(""), 0x1F));
-  EXPECT_TRUE(dir_.exists("YAKKA.RSN"));
-  EXPECT_EQ(dir_.read("YAKKA.RSN"), "");
+  EXPECT_FALSE(dir_.exists("YAKKA.RSN"));
   EXPECT_TRUE(WaitUntil([&] { return screen() == before; }));
+
+  ASSERT_EQ(symlink(dir_.file("nologin").c_str(), dir_.file("YAKKA.RSN").c_str()), 0);
+  ASSERT_EQ(Run("--pop").status, 0);
+  ASSERT_TRUE(WaitUntil([&] { return screen() != before; }));
+  EXPECT_EQ(Row(screen(), 23), Cells(Pad(" No reason for chat found..."), 0x1F));
+  EXPECT_TRUE(WaitUntil([&] { return screen() == before; }));
+  EXPECT_FALSE(dir_.exists("nologin"));
+}
+
+// The program in the foreground prints a line while the reason shows and
+// the console scrolls by one: the pop-up's cells, one row up now, are put
+// back with what lay under them, and the new line stays.
+TEST_F(ResidentTest, PopupThatScrolledUpIsPutBack) {
+  WriteFile(dir_.file("YAKKA.RSN"), RsnRecord("scrolled line one", "scrolled line two"));
+  const std::string before = screen();
+  ASSERT_EQ(Run("1").status, 0);
+  ASSERT_EQ(Run("--pop").status, 0);
+  ASSERT_TRUE(WaitUntil([&] { return screen() != before; }));
+  const std::string shown = screen();
+  const std::string new_line = Cells(Pad("$ the next prompt"), 0x07);
+  const std::string scrolled = shown.substr(0, 4) + shown.substr(4 + 160) + new_line;
+  WriteFile(screen_path(), scrolled);
+  ASSERT_TRUE(WaitUntil([&] { return screen() != scrolled; }, 5s));
+  EXPECT_EQ(screen(), before.substr(0, 4) + before.substr(4 + 160) + new_line);
 }
 
 TEST_F(ResidentTest, RemovingDuringAPopupPutsTheScreenBackAndFreesTheName) {
@@ -425,6 +454,163 @@ TEST_F(ResidentTest, AnotherUserMayNeitherPopUpNorRemove) {
   EXPECT_EQ(screen(), before);
   EXPECT_GT(ResidentPid(), 0);
   EXPECT_EQ(Ask(address(), "PING"), "YAKKATSR");
+}
+
+// A second local account, made for the test and removed after it; its uid
+// is 0 when accounts cannot be made here.
+class OtherUser {
+ public:
+  OtherUser() : name_("ytsr" + std::to_string(getpid())) {
+    if (geteuid() != 0) return;
+    if (RunCommand("useradd -M -N -s /usr/sbin/nologin " + name_ + " 2>&1").status != 0) return;
+    if (passwd* pw = getpwnam(name_.c_str())) {
+      uid_ = pw->pw_uid;
+      gid_ = pw->pw_gid;
+    }
+  }
+  ~OtherUser() {
+    if (uid_ != 0) RunCommand("userdel " + name_ + " 2>&1");
+  }
+  uid_t uid() const { return uid_; }
+
+  // Runs `body` in a child process as this user; the child's pid.
+  pid_t Start(const std::function<int()>& body) const {
+    pid_t child = fork();
+    if (child == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0) _exit(2);
+      _exit(body());
+    }
+    return child;
+  }
+
+ private:
+  std::string name_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+int BindName(const std::string& name) {
+  int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  std::memcpy(sa.sun_path, name.data(), name.size());
+  if (bind(listener, reinterpret_cast<sockaddr*>(&sa),
+           static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())) != 0 ||
+      listen(listener, 16) != 0) {
+    close(listener);
+    return -1;
+  }
+  return listener;
+}
+
+int ConnectTo(const std::string& name) {
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  std::memcpy(sa.sun_path, name.data(), name.size());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&sa),
+              static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void StopChild(pid_t child) {
+  if (child <= 0) return;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+// Another user takes the sysop's name first and answers every request as
+// a copy would: none of its answers is believed.
+TEST_F(ResidentTest, NameTakenByAnotherUserFakesNothing) {
+  OtherUser other;
+  if (other.uid() == 0) GTEST_SKIP() << "no second account can be made here (needs root and useradd)";
+  const std::string name = address();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t squatter = other.Start([&] {
+    int listener = BindName(name);
+    if (write(ready[1], listener >= 0 ? "y" : "n", 1) != 1 || listener < 0) return 1;
+    for (;;) {
+      int fd = accept(listener, nullptr, nullptr);
+      char buffer[64];
+      pollfd p{fd, POLLIN, 0};
+      ssize_t n = poll(&p, 1, 1000) == 1 ? recv(fd, buffer, sizeof buffer, 0) : 0;
+      std::string request(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+      std::string answer = request == "PING" ? "YAKKATSR" : request == "QUIT" ? "BYE" : "OK";
+      send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      close(fd);
+    }
+  });
+  char bound = 0;
+  ASSERT_EQ(read(ready[0], &bound, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(bound, 'y');
+  const std::string taken = "YAKKATSR cannot be used: a process of another user holds its name.";
+  EXPECT_EQ(Run("2").out, Messages({taken.c_str()}));
+  EXPECT_EQ(Run("/U").out, Messages({taken.c_str()}));
+  CommandResult pop = Run("--pop");
+  EXPECT_EQ(pop.out, taken + "\n");
+  EXPECT_EQ(pop.status, 1);
+  StopChild(squatter);
+}
+
+// Another user opens connections to the sysop's copy and never sends a
+// request: the sysop's own requests are still answered at once.
+TEST_F(ResidentTest, SilentConnectionsOfAnotherUserBlockNothing) {
+  OtherUser other;
+  if (other.uid() == 0) GTEST_SKIP() << "no second account can be made here (needs root and useradd)";
+  WriteFile(dir_.file("YAKKA.RSN"), RsnRecord("still served", ""));
+  const std::string before = screen();
+  ASSERT_EQ(Run("1").status, 0);
+  const std::string name = address();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t crowd = other.Start([&] {
+    std::vector<int> silent;
+    for (int i = 0; i < 64; ++i) {
+      int fd = ConnectTo(name);
+      if (fd >= 0) silent.push_back(fd);
+    }
+    if (write(ready[1], "y", 1) != 1) return 1;
+    for (;;) {
+      // Keeps coming back as the copy drops the old ones.
+      for (int& fd : silent) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 0) == 1) {
+          close(fd);
+          fd = ConnectTo(name);
+        }
+      }
+      usleep(10000);
+    }
+  });
+  char go = 0;
+  ASSERT_EQ(read(ready[0], &go, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  const auto asked = std::chrono::steady_clock::now();
+  CommandResult pop = Run("--pop");
+  EXPECT_EQ(pop.status, 0) << pop.out;
+  EXPECT_TRUE(WaitUntil([&] { return screen() != before; }));
+  EXPECT_EQ(Run("/U").out, Messages({"YAKKATSR is now removed from memory..."}));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+  StopChild(crowd);
+}
+
+// A copy that holds the name but never answers (stuck): it is installed,
+// and removal reports that it could not be done.
+TEST_F(ResidentTest, UnableToRemoveACopyThatDoesNotAnswer) {
+  int listener = BindName(address());
+  ASSERT_GE(listener, 0);
+  CommandResult remove = Run("/U");
+  EXPECT_EQ(remove.out, Messages({"Unable to un-install YAKKATSR..."}));
+  EXPECT_EQ(remove.status, 0);
+  EXPECT_EQ(Run("2").out, Messages({"YAKKATSR is already installed, use /U to un-install."}));
+  close(listener);
 }
 
 TEST_F(ResidentTest, UnableToRemoveACopyThatDoesNotConfirm) {

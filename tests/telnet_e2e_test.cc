@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 
 #include "tests/support/door_launcher.h"
@@ -115,6 +117,46 @@ TEST_F(TelnetE2eTest, NegotiatesHidesItsCommandsAndCarriesByte255BothWays) {
   EXPECT_EQ(WaitExit(), 0);
   EXPECT_NE(dir_.read("stderr").find("Carrier lost"), std::string::npos) << dir_.read("stderr");
   EXPECT_EQ(dir_.read("EXITINFO.BBS"), exitinfo_before_);
+}
+
+// The peak resident memory of process `pid` in kB, 0 when it cannot tell.
+long PeakMemoryKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// A caller who asks for the terminal type over and over and never reads the
+// answers: what the door queues stays small, and the door treats the caller
+// as gone instead of answering into memory without end.
+TEST_F(TelnetE2eTest, NegotiatingWithoutReadingIsADeadLine) {
+  ASSERT_TRUE(WaitFor("breaking in for a chat...")) << wire_;
+  fcntl(peer_, F_SETFL, fcntl(peer_, F_GETFL) | O_NONBLOCK);
+  std::string asks;
+  for (int i = 0; i < 4096; ++i) asks += std::string{kIac, '\xfd', '\x18'};  // DO TERMINAL-TYPE
+  constexpr size_t kLimit = 200u << 20;
+  size_t sent = 0;
+  long peak_kb = 0;
+  int status = -1;
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (sent < kLimit && std::chrono::steady_clock::now() < end) {
+    peak_kb = std::max(peak_kb, PeakMemoryKb(pid_));
+    if ((status = WaitExit(0ms)) != -1) break;
+    ssize_t n = send(peer_, asks.data(), asks.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else {
+      pollfd p{peer_, POLLOUT, 0};
+      poll(&p, 1, 20);
+    }
+  }
+  if (status == -1) status = WaitExit();
+  EXPECT_EQ(status, 0) << "still running after " << sent << " bytes of negotiation";
+  EXPECT_LT(sent, kLimit);
+  EXPECT_LT(peak_kb, 64 * 1024) << "kB";
+  EXPECT_NE(dir_.read("stderr").find("Carrier lost"), std::string::npos) << dir_.read("stderr");
 }
 
 }  // namespace

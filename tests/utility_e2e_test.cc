@@ -2,6 +2,7 @@
 // keys pressed one at a time, YAKKA.CTL read from the files it wrote.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -153,6 +154,49 @@ TEST(UtilityE2eTest, AControlFileThatCannotBeWrittenEndsWithItsMessage) {
   EXPECT_NE(screen.find("YAKKA.CTL"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("▒"), std::string::npos);
   EXPECT_EQ(cfg.session().tmux("display-message -p -t 0 '#{alternate_on} #{cursor_flag}'"), "0 1\n");
+}
+
+// YAKKA.CTL as a link to the sysop's real file elsewhere: the save writes
+// that file and the link stays.
+TEST(UtilityE2eTest, SaveThroughALinkWritesItsTarget) {
+  TempDir dir;
+  dir.write("shared/yakka.ctl", "MSGBOARD 7\r\n");
+  ASSERT_EQ(symlink("shared/yakka.ctl", dir.file("YAKKA.CTL").c_str()), 0);
+  Yakkacfg cfg(dir);
+  cfg.press("q", "Quit");
+  cfg.press("Enter", "Exit without save");
+  cfg.finish("s");
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("YAKKA.CTL").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::vector<std::string> lines = Lines(dir.read("shared/yakka.ctl"));
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[10], "MSGBOARD 7");
+}
+
+// RA-Config gets the screen cleared, in 7 on 0, not the shell's old text.
+TEST(UtilityE2eTest, RaConfigRunsOnAClearedScreen) {
+  TempDir dir;
+  dir.write("RACONFIG", "#!/bin/sh\necho in raconfig\nwhile [ ! -e \"$(dirname \"$0\")/done\" ]; do sleep 0.05; done\n");
+  chmod(dir.file("RACONFIG").c_str(), 0755);
+  Yakkacfg cfg(dir, {}, true);
+  cfg.press("s", "PageTimes");
+  cfg.press("Enter", "SongPath");
+  cfg.press("Right", "Run RA-Config");
+  cfg.press("r", "Reason for chat'?");
+  cfg.press("n", "Reason for chat'?");
+  cfg.press("Enter", "Run RA-Config");
+  cfg.session().send_keys("r");
+  ASSERT_TRUE(cfg.session().wait_for("in raconfig")) << cfg.screen();
+  std::string screen = cfg.screen();
+  EXPECT_EQ(screen.rfind("in raconfig\n", 0), 0u) << screen;
+  EXPECT_EQ(screen.find("before"), std::string::npos) << screen;
+  dir.write("done", "");
+  ASSERT_TRUE(cfg.settle("YAKKA V3.10 -=-")) << cfg.screen();
+  cfg.press("Escape", "PageTimes");
+  cfg.press("End", "PageTimes");
+  cfg.press("Enter", "Exit without save");
+  cfg.finish("e");
 }
 
 TEST(UtilityE2eTest, EachDialogChangesItsLine) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/command_runner.h"
+#include "common/handed_over_terminal.h"
 
 namespace yakka::cfg {
 namespace {
@@ -64,6 +65,10 @@ void ConsoleTerminal::animation_step() {
 
 int ConsoleTerminal::run_command(const std::string& command) {
   speaker_.silence();
+  // Handed over first, so that the program starts on a cleared screen in 7
+  // on 0 and not on what the shell left there.
+  console_.suspend();
+  WriteOnHandedOverTerminal(console_.tty_fd(), "\x1b[0;37;40m\x1b[2J\x1b[H");
   return RunCommand(console_, command);
 }
 

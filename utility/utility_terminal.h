@@ -40,7 +40,8 @@ class UtilityTerminal {
   virtual Speaker& speaker() = 0;
   virtual const Clock& clock() const = 0;
 
-  // Runs a command line with the terminal handed over; its exit status.
+  // Runs a command line with the terminal handed over, on a cleared screen
+  // in 7 on 0; its exit status.
   virtual int run_command(const std::string& command) = 0;
 };
 

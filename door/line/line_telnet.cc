@@ -70,13 +70,23 @@ void TelnetLine::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
       line->take_data(event->data.buffer, event->data.size);
       break;
     case TELNET_EV_SEND:
-      line->out_.append(event->data.buffer, event->data.size);
+      line->queue(event->data.buffer, event->data.size);
       break;
     default:
       // Negotiation is answered by libtelnet from the table; window sizes
       // and protocol errors from the caller change nothing for the door.
       break;
   }
+}
+
+void TelnetLine::queue(const char* bytes, size_t size) {
+  // Answers to the caller's negotiation count against the same bound as the
+  // door's texts: a caller who keeps negotiating and never reads is gone.
+  if (answering_ && out_.size() + size > kMaxQueued) {
+    hung_up_ = true;
+    return;
+  }
+  out_.append(bytes, size);
 }
 
 void TelnetLine::take_data(const char* data, size_t size) {
@@ -109,7 +119,9 @@ void TelnetLine::fill() {
     ReadStatus status = ReadWaiting(fd_, LineFdKind::kSocket, raw, InputBuffer::kChunk);
     if (status == ReadStatus::kClosed) hung_up_ = true;
     if (status != ReadStatus::kData) break;
+    answering_ = true;
     telnet_recv(telnet_, raw.data(), raw.size());
+    answering_ = false;
   }
   flush(0);
 }

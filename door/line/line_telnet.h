@@ -38,6 +38,8 @@ class TelnetLine : public Line {
   TelnetLine(int fd, int flags, int oob_inline);
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void take_data(const char* data, size_t size);
+  // Wire bytes for the caller, from a text or an answer.
+  void queue(const char* bytes, size_t size);
   // Writes queued wire bytes, waiting up to `budget_ms` for room.
   void flush(int budget_ms);
   void fill();
@@ -48,8 +50,10 @@ class TelnetLine : public Line {
   telnet_t* telnet_ = nullptr;
   bool hung_up_ = false;
   bool after_cr_ = false;
-  // Wire bytes not yet taken by the socket. Only whole texts are ever
-  // given up, so the stream never carries half an IAC sequence.
+  bool answering_ = false;  // inside telnet_recv(): what is queued answers the caller
+  // Wire bytes not yet taken by the socket, at most about kMaxQueued. Only
+  // whole texts are ever given up, so the stream never carries half an IAC
+  // sequence.
   std::string out_;
   InputBuffer in_;
   SendPacer pacer_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
+#include <optional>
+#include <vector>
 
 #include "common/file_error.h"
 #include "door/door_error.h"
@@ -24,17 +24,44 @@ std::string BaseDirectory(std::string directory) {
 // The length of a base file, creating it empty when missing so that the
 // record writes below find it. Only called under the base's lock.
 int64_t LengthCreating(const Files& files, const std::string& name) {
-  std::string path = files.resolve(name);
-  std::error_code ec;
-  uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec) return static_cast<int64_t>(size);
-  if (ec != std::errc::no_such_file_or_directory) {
-    ThrowFileError(ec.value(), "size", path,
-                   ec.value() == ENOENT && files.resolver().directory_missing(name));
-  }
+  if (std::optional<int64_t> size = files.size(name)) return *size;
   files.write_all(name, "");
   return 0;
 }
+
+// The record writes of one store, each able to be taken back: what the
+// file held where the write goes, and its length before.
+class UndoableWrites {
+ public:
+  explicit UndoableWrites(const Files& files) : files_(files) {}
+
+  void write_at(const std::string& name, int64_t length, int64_t offset, std::string_view bytes) {
+    done_.push_back({name, length, offset, files_.read_at(name, offset, bytes.size())});
+    files_.write_at(name, offset, bytes);
+  }
+
+  // Puts every file back as it was, latest first. A failing step does not
+  // stop the others: the error that ended the store is the one reported.
+  void undo() noexcept {
+    for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
+      try {
+        files_.truncate(it->name, it->length);
+        if (!it->old_bytes.empty()) files_.write_at(it->name, it->offset, it->old_bytes);
+      } catch (const std::exception&) {
+      }
+    }
+  }
+
+ private:
+  struct Done {
+    std::string name;
+    int64_t length;
+    int64_t offset;
+    std::string old_bytes;
+  };
+  const Files& files_;
+  std::vector<Done> done_;
+};
 
 void RefuseOverflow(const std::string& what) {
   throw DoorError(error_number::kOverflow, "message base: " + what + " past 16 bits");
@@ -77,7 +104,7 @@ std::string EncodeTextRecords(std::string_view text) {
 }
 
 StoredMessage StoreMessage(const Files& files, const Clock& clock, const std::string& log_file,
-                           const MessageToStore& message) {
+                           const MessageToStore& message, const std::function<void()>& waiting) {
   if (message.board < 0 || message.board > 255) {
     throw DoorError(error_number::kArgumentOutOfRange,
                     "message board " + std::to_string(message.board) + " does not fit a byte");
@@ -98,20 +125,23 @@ StoredMessage StoreMessage(const Files& files, const Clock& clock, const std::st
   stored.cut = text.cut;
   stored.blocks = static_cast<int>(records.size() / kTextRecordSize);
   {
-    MessageBaseLock lock(files, info_file);
+    MessageBaseLock lock(files, info_file, waiting);
     MessageInfo info = DecodeMessageInfo(files.read_at(info_file, 0, kMessageInfoSize));
     if (info.highest() < 0 || info.highest() >= kMaxBaseNumber) RefuseOverflow("highest message number");
     if (info.count() < 0 || info.count() >= kMaxBaseNumber) RefuseOverflow("number of messages");
     stored.number = info.highest() + 1;
 
     // A partial record at the end of either file is overwritten.
-    int64_t first = LengthCreating(files, text_file) / static_cast<int64_t>(kTextRecordSize);
+    const int64_t info_length = files.size(info_file).value_or(0);
+    const int64_t text_length = LengthCreating(files, text_file);
+    const int64_t header_length = LengthCreating(files, header_file);
+    const int64_t index_length = LengthCreating(files, index_file);
+    const int64_t to_index_length = LengthCreating(files, to_index_file);
+    int64_t first = text_length / static_cast<int64_t>(kTextRecordSize);
     if (first + stored.blocks > kMaxBaseNumber) RefuseOverflow("text records");
     stored.first_block = static_cast<int>(first);
-    int64_t record = LengthCreating(files, header_file) / static_cast<int64_t>(kHeaderSize) + 1;
+    int64_t record = header_length / static_cast<int64_t>(kHeaderSize) + 1;
     stored.header_record = static_cast<int>(std::min<int64_t>(record, INT32_MAX));
-    LengthCreating(files, index_file);
-    LengthCreating(files, to_index_file);
 
     MessageHeader header;
     header.number = static_cast<int16_t>(stored.number);
@@ -125,18 +155,25 @@ StoredMessage StoreMessage(const Files& files, const Clock& clock, const std::st
     header.from = message.from;
     header.subject = message.subject;
 
-    // Text first and the counters last: a write that fails part way leaves
-    // at worst unused blocks or a header without its index, never a header
-    // pointing past the text, and the next store overwrites partial records.
-    files.write_at(text_file, first * static_cast<int64_t>(kTextRecordSize), records);
-    files.write_at(header_file, (record - 1) * static_cast<int64_t>(kHeaderSize), EncodeHeader(header));
-    files.write_at(index_file, (record - 1) * static_cast<int64_t>(kIndexSize),
-                   EncodeIndex(header.number, header.board));
-    files.write_at(to_index_file, (record - 1) * static_cast<int64_t>(kToIndexSize),
-                   EncodeToIndex(message.to));
-    info.set_highest(header.number);
-    info.set_count(static_cast<int16_t>(info.count() + 1));
-    files.write_at(info_file, 0, info.raw);
+    // Text first and the counters last, so that another reader never sees
+    // a header pointing past the text. A write that fails takes back all
+    // the writes before it: the base is as it was and the number is free.
+    UndoableWrites writes(files);
+    try {
+      writes.write_at(text_file, text_length, first * static_cast<int64_t>(kTextRecordSize), records);
+      writes.write_at(header_file, header_length, (record - 1) * static_cast<int64_t>(kHeaderSize),
+                      EncodeHeader(header));
+      writes.write_at(index_file, index_length, (record - 1) * static_cast<int64_t>(kIndexSize),
+                      EncodeIndex(header.number, header.board));
+      writes.write_at(to_index_file, to_index_length, (record - 1) * static_cast<int64_t>(kToIndexSize),
+                      EncodeToIndex(message.to));
+      info.set_highest(header.number);
+      info.set_count(static_cast<int16_t>(info.count() + 1));
+      writes.write_at(info_file, info_length, 0, info.raw);
+    } catch (...) {
+      writes.undo();
+      throw;
+    }
   }
 
   WriteLogLine(files, log_file, clock, message.from + " has left a message for " + message.to);

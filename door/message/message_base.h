@@ -4,6 +4,7 @@
 // other messages, deletes or packs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,8 +57,10 @@ std::string EncodeTextRecords(std::string_view text);
 // lines and deletes the message file. The caller has already told both sides
 // kSavingMessageText (it owns the caller's output). Failures are FileErrors
 // and DoorErrors for the run-time error handler; a base or board that does
-// not fit its 16-bit or byte field is refused before anything is written.
+// not fit its 16-bit or byte field is refused before anything is written,
+// and a write that fails takes back the ones before it. The lock is waited
+// for as long as the log's (error 70 past it), calling `waiting` meanwhile.
 StoredMessage StoreMessage(const Files& files, const Clock& clock, const std::string& log_file,
-                           const MessageToStore& message);
+                           const MessageToStore& message, const std::function<void()>& waiting = {});
 
 }  // namespace yakka

@@ -6,6 +6,8 @@
 // BBS that do not lock are not held up.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "common/files.h"
@@ -14,15 +16,15 @@ namespace yakka {
 
 class MessageBaseLock {
  public:
-  // Opens `name` (creating it empty when missing) and waits for the lock.
-  // Failures are FileErrors with the handler's numbers.
-  MessageBaseLock(const Files& files, std::string_view name);
-  ~MessageBaseLock();
-  MessageBaseLock(const MessageBaseLock&) = delete;
-  MessageBaseLock& operator=(const MessageBaseLock&) = delete;
+  // Opens `name` (creating it empty when missing) and waits for the lock as
+  // long as Files waits for the log's, calling `waiting` meanwhile (the
+  // door's watch); past that it is error 70. Failures are FileErrors with
+  // the handler's numbers.
+  MessageBaseLock(const Files& files, std::string_view name, const std::function<void()>& waiting = {})
+      : lock_(files.lock(name, files.lock_wait_ms(), waiting)) {}
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<FileLock> lock_;
 };
 
 }  // namespace yakka

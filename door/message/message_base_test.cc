@@ -1,6 +1,8 @@
 #include "door/message/message_base.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/faulty_file_system.h"
 #include "common/file_error.h"
 #include "door/door_error.h"
 #include "tests/support/fake_clock.h"
@@ -44,10 +47,10 @@ class MessageBaseTest : public ::testing::Test {
   }
   ~MessageBaseTest() override { fs::remove_all(root_); }
 
-  Files MakeFiles() const {
+  Files MakeFiles(FileSystem& fs = PosixFileSystem()) const {
     Environment env;
     env.strings = {"YAKKA_DRIVE_C=" + root_};
-    return Files(PathResolver(env));
+    return Files(PathResolver(env), fs);
   }
 
   MessageToStore Message(const std::string& body, const std::string& node = "node1") const {
@@ -423,6 +426,111 @@ TEST_F(MessageBaseTest, TwoNodesStoringAtOnce) {
   EXPECT_EQ(*numbers.begin(), 1);
   EXPECT_EQ(*numbers.rbegin(), 2 * kEach);
   EXPECT_EQ(tags.size(), 2u * kEach);
+}
+
+// The five record writes, in the order that keeps the base readable at every
+// step: text, header, index, to-index, and the counters last.
+TEST_F(MessageBaseTest, WritesTheCountersLast) {
+  Store(Message(Body(100)));
+  FaultyFileSystem faulty;
+  StoreMessage(MakeFiles(faulty), clock_, log_, Message(Body(700)));
+  std::vector<std::string> base_writes;
+  for (const std::string& path : faulty.written()) {
+    if (path.rfind(base_, 0) == 0) base_writes.push_back(path.substr(base_.size()));
+  }
+  EXPECT_EQ(base_writes, (std::vector<std::string>{"MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS",
+                                                   "MSGTOIDX.BBS", "MSGINFO.BBS"}));
+}
+
+// A store that fails at any of its five writes leaves every file of the base
+// byte for byte as it was, keeps the message file, ends with the handler's
+// number for the failure, and the next store takes the number that was free.
+TEST_F(MessageBaseTest, FailedWriteTakesBackTheStore) {
+  const char* const kFiles[] = {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"};
+  struct Case {
+    int err;
+    int number;
+  } errors[] = {
+      {ENOSPC, error_number::kDiskFull},
+      {EFBIG, error_number::kDiskFull},
+      {EIO, error_number::kDeviceIo},
+      {EACCES, error_number::kPathFileAccess},
+  };
+  for (const Case& c : errors) {
+    for (int nth = 1; nth <= 5; ++nth) {
+      SCOPED_TRACE("errno " + std::to_string(c.err) + " at write " + std::to_string(nth));
+      // Partial records at the ends and a to-index longer than the headers,
+      // so that the failed store overwrote bytes it must put back.
+      SetBase("MSGINFO.BBS", Info(1, 41, 40, 'i'));
+      SetBase("MSGTXT.BBS", std::string(3 * 256 + 100, 'T'));
+      SetBase("MSGHDR.BBS", std::string(2 * 187 + 50, 'H'));
+      SetBase("MSGIDX.BBS", std::string(2 * 3, 'I'));
+      SetBase("MSGTOIDX.BBS", std::string(5 * 36, 'O'));
+      std::map<std::string, std::string> before;
+      for (const char* name : kFiles) before[name] = Base(name);
+
+      FaultyFileSystem faulty;
+      faulty.fail_write(nth, c.err);
+      try {
+        StoreMessage(MakeFiles(faulty), clock_, log_, Message(Body(400)));
+        ADD_FAILURE() << "stored";
+      } catch (const FileError& e) {
+        EXPECT_EQ(e.number(), c.number);
+      }
+      for (const char* name : kFiles) EXPECT_EQ(Base(name), before[name]) << name;
+      EXPECT_TRUE(fs::exists(root_ + "/node1/MSGTMP"));
+
+      StoredMessage next = Store(Message(Body(400)));
+      EXPECT_EQ(next.number, 42);
+      EXPECT_EQ(next.header_record, 3);
+    }
+  }
+}
+
+// A disk that stays full after the failure: the writes past the old ends are
+// cut off again, so an empty base is left empty.
+TEST_F(MessageBaseTest, DiskThatStaysFullLeavesAnEmptyBaseEmpty) {
+  for (int nth = 1; nth <= 5; ++nth) {
+    SCOPED_TRACE(nth);
+    for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}) {
+      SetBase(name, "");
+    }
+    FaultyFileSystem faulty;
+    faulty.fail_write(nth, ENOSPC, true);
+    EXPECT_THROW(StoreMessage(MakeFiles(faulty), clock_, log_, Message(Body(300))), FileError);
+    for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}) {
+      EXPECT_EQ(Base(name), "") << name;
+    }
+    EXPECT_EQ(Store(Message(Body(300))).number, 1);
+  }
+}
+
+// Another node holding the base: the wait ends with error 70 after the lock
+// wait, and calls the door back all along (its watch and stop signals).
+TEST_F(MessageBaseTest, LockHeldElsewhereIsError70AfterTheWait) {
+  SetBase("MSGINFO.BBS", Info(0, 3, 3));
+  int holder = open((base_ + "MSGINFO.BBS").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  Files files = MakeFiles();
+  files.set_lock_wait_ms(200);
+  int calls = 0;
+  try {
+    StoreMessage(files, clock_, log_, Message(Body(10)), [&calls] {
+      ++calls;
+      usleep(5000);
+    });
+    ADD_FAILURE() << "stored";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.number(), error_number::kPermissionDenied);
+  }
+  EXPECT_GT(calls, 5);
+  EXPECT_EQ(Base("MSGINFO.BBS"), Info(0, 3, 3));
+
+  // What the door's watch throws ends the wait at once.
+  files.set_lock_wait_ms(60000);
+  EXPECT_THROW(StoreMessage(files, clock_, log_, Message(Body(10)), [] { throw std::runtime_error("gone"); }),
+               std::runtime_error);
+  close(holder);
 }
 
 }  // namespace

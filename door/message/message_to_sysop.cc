@@ -11,6 +11,7 @@ namespace yakka {
 namespace {
 
 constexpr int kMaxSubjectLength = 60;
+constexpr int64_t kLockPollMs = 20;
 
 // The header both sides see, ending with the subject read from either
 // keyboard; empty when the caller gave none.
@@ -60,7 +61,9 @@ void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
   message.board = request.board;
   message.closing_line = request.closing_line;
   const DoorServices& services = terminal.services();
-  StoreMessage(*services.files, *services.clock, state.settings.log_file, message);
+  // Another node holding the base: the watch and a stop signal still act.
+  auto waiting = [&terminal] { terminal.pause_until(terminal.now_ms() + kLockPollMs); };
+  StoreMessage(*services.files, *services.clock, state.settings.log_file, message, waiting);
 }
 
 }  // namespace yakka
