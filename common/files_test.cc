@@ -14,7 +14,7 @@
 #include <functional>
 #include <sstream>
 
-#include "common/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "common/file_error.h"
 
 namespace yakka {
@@ -359,7 +359,7 @@ TEST_F(FilesTest, SizeAndTruncate) {
 
 // The test file system fails the chosen call once, or from then on.
 TEST_F(FilesTest, FaultyFileSystemFailsTheChosenCall) {
-  FaultyFileSystem faulty;
+  test::FaultyFileSystem faulty;
   Files files{PathResolver(Environment{}), faulty};
   Write("F.DAT", "0123456789");
   faulty.fail_open(2, EMFILE);

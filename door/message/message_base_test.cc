@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-#include "common/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "common/file_error.h"
 #include "door/door_error.h"
 #include "tests/support/fake_clock.h"
@@ -432,7 +432,7 @@ TEST_F(MessageBaseTest, TwoNodesStoringAtOnce) {
 // step: text, header, index, to-index, and the counters last.
 TEST_F(MessageBaseTest, WritesTheCountersLast) {
   Store(Message(Body(100)));
-  FaultyFileSystem faulty;
+  test::FaultyFileSystem faulty;
   StoreMessage(MakeFiles(faulty), clock_, log_, Message(Body(700)));
   std::vector<std::string> base_writes;
   for (const std::string& path : faulty.written()) {
@@ -469,7 +469,7 @@ TEST_F(MessageBaseTest, FailedWriteTakesBackTheStore) {
       std::map<std::string, std::string> before;
       for (const char* name : kFiles) before[name] = Base(name);
 
-      FaultyFileSystem faulty;
+      test::FaultyFileSystem faulty;
       faulty.fail_write(nth, c.err);
       try {
         StoreMessage(MakeFiles(faulty), clock_, log_, Message(Body(400)));
@@ -495,7 +495,7 @@ TEST_F(MessageBaseTest, DiskThatStaysFullLeavesAnEmptyBaseEmpty) {
     for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}) {
       SetBase(name, "");
     }
-    FaultyFileSystem faulty;
+    test::FaultyFileSystem faulty;
     faulty.fail_write(nth, ENOSPC, true);
     EXPECT_THROW(StoreMessage(MakeFiles(faulty), clock_, log_, Message(Body(300))), FileError);
     for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}) {

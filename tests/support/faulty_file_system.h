@@ -11,7 +11,7 @@
 
 #include "common/file_system.h"
 
-namespace yakka {
+namespace yakka::test {
 
 class FaultyFileSystem final : public FileSystem {
  public:
@@ -60,4 +60,4 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<std::string> written_;
 };
 
-}  // namespace yakka
+}  // namespace yakka::test

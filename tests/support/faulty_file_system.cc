@@ -1,8 +1,8 @@
-#include "common/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 #include <cerrno>
 
-namespace yakka {
+namespace yakka::test {
 
 bool FaultyFileSystem::Fault::strikes(int count) const {
   if (at == 0 || count < at || (count > at && !and_after)) return false;
@@ -65,4 +65,4 @@ int FaultyFileSystem::flock(int fd, int operation) { return PosixFileSystem().fl
 int FaultyFileSystem::rename(const char* from, const char* to) { return PosixFileSystem().rename(from, to); }
 int FaultyFileSystem::unlink(const char* path) { return PosixFileSystem().unlink(path); }
 
-}  // namespace yakka
+}  // namespace yakka::test
