@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/console_protocol.h"
-#include "common/console_socket.h"
+#include "common/sharing/console_protocol.h"
+#include "common/sharing/console_socket.h"
 #include "tests/support/host_files.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,10 +6,10 @@
 
 #include "bench/bench_pty.h"
 #include "common/clock.h"
-#include "common/console.h"
-#include "common/files.h"
+#include "common/console/console.h"
+#include "common/files/files.h"
 #include "door/output/terminal.h"
-#include "common/headless_console.h"
+#include "common/console/headless_console.h"
 
 using namespace yakka;
 

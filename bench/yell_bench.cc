@@ -10,14 +10,14 @@
 #include <fstream>
 #include <string>
 
-#include "common/console.h"
-#include "common/keyboard_locks.h"
-#include "common/speaker.h"
+#include "common/console/console.h"
+#include "common/keyboard/keyboard_locks.h"
+#include "common/speaker/speaker.h"
 #include "door/line/line.h"
 #include "door/output/terminal.h"
 #include "door/paging/yell.h"
-#include "common/headless_console.h"
-#include "common/keyboard_locks_kept.h"
+#include "common/console/headless_console.h"
+#include "common/keyboard/keyboard_locks_kept.h"
 
 namespace {
 

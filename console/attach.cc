@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "common/cp437.h"
-#include "common/curses_console.h"
-#include "common/terminal_restore.h"
+#include "common/screen/cp437.h"
+#include "common/console/curses_console.h"
+#include "common/console/terminal_restore.h"
 #include "console/door_link.h"
 
 namespace yakka {

@@ -1,6 +1,6 @@
 #include "console/command_line.h"
 
-#include "common/console_socket.h"
+#include "common/sharing/console_socket.h"
 
 namespace yakka {
 namespace {

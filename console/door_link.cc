@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "common/console_socket.h"
-#include "common/cp437.h"
+#include "common/sharing/console_socket.h"
+#include "common/screen/cp437.h"
 
 namespace yakka {
 namespace {

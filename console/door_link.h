@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "common/console_access.h"
-#include "common/console_protocol.h"
+#include "common/sharing/console_access.h"
+#include "common/sharing/console_protocol.h"
 
 namespace yakka {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/console_access.h"
-#include "common/cp437.h"
+#include "common/sharing/console_access.h"
+#include "common/screen/cp437.h"
 #include "console/door_link.h"
 
 namespace yakka {

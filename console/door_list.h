@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console_protocol.h"
+#include "common/sharing/console_protocol.h"
 #include "common/environment.h"
 
 namespace yakka {

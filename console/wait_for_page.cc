@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "common/console_access.h"
-#include "common/cp437.h"
-#include "common/terminal_restore.h"
+#include "common/sharing/console_access.h"
+#include "common/screen/cp437.h"
+#include "common/console/terminal_restore.h"
 #include "console/attach.h"
 #include "console/door_link.h"
 #include "console/door_list.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 
 namespace yakka {
 

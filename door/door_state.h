@@ -4,10 +4,10 @@
 #pragma once
 
 #include "common/clock.h"
-#include "common/console.h"
-#include "common/files.h"
-#include "common/keyboard_locks.h"
-#include "common/speaker.h"
+#include "common/console/console.h"
+#include "common/files/files.h"
+#include "common/keyboard/keyboard_locks.h"
+#include "common/speaker/speaker.h"
 #include "door/chat/abbreviation_table.h"
 #include "door/host/bbs_config.h"
 #include "door/host/caller_info.h"

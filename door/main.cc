@@ -7,12 +7,12 @@
 #include <string>
 
 #include "common/clock.h"
-#include "common/console.h"
+#include "common/console/console.h"
 #include "common/environment.h"
-#include "common/files.h"
-#include "common/keyboard_locks.h"
-#include "common/shared_console.h"
-#include "common/speaker.h"
+#include "common/files/files.h"
+#include "common/keyboard/keyboard_locks.h"
+#include "common/sharing/shared_console.h"
+#include "common/speaker/speaker.h"
 #include "door/chat/capture.h"
 #include "door/door_error.h"
 #include "door/door_state.h"

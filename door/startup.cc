@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/cell_buffer.h"
-#include "common/system_directory.h"
+#include "common/screen/cell_buffer.h"
+#include "common/files/system_directory.h"
 #include "door/chat/abbreviations.h"
 #include "door/host/config_ra.h"
 #include "door/host/control_file.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/environment.h"
-#include "common/files.h"
+#include "common/files/files.h"
 #include "door/host/config_ra.h"
 #include "dropfile/door_exec.h"
 #include "dropfile/drop_files.h"

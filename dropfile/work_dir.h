@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/environment.h"
-#include "common/files.h"
+#include "common/files/files.h"
 #include "dropfile/hand_off.h"
 
 namespace yakka {

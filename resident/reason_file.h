@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/path_resolver.h"
+#include "common/files/path_resolver.h"
 #include "common/reason_record.h"
 
 namespace yakka {

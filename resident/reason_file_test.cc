@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "common/files.h"
+#include "common/files/files.h"
 #include "door/host/reason_file.h"
 #include "tests/support/temp_dir.h"
 

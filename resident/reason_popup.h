@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/clock.h"
-#include "common/path_resolver.h"
+#include "common/files/path_resolver.h"
 #include "resident/reason_file.h"
 #include "resident/text_screen.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/environment.h"
-#include "common/path_resolver.h"
-#include "common/system_directory.h"
+#include "common/files/path_resolver.h"
+#include "common/files/system_directory.h"
 #include "resident/command_line.h"
 #include "resident/messages.h"
 #include "resident/reason_popup.h"

@@ -468,11 +468,13 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
     bool reads_ra = true;               // finds the system directory
   } cases[] = {
       {"yakka", {"door", "common"}},
-      {"yakkacfg", {"utility", "common/curses_console.cc", "common/path_resolver.cc", "common/speaker.cc"}},
-      {"yakkatsr", {"resident", "common/path_resolver.cc", "common/system_directory.cc"}},
+      {"yakkacfg",
+       {"utility", "common/console/curses_console.cc", "common/files/path_resolver.cc",
+        "common/speaker/speaker.cc"}},
+      {"yakkatsr", {"resident", "common/files/path_resolver.cc", "common/files/system_directory.cc"}},
       {"yakkadrop", {"dropfile"}},
-      {"yakkacon", {"console", "common/console_access.cc", "common/curses_console.cc"}, false},
-      {"yakkaweb", {"web", "common/console_access.cc", "common/console_socket.cc"}, false},
+      {"yakkacon", {"console", "common/sharing/console_access.cc", "common/console/curses_console.cc"}, false},
+      {"yakkaweb", {"web", "common/sharing/console_access.cc", "common/sharing/console_socket.cc"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/cp437.h"
+#include "common/screen/cp437.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "common/command_runner.h"
-#include "common/console.h"
+#include "common/console/command_runner.h"
+#include "common/console/console.h"
 
 namespace {
 

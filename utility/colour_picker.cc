@@ -1,6 +1,6 @@
 #include "utility/colour_picker.h"
 
-#include "common/key.h"
+#include "common/keyboard/key.h"
 
 #include "utility/box_chars.h"
 #include "utility/text_util.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "common/command_runner.h"
-#include "common/handed_over_terminal.h"
+#include "common/console/command_runner.h"
+#include "common/console/handed_over_terminal.h"
 
 namespace yakka::cfg {
 namespace {

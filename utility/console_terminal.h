@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "common/console.h"
+#include "common/console/console.h"
 #include "utility/utility_terminal.h"
 
 namespace yakka::cfg {

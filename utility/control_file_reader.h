@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/files.h"
+#include "common/files/files.h"
 #include "utility/utility_settings.h"
 
 namespace yakka::cfg {

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "door/host/control_file.h"
 #include "tests/support/temp_dir.h"
 #include "utility/control_file_reader.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/cp437.h"
-#include "common/key.h"
+#include "common/screen/cp437.h"
+#include "common/keyboard/key.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_speaker.h"
 #include "utility/utility_terminal.h"

@@ -3,12 +3,12 @@
 #include <exception>
 #include <string>
 
-#include "common/console.h"
+#include "common/console/console.h"
 #include "common/environment.h"
-#include "common/file_error.h"
-#include "common/files.h"
-#include "common/speaker.h"
-#include "common/system_directory.h"
+#include "common/files/file_error.h"
+#include "common/files/files.h"
+#include "common/speaker/speaker.h"
+#include "common/files/system_directory.h"
 #include "utility/console_terminal.h"
 #include "utility/main_menu.h"
 

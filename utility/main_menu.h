@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/files.h"
+#include "common/files/files.h"
 #include "utility/screen_services.h"
 #include "utility/utility_settings.h"
 

@@ -1,6 +1,6 @@
 #include "utility/ra_config.h"
 
-#include "common/command_runner.h"
+#include "common/console/command_runner.h"
 
 namespace yakka::cfg {
 

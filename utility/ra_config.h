@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/files.h"
+#include "common/files/files.h"
 #include "utility/screen_services.h"
 
 namespace yakka::cfg {

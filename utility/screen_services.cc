@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/framed_window.h"
+#include "common/screen/framed_window.h"
 
 namespace yakka::cfg {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "common/key.h"
-#include "common/screen_stack.h"
+#include "common/keyboard/key.h"
+#include "common/screen/screen_stack.h"
 #include "utility/utility_terminal.h"
 
 namespace yakka::cfg {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "utility/boxes.h"
 #include "utility/song_directory.h"
 #include "utility/song_player.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/files.h"
+#include "common/files/files.h"
 #include "utility/screen_services.h"
 #include "utility/utility_settings.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/files.h"
+#include "common/files/files.h"
 
 namespace yakka::cfg {
 

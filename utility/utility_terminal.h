@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "common/cell_buffer.h"
+#include "common/screen/cell_buffer.h"
 #include "common/clock.h"
-#include "common/key.h"
-#include "common/speaker.h"
+#include "common/keyboard/key.h"
+#include "common/speaker/speaker.h"
 
 namespace yakka::cfg {
 

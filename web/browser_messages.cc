@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "common/cp437.h"
+#include "common/screen/cp437.h"
 
 namespace yakka {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/cell_buffer.h"
+#include "common/screen/cell_buffer.h"
 
 namespace yakka {
 

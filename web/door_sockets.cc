@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "common/console_socket.h"
-#include "common/key_decoder.h"
+#include "common/sharing/console_socket.h"
+#include "common/keyboard/key_decoder.h"
 
 namespace yakka {
 

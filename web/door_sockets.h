@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "common/console_access.h"
-#include "common/console_protocol.h"
+#include "common/sharing/console_access.h"
+#include "common/sharing/console_protocol.h"
 #include "common/environment.h"
 #include "web/door_link.h"
 #include "web/request_log.h"

@@ -1,6 +1,6 @@
 #include "web/screen_ansi.h"
 
-#include "common/cp437.h"
+#include "common/screen/cp437.h"
 
 namespace yakka {
 

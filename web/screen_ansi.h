@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/cell_buffer.h"
+#include "common/screen/cell_buffer.h"
 
 namespace yakka {
 

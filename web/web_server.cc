@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/cp437.h"
+#include "common/screen/cp437.h"
 #include "web/browser_messages.h"
 #include "web/http_fields.h"
 #include "web/login_page.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "common/clock.h"
-#include "common/files.h"
+#include "common/files/files.h"
 #include "door/chat/abbreviation_table.h"
 #include "door/chat/chat_session.h"
 #include "door/door_state.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/files.h"
+#include "common/files/files.h"
 #include "door/door_state.h"
 #include "door/output/terminal.h"
 

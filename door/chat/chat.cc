@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/key.h"
+#include "common/keyboard/key.h"
 #include "door/chat/chat_session.h"
 #include "door/chat/file_view.h"
 #include "door/chat/function_keys.h"

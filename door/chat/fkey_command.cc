@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "common/command_runner.h"
+#include "common/console/command_runner.h"
 #include "door/chat/shell_position.h"
 
 namespace yakka {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/command_runner.h"
+#include "common/console/command_runner.h"
 #include "door/output/terminal_test_fakes.h"
 
 namespace yakka {

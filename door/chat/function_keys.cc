@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/command_runner.h"
-#include "common/cp437.h"
-#include "common/handed_over_terminal.h"
+#include "common/console/command_runner.h"
+#include "common/screen/cp437.h"
+#include "common/console/handed_over_terminal.h"
 #include "door/chat/abbreviations.h"
 #include "door/output/event_log.h"
 #include "door/host/exitinfo.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/command_runner.h"
+#include "common/console/command_runner.h"
 #include "door/line/line.h"
 #include "door/output/ansi_sequences.h"
 #include "door/run_values.h"

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "common/files.h"
+#include "common/files/files.h"
 #include "door/host/bbs_config.h"
 
 namespace yakka {

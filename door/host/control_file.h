@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/files.h"
+#include "common/files/files.h"
 #include "door/host/bbs_config.h"
 #include "door/host/door_settings.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/files.h"
+#include "common/files/files.h"
 #include "door/host/caller_info.h"
 #include "door/door_state.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/files.h"
+#include "common/files/files.h"
 
 namespace yakka {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/clock.h"
-#include "common/files.h"
+#include "common/files/files.h"
 #include "common/reason_record.h"
 #include "door/host/caller_info.h"
 

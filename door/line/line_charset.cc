@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "common/cp437.h"
+#include "common/screen/cp437.h"
 
 namespace yakka {
 

@@ -1,6 +1,6 @@
 #include "door/line/utf8_decoder.h"
 
-#include "common/cp437.h"
+#include "common/screen/cp437.h"
 
 namespace yakka {
 

@@ -1,6 +1,6 @@
 #include "door/message/external_editor.h"
 
-#include "common/command_runner.h"
+#include "common/console/command_runner.h"
 #include "door/line/line.h"
 #include "door/output/event_log.h"
 #include "door/output/local_writer.h"

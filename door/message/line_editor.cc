@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/key.h"
+#include "common/keyboard/key.h"
 #include "door/output/formatters.h"
 #include "door/run_values.h"
 #include "door/output/text.h"

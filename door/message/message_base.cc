@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "door/door_error.h"
 #include "door/output/event_log.h"
 #include "door/message/message_base_lock.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "common/files.h"
+#include "common/files/files.h"
 
 namespace yakka {
 

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "tests/support/faulty_file_system.h"
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "door/door_error.h"
 #include "tests/support/fake_clock.h"
 

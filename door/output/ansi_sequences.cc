@@ -1,6 +1,6 @@
 #include "door/output/ansi_sequences.h"
 
-#include "common/colour_order.h"
+#include "common/screen/colour_order.h"
 
 namespace yakka {
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "door/door_error.h"
 #include "door/output/local_writer.h"
 #include "door/run_values.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/clock.h"
-#include "common/files.h"
+#include "common/files/files.h"
 
 namespace yakka {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "door/output/terminal_test_fakes.h"
 #include "tests/support/fake_clock.h"
 

@@ -1,6 +1,6 @@
 #include "door/output/node_status.h"
 
-#include "common/shared_console.h"
+#include "common/sharing/shared_console.h"
 #include "door/output/event_log.h"
 #include "door/run_values.h"
 

@@ -2,7 +2,7 @@
 // for whom, kept current as the run moves from stage to stage.
 #pragma once
 
-#include "common/console_protocol.h"
+#include "common/sharing/console_protocol.h"
 #include "common/environment.h"
 #include "door/output/terminal.h"
 

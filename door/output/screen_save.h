@@ -2,7 +2,7 @@
 // all, when its window closes.
 #pragma once
 
-#include "common/cell_buffer.h"
+#include "common/screen/cell_buffer.h"
 
 namespace yakka {
 

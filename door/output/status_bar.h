@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/clock.h"
-#include "common/console.h"
+#include "common/console/console.h"
 #include "door/door_state.h"
 
 namespace yakka {

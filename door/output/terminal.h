@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/key.h"
+#include "common/keyboard/key.h"
 #include "door/host/door_settings.h"
 #include "door/door_state.h"
 #include "door/output/watch.h"

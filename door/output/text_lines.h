@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/files.h"
+#include "common/files/files.h"
 
 namespace yakka {
 

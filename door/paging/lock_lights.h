@@ -2,7 +2,7 @@
 // Lock, and the yell's lights chasing Num, Caps and Scroll.
 #pragma once
 
-#include "common/keyboard_locks.h"
+#include "common/keyboard/keyboard_locks.h"
 
 namespace yakka {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/key.h"
+#include "common/keyboard/key.h"
 #include "door/output/event_log.h"
 #include "door/message/message_to_sysop.h"
 #include "door/output/text.h"

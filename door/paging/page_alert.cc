@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/command_runner.h"
-#include "common/cp437.h"
-#include "common/shared_console.h"
+#include "common/console/command_runner.h"
+#include "common/screen/cp437.h"
+#include "common/sharing/shared_console.h"
 #include "door/output/event_log.h"
 
 namespace yakka {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/framed_window.h"
+#include "common/screen/framed_window.h"
 #include "door/output/ansi_sequences.h"
 #include "door/output/formatters.h"
 #include "door/output/text.h"

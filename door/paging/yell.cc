@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "common/key.h"
+#include "common/keyboard/key.h"
 #include "door/output/display_file.h"
 #include "door/paging/lock_lights.h"
 #include "door/host/song_file.h"

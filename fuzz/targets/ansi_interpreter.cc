@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "common/ansi_interpreter.h"
-#include "common/cell_buffer.h"
+#include "common/screen/ansi_interpreter.h"
+#include "common/screen/cell_buffer.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // updates carried out on a buffer, the other records decoded. After each
 // accepted screen frame the cursor is on the screen; status records that
 // decode encode back to the same payload.
-#include "common/console_protocol.h"
+#include "common/sharing/console_protocol.h"
 #include "fuzz/fuzz_target.h"
 
 namespace cp = yakka::console_protocol;

@@ -1,7 +1,7 @@
 // What a door reads from a console: any bytes cut into frames and each frame
 // decoded as the door does. The reader never holds more than one frame, and
 // what decodes encodes back to the same payload.
-#include "common/console_protocol.h"
+#include "common/sharing/console_protocol.h"
 #include "fuzz/fuzz_target.h"
 
 namespace cp = yakka::console_protocol;

@@ -1,5 +1,5 @@
 // YAKKA.CTL as the door reads it: any text, on any weekday.
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "door/host/control_file.h"
 #include "fuzz/fuzz_target.h"
 

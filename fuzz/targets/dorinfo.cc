@@ -1,5 +1,5 @@
 // DORINFO1.DEF: any text, read through the door's line reader.
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "door/host/dorinfo.h"
 #include "fuzz/fuzz_target.h"
 

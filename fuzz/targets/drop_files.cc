@@ -1,6 +1,6 @@
 // DOOR32.SYS and DOOR.SYS: any text, by either name. A file is taken or
 // refused with a message naming its line; nothing else may escape.
-#include "common/files.h"
+#include "common/files/files.h"
 #include "dropfile/drop_files.h"
 #include "fuzz/fuzz_target.h"
 

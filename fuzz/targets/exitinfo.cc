@@ -1,6 +1,6 @@
 // EXITINFO.BBS: any bytes as record 1; the write-back touches only its own
 // four fields and gives a whole record.
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "door/host/exitinfo.h"
 #include "door/host/host_fields.h"
 #include "fuzz/fuzz_target.h"

@@ -1,5 +1,5 @@
 // YAKKA.MSG: any text.
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "door/host/hour_messages_file.h"
 #include "fuzz/fuzz_target.h"
 

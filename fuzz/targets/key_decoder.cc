@@ -3,7 +3,7 @@
 // let run out. Both ways must give the same keys.
 #include <vector>
 
-#include "common/key_decoder.h"
+#include "common/keyboard/key_decoder.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

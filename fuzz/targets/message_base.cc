@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/clock.h"
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "common/version.h"
 #include "door/host/host_fields.h"
 #include "door/message/message_base.h"

@@ -1,6 +1,6 @@
 // YAKKA.IGN and YAKKA.VIP: any text as the list, the input's first line as
 // the caller's name. A match is reported exactly when some line matches.
-#include "common/files.h"
+#include "common/files/files.h"
 #include "door/host/name_lists.h"
 #include "fuzz/fuzz_target.h"
 

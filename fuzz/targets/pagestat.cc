@@ -1,5 +1,5 @@
 // PAGESTAT.RA: any text.
-#include "common/file_error.h"
+#include "common/files/file_error.h"
 #include "door/host/pagestat.h"
 #include "fuzz/fuzz_target.h"
 

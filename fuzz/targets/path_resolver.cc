@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "common/path_resolver.h"
+#include "common/files/path_resolver.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

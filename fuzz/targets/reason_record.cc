@@ -1,6 +1,6 @@
 // YAKKA.RSN as the resident viewer reads it: any bytes, in memory and
 // through the file.
-#include "common/path_resolver.h"
+#include "common/files/path_resolver.h"
 #include "fuzz/fuzz_target.h"
 #include "common/reason_record.h"
 #include "resident/reason_file.h"

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "common/files.h"
+#include "common/files/files.h"
 #include "door/chat/abbreviations.h"
 #include "door/chat/chat_session.h"
 #include "door/output/terminal.h"

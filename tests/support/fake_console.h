@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
-#include "common/key.h"
+#include "common/console/console.h"
+#include "common/keyboard/key.h"
 
 namespace yakka::test {
 

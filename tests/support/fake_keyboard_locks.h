@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "common/keyboard_locks.h"
+#include "common/keyboard/keyboard_locks.h"
 
 namespace yakka::test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/speaker.h"
+#include "common/speaker/speaker.h"
 
 namespace yakka::test {
 

@@ -1,0 +1,85 @@
+#include "common/console/command_runner.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "tests/support/fake_console.h"
+#include "tests/support/temp_dir.h"
+
+namespace yakka {
+namespace {
+
+TEST(ShellQuote, HostileTextStaysOneWordOfData) {
+  test::TempDir dir;
+  std::string marker = dir.file("pwned");
+  const std::string cases[] = {
+      "",      "plain",         "two words", "it's",           "'",    "''\\''",
+      "\\",    "\"$HOME\"",     "`id`",      "$(touch " + marker + ")", "a;touch " + marker,
+      "*",     "-n",            "line\nbreak", "tab\there",    "| touch " + marker + " &",
+      "\xff\x01\x7f",
+  };
+  for (const std::string& text : cases) {
+    std::string out = dir.file("out");
+    test::FakeConsole console;
+    int status = RunCommand(console, "printf %s " + ShellQuote(text) + " > " + ShellQuote(out));
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_EQ(dir.read("out"), text);
+  }
+  EXPECT_NE(access(marker.c_str(), F_OK), 0) << "a quoted text ran as a command";
+  EXPECT_EQ(ShellQuote(std::string("a\0b", 3)), "'ab'");
+}
+
+TEST(RunCommand, HandsTheTerminalOverAndGivesTheStatus) {
+  test::FakeConsole console;
+  EXPECT_EQ(RunCommand(console, "exit 3"), 3);
+  EXPECT_EQ(console.events, (std::vector<std::string>{"suspend", "resume"}));
+  EXPECT_EQ(RunCommand(console, "kill -TERM $$"), 128 + SIGTERM);
+  EXPECT_EQ(RunCommand(console, std::string("true\0; false", 12)), -1);  // never cut short
+}
+
+TEST(RunCommand, ChildGetsDefaultSignalsAndAnOpenMask) {
+  test::TempDir dir;
+  struct sigaction ignore{}, old_usr2{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGUSR2, &ignore, &old_usr2);
+  sigset_t block, old_mask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &block, &old_mask);
+
+  test::FakeConsole console;
+  std::string out = dir.file("status");
+  EXPECT_EQ(RunCommand(console, "grep -E '^Sig(Blk|Ign)' /proc/self/status > " + ShellQuote(out)), 0);
+
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(SIGUSR2, &old_usr2, nullptr);
+  EXPECT_EQ(dir.read("status"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+TEST(RunShell, RunsTheUsersShell) {
+  test::TempDir dir;
+  std::string shell = dir.file("shell");
+  std::string out = dir.file("ran");
+  {
+    std::ofstream script(shell);
+    script << "#!/bin/sh\necho \"$0\" > " << ShellQuote(out) << "\nexit 4\n";
+  }
+  chmod(shell.c_str(), 0755);
+  const char* old = getenv("SHELL");
+  std::string saved = old ? old : "";
+  setenv("SHELL", shell.c_str(), 1);
+  test::FakeConsole console;
+  EXPECT_EQ(RunShell(console), 4);
+  if (old) setenv("SHELL", saved.c_str(), 1);
+  else unsetenv("SHELL");
+  EXPECT_EQ(dir.read("ran"), shell + "\n");
+}
+
+}  // namespace
+}  // namespace yakka

@@ -1,0 +1,115 @@
+// The PC's ANSI driver: console output with escape sequences carried out on
+// a CellBuffer. It understands what BBS text and ANSI art use (SGR colours,
+// cursor position and moves, save and restore, clear screen, clear to end of
+// line) and swallows every other sequence, so bytes that came from a caller
+// never reach the sysop's terminal raw.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "common/screen/cell_buffer.h"
+
+namespace yakka {
+
+class AnsiInterpreter {
+ public:
+  explicit AnsiInterpreter(CellBuffer& screen);
+
+  // Carries out the bytes at the buffer's cursor in the current attribute.
+  // A sequence split across calls is continued by the next call.
+  void write(std::string_view bytes);
+
+  uint8_t attr() const;
+  void set_attr(uint8_t attr);
+
+  // Called for each BEL (code 7) written.
+  void on_bell(std::function<void()> bell) { bell_ = std::move(bell); }
+
+  // The lowest row the text may reach: cursor moves stop there, line feeds
+  // scroll above it, clears leave the rows below alone. A cursor below it
+  // moves up onto it.
+  void set_last_row(int row);
+  int last_row() const { return last_row_; }
+  // Gives up a sequence or string left open, so what comes next is drawn.
+  void end_sequence();
+
+  // Parser states and actions, public only so the transition tables in the
+  // .cc file can name them.
+  enum class State : uint8_t {
+    kGround,
+    kEscape,
+    kEscapeIntermediate,
+    kCsiEntry,
+    kCsiParam,
+    kCsiIntermediate,
+    kCsiIgnore,
+    kString,  // OSC, DCS, APC, PM, SOS: swallowed up to BEL, ST or a bound
+    kStringEscape,
+  };
+  enum class Action : uint8_t {
+    kNone,
+    kPrint,
+    kExecute,
+    kClear,
+    kParam,
+    kPrivate,
+    kIntermediate,
+    kCsiDispatch,
+    kEscDispatch,
+    kReenterEscape,  // ESC inside a string that is not ST starts a new escape
+    kStringByte,     // counted against the bound of a string
+  };
+  struct Transition {
+    uint8_t first;
+    uint8_t last;
+    Action action;
+    State next;
+  };
+
+ private:
+  void step(uint8_t ch);
+  void perform(Action action, uint8_t ch);
+  void put_char(uint8_t ch);
+  void move_to(int row, int col);
+  void execute(uint8_t ch);
+  void line_feed();
+  void add_param_byte(uint8_t ch);
+  int param(int index, int missing) const;
+  void csi_dispatch(uint8_t final_byte);
+  void select_graphic_rendition();
+  void erase_display(int mode);
+  void erase_line(int mode);
+
+  // Bounded: later parameters are dropped, values saturate.
+  static constexpr int kMaxParams = 16;
+  static constexpr int kMaxParamValue = 9999;
+  // A string never ended (by mistake or on purpose) hides at most this
+  // much; a line end gives it up too.
+  static constexpr int kMaxStringBytes = 256;
+
+  CellBuffer& screen_;
+  State state_ = State::kGround;
+  std::array<int, kMaxParams> params_{};  // -1 = not given
+  int param_index_ = 0;
+  bool have_params_ = false;
+  bool private_ = false;
+  bool intermediate_ = false;
+  int string_bytes_ = 0;
+  int last_row_ = kScreenRows;
+
+  // The current attribute as SGR builds it up; reverse swaps when drawn.
+  int fg_ = 7;
+  int bg_ = 0;
+  bool bright_ = false;
+  bool blink_ = false;
+  bool reverse_ = false;
+
+  int saved_row_ = 1;
+  int saved_col_ = 1;
+  std::function<void()> bell_;
+};
+
+}  // namespace yakka

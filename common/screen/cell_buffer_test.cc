@@ -1,0 +1,113 @@
+#include "common/screen/cell_buffer.h"
+
+#include <gtest/gtest.h>
+
+namespace yakka {
+namespace {
+
+TEST(CellBuffer, OutOfRangeReadsBlankAndWritesNothing) {
+  CellBuffer b;
+  b.fill(1, 1, 25, 80, 'x', 0x1E);
+  uint64_t before = b.generation();
+  for (auto [row, col] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-5, -5}, {1 << 30, 1}}) {
+    EXPECT_EQ(b.at(row, col), Cell{}) << row << "," << col;
+    b.set(row, col, Cell{'!', 0x4F});
+  }
+  EXPECT_EQ(b.generation(), before);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(b.row_text(r), std::string(80, 'x'));
+  EXPECT_EQ(b.row_text(0), std::string(80, ' '));
+}
+
+TEST(CellBuffer, RowGenerationsMarkOnlyTheRowsAChangeTouched) {
+  struct Case {
+    const char* name;
+    void (*change)(CellBuffer&);
+    int top, bottom;  // the rows that must count as changed
+  };
+  const Case cases[] = {
+      {"set", [](CellBuffer& b) { b.set(7, 80, Cell{'x', 0x07}); }, 7, 7},
+      {"put text", [](CellBuffer& b) { b.put_text(25, 70, "tail", 0x07); }, 25, 25},
+      {"fill", [](CellBuffer& b) { b.fill(3, 10, 5, 20, '#', 0x1F); }, 3, 5},
+      {"fill clipped", [](CellBuffer& b) { b.fill(-3, 1, 2, 80, '#', 0x1F); }, 1, 2},
+      {"scroll", [](CellBuffer& b) { b.scroll_up(10, 1, 24, 80, 1, 0x07); }, 10, 24},
+      {"restore", [](CellBuffer& b) { b.restore(CellBuffer().save()); }, 1, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellBuffer b;
+    b.fill(1, 1, 25, 80, '.', 0x07);
+    const uint64_t seen = b.generation();
+    c.change(b);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(b.row_generation(row) > seen, row >= c.top && row <= c.bottom) << "row " << row;
+    }
+    EXPECT_EQ(b.row_cells(c.top)[0], b.at(c.top, 1));
+  }
+  CellBuffer b;
+  EXPECT_EQ(b.row_cells(0), nullptr);
+  EXPECT_EQ(b.row_generation(26), 0u);
+}
+
+TEST(CellBuffer, PutTextClipsAtBothEdges) {
+  CellBuffer b;
+  b.put_text(3, 78, "ABCDE", 0x07);
+  b.put_text(4, -1, "abcde", 0x07);
+  b.put_text(26, 1, "never", 0x07);
+  EXPECT_EQ(b.row_text(3).substr(77), "ABC");
+  EXPECT_EQ(b.row_text(4).substr(0, 4), "cde ");
+  b.put_text(5, 1 << 30, "x", 0x07);  // no overflow of the column
+  EXPECT_EQ(b.row_text(5), std::string(80, ' '));
+}
+
+TEST(CellBuffer, FillAndScrollClampToTheScreen) {
+  CellBuffer b;
+  b.fill(-3, 79, 2, 200, '#', 0x70);
+  EXPECT_EQ(b.row_text(1).substr(76), "  ##");
+  EXPECT_EQ(b.at(2, 80), (Cell{'#', 0x70}));
+  EXPECT_EQ(b.at(3, 80), Cell{});
+
+  for (int r = 1; r <= 5; ++r) b.put_text(r, 1, std::string(1, static_cast<char>('0' + r)), 0x07);
+  b.scroll_up(2, 1, 4, 1, 1, 0x1F);
+  EXPECT_EQ(b.at(2, 1).ch, '3');
+  EXPECT_EQ(b.at(3, 1).ch, '4');
+  EXPECT_EQ(b.at(4, 1), (Cell{' ', 0x1F}));
+  EXPECT_EQ(b.at(5, 1).ch, '5');  // below the rectangle: untouched
+  EXPECT_EQ(b.at(2, 2), Cell{});  // right of it too
+
+  b.scroll_up(1, 1, 25, 80, 0, 0x40);  // no lines: nothing happens
+  EXPECT_EQ(b.at(1, 1).ch, '1');
+  b.scroll_up(1, 1, 25, 80, 1000, 0x40);
+  EXPECT_EQ(b.at(1, 1), (Cell{' ', 0x40}));
+  EXPECT_EQ(b.at(25, 80), (Cell{' ', 0x40}));
+}
+
+TEST(CellBuffer, ScreenCopyIsCharacterThenAttributeRowByRow) {
+  CellBuffer b;
+  b.set(1, 1, Cell{'A', 0x1E});
+  b.set(2, 1, Cell{'B', 0x4F});
+  b.set(25, 80, Cell{'Z', 0x8C});
+  ScreenCopy copy = b.save();
+  EXPECT_EQ(copy[0], 'A');
+  EXPECT_EQ(copy[1], 0x1E);
+  EXPECT_EQ(copy[160], 'B');
+  EXPECT_EQ(copy[161], 0x4F);
+  EXPECT_EQ(copy[3998], 'Z');
+  EXPECT_EQ(copy[3999], 0x8C);
+
+  CellBuffer other;
+  other.restore(copy);
+  EXPECT_EQ(other.save(), copy);
+}
+
+TEST(CellBuffer, CursorIsClamped) {
+  CellBuffer b;
+  b.set_cursor(0, 100);
+  EXPECT_EQ(b.cursor_row(), 1);
+  EXPECT_EQ(b.cursor_col(), 80);
+  b.set_cursor(99, -4);
+  EXPECT_EQ(b.cursor_row(), 25);
+  EXPECT_EQ(b.cursor_col(), 1);
+}
+
+}  // namespace
+}  // namespace yakka

@@ -1,0 +1,114 @@
+// The door's console shared with attached consoles: the door draws into
+// this console's buffer as into any other; present() shows it on the local
+// terminal (when there is one) and sends what changed to every attached
+// console; keys typed on any attached keyboard are local keys. Listening,
+// accepting and serving the consoles all happen inside read_key() and
+// present(), behind the one descriptor input_fd() gives for the door's
+// poll, so the door's logic does not know consoles exist.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/console/console.h"
+#include "common/sharing/console_access.h"
+#include "common/sharing/console_protocol.h"
+#include "common/sharing/console_pty_relay.h"
+#include "common/sharing/console_socket.h"
+#include "common/keyboard/keyboard_locks.h"
+
+namespace yakka {
+
+class SharedConsole : public Console {
+ public:
+  // Output waiting for a console above which no new screen frame is made
+  // for it: it gets the screen as it then is once it has caught up.
+  static constexpr size_t kQueueLimit = 16 * 1024;
+
+  explicit SharedConsole(std::unique_ptr<Console> local);
+  ~SharedConsole() override;
+
+  // Starts taking consoles: the run directory from `env`, node YAKKA_NODE
+  // when it is set, else the lowest free one. False with `error` (the door
+  // then runs on as before, without consoles).
+  bool serve(const Environment& env, const std::string& program, std::string& error);
+  int node() const { return listener_.node; }
+  const std::string& socket_path() const { return listener_.socket_path; }
+  // The lights attached consoles are shown (read at each present).
+  void show_locks_from(KeyboardLocks* locks) { locks_ = locks; }
+  // The node's line in the console list; sent to every console on a change.
+  void set_status(const console_protocol::NodeStatus& status);
+
+  void present() override;
+  std::optional<Key> read_key() override;
+  bool take_input() override;
+  int input_fd() const override;
+  int key_timeout_ms() const override;
+  bool monochrome() const override { return local_->monochrome(); }
+  void beep() override;
+  void suspend() override;
+  void resume() override;
+  int program_terminal() const override;
+  void close(std::string_view farewell) override;
+  bool stop_requested() const override { return local_->stop_requested(); }
+  int tty_fd() const override;
+  // Also true while a console shows the screen.
+  bool shows_screen() const override;
+
+ private:
+  struct Client {
+    int fd = -1;
+    uint64_t id = 0;
+    console_protocol::FrameReader reader{console_protocol::FrameReader::Side::kDoorReads};
+    // Has every frame since its last whole screen, so it takes the frame
+    // made once for all such consoles; else it is sent a whole screen as
+    // soon as it has room for one.
+    bool in_step = false;
+    std::string queued;
+    bool greeted = false;  // its hello came
+    console_protocol::Mode mode = console_protocol::Mode::kList;
+    console_protocol::WindowSize size;
+    bool gone = false;
+    bool want_write = false;  // registered for writability
+  };
+
+  // Serves the socket and the consoles; true when any of them had something.
+  bool service();
+  void forget_hung_up_terminal();
+  void accept_clients();
+  void read_client(Client& client);
+  void take_frame(Client& client, const console_protocol::Frame& frame);
+  void queue(Client& client, const std::string& bytes);
+  void flush(Client& client);
+  void watch_writes(Client& client);
+  void drop_gone_clients();
+  void send_screens();
+  LockStates locks() const;
+  Client* asking_client();
+
+  std::unique_ptr<Console> local_;
+  KeyboardLocks* locks_ = nullptr;
+  ConsoleListener listener_;
+  int epoll_fd_ = -1;
+  std::string program_;
+  std::list<Client> clients_;
+  uint64_t next_id_ = 1;
+  std::deque<Key> keys_;
+  uint64_t asking_id_ = 0;  // the console whose key came last; 0: the local keyboard
+  console_protocol::NodeStatus status_;
+  int64_t started_ms_ = 0;
+  bool suspended_ = false;
+  bool closed_ = false;
+  console_protocol::ScreenSender sender_;  // what the consoles in step have
+  std::unique_ptr<ConsolePtyRelay> relay_;
+  uint64_t relay_id_ = 0;
+  int local_input_fd_ = -1;  // watched in the epoll set while >= 0
+  ConsoleAccess access_;
+};
+
+}  // namespace yakka
