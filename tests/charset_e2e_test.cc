@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
@@ -46,14 +47,12 @@ class CharsetE2eTest : public ::testing::Test {
     dir_.write("ra/txt/START!.ANS", kStartBox);
   }
 
-  std::unique_ptr<TmuxSession> Door(const std::string& line, const std::string& charset) {
-    std::map<std::string, std::string> env = {
-        {"RA", system_dir_}, {"YAKKA_COM1", line}, {"YAKKA_CHARSET", charset},
-        {"YAKKA_SPEAKER", "off"}, {"YAKKA_LOCKS", ""},
-    };
-    const std::string door = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
-    return std::make_unique<TmuxSession>("sh -c " + ShellQuote(door + "; echo \"door ended: $?\"; sleep 100000"),
-                                         env, node_dir_);
+  std::unique_ptr<TmuxSession> Door(const std::string& line, const std::string& charset,
+                                    const std::string& before = "") {
+    DoorLaunch launch{.node_dir = node_dir_, .system_dir = system_dir_, .line = line};
+    launch.env = {{"YAKKA_CHARSET", charset}};
+    launch.before = before;
+    return StartDoor(launch);
   }
 
   // The project's caller terminal in a pane of its own; gives its pty.
@@ -97,7 +96,7 @@ class CharsetE2eTest : public ::testing::Test {
 
   void Finish(TmuxSession& door) {
     door.send_keys("Escape");
-    Sees(door, "door ended: 0", "sysop");
+    ASSERT_EQ(door.wait_exit(), 0) << door.screen_text();
   }
 
   TempDir dir_;
@@ -238,14 +237,7 @@ TEST_F(CharsetE2eTest, TelnetClientInAUtf8PaneIsDetectedAndSeesClearedScreens) {
                                               std::map<std::string, std::string>{}, dir_.path());
   const int caller_fd = Accept(caller_listener);
   ASSERT_GE(caller_fd, 0);
-  std::map<std::string, std::string> env = {
-      {"RA", system_dir_}, {"YAKKA_COM1", "telnet:fd:7"}, {"YAKKA_CHARSET", "auto"},
-      {"YAKKA_SPEAKER", "off"}, {"YAKKA_LOCKS", ""},
-  };
-  const std::string script = "exec 7<>/dev/tcp/127.0.0.1/" + std::to_string(door_port) + " && " +
-                             ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka") +
-                             "; echo \"door ended: $?\"; sleep 100000";
-  auto door = std::make_unique<TmuxSession>("bash -c " + ShellQuote(script), env, node_dir_);
+  auto door = Door("telnet:fd:7", "auto", "exec 7<>/dev/tcp/127.0.0.1/" + std::to_string(door_port));
   const int door_fd = Accept(door_listener);
   ASSERT_GE(door_fd, 0);
   Relay relay(caller_fd, door_fd);

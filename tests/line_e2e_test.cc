@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/door_harness.h"
+#include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -67,17 +68,12 @@ class LineE2eTest : public ::testing::Test {
 
   // Starts the door with the caller's connection on descriptor 3, as the
   // BBS would (bash opens it), and takes the caller's end.
-  void Start(const std::string& com, const std::string& args = "") {
+  void Start(const std::string& com, bool forced = false) {
     host_.write(system_dir_, node_dir_);
-    const std::map<std::string, std::string> env = {
-        {"RA", system_dir_},      {"YAKKA_COM1", com},  {"YAKKA_SPEAKER", "off"},
-        {"YAKKA_LOCKS", ""},      {"SHELL", dir_.file("shell.sh")},
-    };
-    const std::string door = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakka");
-    const std::string script =
-        "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port_) + " && " + door + " " + args +
-        "; echo \"door ended: $?\"";
-    door_ = std::make_unique<TmuxSession>("bash -c " + ShellQuote(script), env, node_dir_);
+    DoorLaunch launch{.node_dir = node_dir_, .system_dir = system_dir_, .line = com, .forced = forced};
+    launch.env = {{"SHELL", dir_.file("shell.sh")}};
+    launch.before = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port_);
+    door_ = StartDoor(launch);
     pollfd p{listener_, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 10000), 1) << "the door never connected";
     caller_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -159,7 +155,7 @@ TEST_F(LineE2eTest, CrLfIsOneEnterOnRawLines) {
 // A client's Synch (IAC, then DM sent as urgent data) is a telnet command:
 // nothing of it is typed, and the key after it is not swallowed.
 TEST_F(LineE2eTest, TelnetSynchIsNoTypedText) {
-  Start("telnet:fd:3", "/F");
+  Start("telnet:fd:3", true);
   CallerSees(kBrokenIn);
   SysopSees(kBrokenIn);
   Send(std::string(1, kIac));
@@ -180,7 +176,7 @@ TEST_F(LineE2eTest, ProgramsGetTheLineInBlockingMode) {
   chmod(dir_.file("shell.sh").c_str(), 0755);
   for (const char* com : {"fd:3", "telnet:fd:3"}) {
     SCOPED_TRACE(com);
-    Start(com, "/F");
+    Start(com, true);
     CallerSees(kBrokenIn);
     SysopSees(kBrokenIn);
     const pid_t door = WaitForProgram(node_dir_, "yakka");
@@ -191,10 +187,7 @@ TEST_F(LineE2eTest, ProgramsGetTheLineInBlockingMode) {
     SysopSees("Press a key to continue...");
     door_->send_keys("x");
     // Keys typed before the chat is back are the program's, not the door's.
-    for (auto until = std::chrono::steady_clock::now() + 10s;
-         door_->screen_text().find("Press a key") != std::string::npos && std::chrono::steady_clock::now() < until;) {
-      std::this_thread::sleep_for(20ms);
-    }
+    WaitUntil([&] { return door_->screen_text().find("Press a key") == std::string::npos; });
     door_->send_keys("M-j");
     SysopSees("has returned from DOS...");
     EXPECT_FALSE(NonBlockingIn(dir_.read("fkey-flags")));

@@ -26,11 +26,13 @@ std::map<std::string, std::string> DoorEnvironment(const DoorLaunch& launch) {
 std::unique_ptr<TmuxSession> StartDoor(const DoorLaunch& launch) {
   // Nothing of the test's own environment may stand in for a missing RA.
   std::string script = launch.system_dir.empty() ? "unset RA; " : "";
+  if (!launch.before.empty()) script += launch.before + " && ";
   for (const std::string& word : DoorArgv(launch)) script += ShellQuote(word) + " ";
   script += "; s=$?; ";
   if (!launch.after.empty()) script += launch.after + "; ";
   script += "echo \"door ended: $s\"; exit $s";
-  return std::make_unique<TmuxSession>("sh -c " + ShellQuote(script), DoorEnvironment(launch),
+  const std::string shell = launch.before.empty() ? "sh" : "bash";
+  return std::make_unique<TmuxSession>(shell + " -c " + ShellQuote(script), DoorEnvironment(launch),
                                        launch.node_dir);
 }
 

@@ -24,6 +24,10 @@ struct DoorLaunch {
   std::vector<std::string> args{};   // further arguments
   std::string faketime{};            // when set, the door's clock starts there
   std::map<std::string, std::string> env{};  // over the defaults (speaker off, no locks)
+  // Shell commands run in tmux before the door, by bash (for its /dev/tcp,
+  // as a BBS hands the caller's socket down on a descriptor); when they
+  // fail the door is not started.
+  std::string before{};
   // Shell commands run after the door in tmux, with its exit status in $s;
   // "door ended: N" follows them on the sysop's screen.
   std::string after{};
