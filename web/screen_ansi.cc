@@ -1,26 +1,11 @@
 #include "web/screen_ansi.h"
 
+#include "common/screen/colour_order.h"
 #include "common/screen/cp437.h"
 
 namespace yakka {
 
 namespace {
-
-// PC colour number -> ANSI colour number.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // What a cell looks like in a blink phase: a hidden blinking cell is a
 // blank in its background colour.
@@ -72,9 +57,9 @@ std::string AttributeSequence(uint8_t attr) {
   int fg = attr & 15;
   int bg = (attr >> 4) & 7;
   std::string seq = "\x1b[0;";
-  seq += std::to_string(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]);
+  seq += std::to_string(fg < 8 ? 30 + SwapColourOrder(fg) : 90 + SwapColourOrder(fg - 8));
   seq += ";";
-  seq += std::to_string(40 + kAnsiColour[bg]);
+  seq += std::to_string(40 + SwapColourOrder(bg));
   if (attr & 0x80) seq += ";5";
   seq += "m";
   return seq;
