@@ -1,6 +1,6 @@
 #include "door/host/config_ra.h"
 
-#include "door/host/host_fields.h"
+#include "common/files/host_fields.h"
 #include "door/output/text.h"
 
 namespace yakka {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "door/host/host_fields.h"
+#include "common/files/host_fields.h"
 #include "door/output/text.h"
 
 namespace yakka {

@@ -10,7 +10,7 @@
 #include "door/door_error.h"
 #include "door/output/event_log.h"
 #include "door/message/message_base_lock.h"
-#include "door/message/message_records.h"
+#include "common/msgbase/message_records.h"
 
 namespace yakka {
 

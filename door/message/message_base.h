@@ -1,5 +1,5 @@
 // The message to the sysop goes into the host BBS's message base (the five
-// MSG*.BBS files of door/message_records.h), where the sysop reads it with
+// MSG*.BBS files of common/msgbase/message_records.h), where the sysop reads it with
 // the BBS's own reader. The door only ever adds one message: it never reads
 // other messages, deletes or packs.
 #pragma once
