@@ -1,6 +1,7 @@
 #include "common/history/event_log_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace yakka {
 
@@ -34,7 +35,13 @@ bool ParseLogLine(std::string_view line, LogLine* out) {
 }
 
 bool EventLogReader::read_new(const Files& files, const std::function<void(const LogLine&)>& line) {
-  const int64_t size = files.size(path_).value_or(0);
+  const std::optional<int64_t> length = files.size(path_);
+  if (!length) {
+    const bool restarted = offset_ > 0;
+    *this = EventLogReader(path_);
+    return restarted;
+  }
+  const int64_t size = *length;
   bool restarted = false;
   if (size < offset_ || (offset_ > 0 && files.read_at(path_, 0, head_.size()) != head_)) {
     offset_ = 0;
