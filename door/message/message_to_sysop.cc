@@ -2,6 +2,7 @@
 
 #include "door/message/external_editor.h"
 #include "door/message/line_editor.h"
+#include "door/message/message_alert.h"
 #include "door/message/message_base.h"
 #include "door/output/node_status.h"
 #include "door/run_values.h"
@@ -63,7 +64,8 @@ void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
   const DoorServices& services = terminal.services();
   // Another node holding the base: the watch and a stop signal still act.
   auto waiting = [&terminal] { terminal.pause_until(terminal.now_ms() + kLockPollMs); };
-  StoreMessage(*services.files, *services.clock, state.settings.log_file, message, waiting);
+  const StoredMessage stored = StoreMessage(*services.files, *services.clock, state.settings.log_file, message, waiting);
+  StartMessageAlert(terminal, message.subject, stored.number, message.board);
 }
 
 }  // namespace yakka
