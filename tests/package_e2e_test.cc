@@ -163,7 +163,7 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
 
   for (const char* program :
        {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "bin/yakkacon", "bin/yakkaweb",
-        "libexec/yakka/caller-terminal"}) {
+        "bin/yakkamsg", "libexec/yakka/caller-terminal"}) {
     struct stat st {};
     ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXOTH) << program;
@@ -171,6 +171,7 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   for (const char* file : {"share/man/man1/yakka.1.gz", "share/man/man1/yakkacfg.1.gz",
                            "share/man/man1/yakkatsr.1.gz", "share/man/man1/yakkadrop.1.gz",
                            "share/man/man1/yakkacon.1.gz", "share/man/man1/yakkaweb.1.gz",
+                           "share/man/man1/yakkamsg.1.gz",
                            "share/doc/yakka/guide.md", "share/yakka/web/index.html",
                            "share/yakka/web/yakkaweb.js", "share/yakka/web/xterm.js"}) {
     EXPECT_TRUE(fs::is_regular_file(usr() / file)) << file;
@@ -475,6 +476,9 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
       {"yakkadrop", {"dropfile"}},
       {"yakkacon", {"console", "common/sharing/console_access.cc", "common/console/curses_console.cc"}, false},
       {"yakkaweb", {"web", "common/sharing/console_access.cc", "common/sharing/console_socket.cc"}, false},
+      {"yakkamsg",
+       {"messages", "common/msgbase", "common/history", "common/files/path_resolver.cc",
+        "common/files/system_directory.cc"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
