@@ -1,9 +1,6 @@
 #include "messages/messages_run.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <ctime>
 #include <exception>
 
 #include "common/files/file_error.h"
@@ -35,24 +32,13 @@ MessageFilter FilterOf(const MessagesCommand& command) { return {command.board, 
 
 CivilDate DateOf(const LocalTime& t) { return {t.year, t.month, t.day}; }
 
-// The date of the log's last change, or today when it has none.
-CivilDate LastChange(const Files& files, const std::string& log_file, const Clock& clock) {
-  struct stat st {};
-  if (stat(files.resolve(log_file).c_str(), &st) == 0) {
-    struct tm local {};
-    const time_t when = st.st_mtime;
-    if (localtime_r(&when, &local) != nullptr) return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-  }
-  return DateOf(clock.now());
-}
-
 int History(const MessagesCommand& command, const SystemFiles& system, const Files& files, const Clock& clock) {
   if (!files.exists(system.log_file)) return Fail("no event log at " + files.resolve(system.log_file));
   EventLogReader reader(system.log_file);
   PageHistory history;
   reader.read_new(files, [&](const LogLine& line) { history.add(line); });
   PageSummary summary =
-      history.summarise(LastChange(files, system.log_file, clock), DateOf(clock.now()), system.hours, command.days);
+      history.summarise(LastChangeDate(files, system.log_file, DateOf(clock.now())), DateOf(clock.now()), system.hours, command.days);
   summary.lines = reader.lines();
   summary.bad_lines = reader.bad_lines();
   return WriteOutput("Page history of " + files.resolve(system.log_file) + "\n" + FormatHistoryText(summary), true) ? 0 : 1;

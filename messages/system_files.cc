@@ -1,5 +1,9 @@
 #include "messages/system_files.h"
 
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include "common/files/system_directory.h"
 #include "common/msgbase/message_base_reader.h"
 #include "door/host/config_ra.h"
@@ -49,6 +53,15 @@ SystemFiles FindSystemFiles(const Environment& env, const Files& files, const st
     found.hours.end[static_cast<size_t>(weekday - 1)] = MinutesOfTime(settings.page_end);
   }
   return found;
+}
+
+CivilDate LastChangeDate(const Files& files, const std::string& name, const CivilDate& fallback) {
+  struct stat st {};
+  if (stat(files.resolve(name).c_str(), &st) != 0) return fallback;
+  struct tm local {};
+  const time_t when = st.st_mtime;
+  if (localtime_r(&when, &local) == nullptr) return fallback;
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 }  // namespace yakka

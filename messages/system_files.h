@@ -24,4 +24,7 @@ struct SystemFiles {
 SystemFiles FindSystemFiles(const Environment& env, const Files& files, const std::string& base_directory,
                             const std::string& log_file, bool need_log);
 
+// The local date of the file's last change; `fallback` when it has none.
+CivilDate LastChangeDate(const Files& files, const std::string& name, const CivilDate& fallback);
+
 }  // namespace yakka

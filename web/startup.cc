@@ -14,6 +14,7 @@
 #include "web/accounts.h"
 #include "web/command_line.h"
 #include "web/door_sockets.h"
+#include "web/messages_api.h"
 #include "web/password_prompt.h"
 #include "web/request_log.h"
 #include "web/web_server.h"
@@ -96,6 +97,8 @@ int Serve(const WebCommand& command, const Environment& env) {
   RequestLog log(command.settings.log_path, clock);
   DoorSockets doors(env, log);
   WebServer server(command.settings, std::move(*accounts), doors, clock, log);
+  ReadingApi reading(env, clock);
+  server.serve_reading(reading);
   if (!server.start(&error)) {
     std::cerr << "yakkaweb: " << error << "\n";
     return 1;

@@ -15,6 +15,7 @@
 #include "web/http_fields.h"
 #include "web/login_page.h"
 #include "web/login_throttle.h"
+#include "web/messages_api.h"
 #include "web/screen_ansi.h"
 #include "web/sessions.h"
 
@@ -63,6 +64,8 @@ constexpr Asset kAssets[] = {
     {"/yakkaweb.css", "yakkaweb.css", "text/css; charset=utf-8", false},
     {"/xterm.js", "xterm.js", "text/javascript; charset=utf-8", true},
     {"/xterm.css", "xterm.css", "text/css; charset=utf-8", true},
+    {"/yakkaweb_reading.js", "yakkaweb_reading.js", "text/javascript; charset=utf-8", true},
+    {"/yakkaweb_reading.css", "yakkaweb_reading.css", "text/css; charset=utf-8", false},
 };
 
 std::string Header(lws* wsi, lws_token_indexes token) {
@@ -130,6 +133,7 @@ struct WebServer::Impl {
   const RequestLog& log;
   Sessions sessions;
   LoginThrottle throttle;
+  ReadingApi* reading = nullptr;
 
   lws_context* context = nullptr;
   lws_vhost* vhost = nullptr;
@@ -183,7 +187,22 @@ struct WebServer::Impl {
     log.write(line);
   }
 
+  // The Messages and History views' JSON, for a session only.
+  int answer_api(lws* wsi, HttpExchange& ex) {
+    const std::optional<std::string> user = session_user(ex);
+    std::optional<ApiAnswer> answer;
+    if (!user) {
+      answer = ApiAnswer{401, "{\"error\":\"Log in again.\"}"};
+    } else if (reading != nullptr) {
+      answer = reading->answer(ex.method, ex.path);
+    }
+    if (!answer) answer = ApiAnswer{404, "{\"error\":\"Not found\"}"};
+    log_request(ex, answer->status, user ? "user " + LogValue(*user) : "no session");
+    return respond(wsi, ex, answer->status, std::move(answer->body), "", "");
+  }
+
   int answer_get(lws* wsi, HttpExchange& ex) {
+    if (ex.path.starts_with("/api/")) return answer_api(wsi, ex);
     const Asset* asset = nullptr;
     for (const Asset& a : kAssets) {
       if (ex.path == a.path) asset = &a;
@@ -222,6 +241,7 @@ struct WebServer::Impl {
       log_request(ex, 403, "foreign origin " + LogValue(ex.origin, 80));
       return respond(wsi, ex, 403, "Forbidden\n", "", "");
     }
+    if (ex.path.starts_with("/api/")) return answer_api(wsi, ex);
     if (ex.path == "/logout") {
       if (std::optional<std::string> token = CookieValue(ex.cookie, Sessions::kCookieName)) {
         sessions.close(*token);
@@ -660,6 +680,8 @@ WebServer::WebServer(WebSettings settings, AccountList accounts, DoorDirectory& 
 WebServer::~WebServer() {
   if (impl_->context != nullptr) lws_context_destroy(impl_->context);
 }
+
+void WebServer::serve_reading(ReadingApi& api) { impl_->reading = &api; }
 
 bool WebServer::start(std::string* error) {
   Impl& s = *impl_;

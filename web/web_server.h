@@ -16,6 +16,8 @@
 
 namespace yakka {
 
+class ReadingApi;
+
 class WebServer {
  public:
   WebServer(WebSettings settings, AccountList accounts, DoorDirectory& doors,
@@ -23,6 +25,9 @@ class WebServer {
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
+
+  // Answers the Messages and History views' requests (/api/...) with `api`.
+  void serve_reading(ReadingApi& api);
 
   // Binds the listening socket; false with `error` when it cannot.
   bool start(std::string* error);

@@ -34,10 +34,12 @@ bool ParseLogLine(std::string_view line, LogLine* out) {
   return true;
 }
 
-bool EventLogReader::read_new(const Files& files, const std::function<void(const LogLine&)>& line) {
+bool EventLogReader::read_new(const Files& files, const std::function<void(const LogLine&)>& line,
+                              const std::function<void()>& restarting) {
   const std::optional<int64_t> length = files.size(path_);
   if (!length) {
     const bool restarted = offset_ > 0;
+    if (restarted && restarting) restarting();
     *this = EventLogReader(path_);
     return restarted;
   }
@@ -48,6 +50,7 @@ bool EventLogReader::read_new(const Files& files, const std::function<void(const
     bad_lines_ = 0;
     lines_ = 0;
     restarted = true;
+    if (restarting) restarting();
   }
   if (offset_ == 0) head_ = files.read_at(path_, 0, kHeadBytes);
   std::string carry;

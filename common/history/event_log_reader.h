@@ -27,9 +27,11 @@ class EventLogReader {
   explicit EventLogReader(std::string path) : path_(std::move(path)) {}
 
   // Hands every whole new line to `line`, in order. True when the log was
-  // read again from its start (the caller drops what it built from it).
-  // A missing log reads as empty. Failures are FileErrors.
-  bool read_new(const Files& files, const std::function<void(const LogLine&)>& line);
+  // read again from its start; `restarting` is called before its first
+  // line, for the caller to drop what it built from the old one. A missing
+  // log reads as empty. Failures are FileErrors.
+  bool read_new(const Files& files, const std::function<void(const LogLine&)>& line,
+                const std::function<void()>& restarting = {});
 
   int64_t bad_lines() const { return bad_lines_; }
   int64_t lines() const { return lines_; }

@@ -1,0 +1,262 @@
+// The Messages and History views of the web console in headless Chromium:
+// the real door run through every outcome (its caller on a pty, the
+// sysop's console in tmux) writes the event log and leaves a message;
+// yakkaweb, started with the BBS's RA, shows them.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/browser.h"
+#include "tests/support/door_launcher.h"
+#include "tests/support/host_files.h"
+#include "tests/support/process.h"
+#include "tests/support/pty_caller.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
+
+namespace yakka::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kSysop = "jay";
+constexpr const char* kPassword = "read-my-mail";
+
+// yakkaweb on a free port with the BBS's RA; ended with SIGTERM.
+class Yakkaweb {
+ public:
+  Yakkaweb(const TempDir& dir, const std::string& system_dir) : dir_(dir) {
+    const std::string web = std::string(YAKKA_BIN_DIR) + "/yakkaweb";
+    dir.write("password", std::string(kPassword) + "\n");
+    const CommandResult made = RunCommand(ShellQuote(web) + " --add-user " + kSysop + " --accounts " +
+                                          ShellQuote(dir.file("accounts")) + " < " + ShellQuote(dir.file("password")));
+    EXPECT_EQ(made.status, 0) << made.out;
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      setenv("RA", system_dir.c_str(), 1);
+      setenv("YAKKA_RUN", dir.file("run").c_str(), 1);
+      execl(web.c_str(), web.c_str(), "--listen", "127.0.0.1:0", "--accounts", dir.file("accounts").c_str(), "--log",
+            dir.file("web.log").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    WaitUntil([&] { return log().find("Web listening on ") != std::string::npos; });
+    const std::string text = log();
+    const size_t at = text.find("127.0.0.1:");
+    if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 10);
+  }
+  ~Yakkaweb() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string log() const { return dir_.exists("web.log") ? dir_.read("web.log") : ""; }
+
+ private:
+  const TempDir& dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class WebReadingE2eTest : public ::testing::Test {
+ protected:
+  WebReadingE2eTest() : system_dir_(dir_.file("ra")) {
+    host_.config.page_start = "00:00";
+    host_.config.page_end = "24:00";
+    host_.config.message_directory = system_dir_ + "/msgbase";
+    host_.config.yell_seconds = 30;
+    host_.config.max_pages = 3;
+    host_.baud = 2400;
+    host_.caller.attributes = 0;
+    fs::create_directories(system_dir_ + "/msgbase");
+  }
+  void SetUp() override {
+    if (!browser_.ready()) GTEST_SKIP() << browser_.why();
+  }
+
+  std::unique_ptr<TmuxSession> Door() {
+    host_.write(system_dir_, dir_.file("node"));
+    caller_.clear_received();
+    return StartDoor({.node_dir = dir_.file("node"), .system_dir = system_dir_, .line = caller_.slave_path()});
+  }
+  void CallerSees(const std::string& text) { ASSERT_TRUE(CallerSaw(caller_, text)); }
+  void Ends(TmuxSession& door) {
+    CallerSees("Back to the BBS...");
+    ASSERT_TRUE(WaitUntil([&] { caller_.received(20ms); return !door.running(); }));
+  }
+  void Ok(const BrowserResult& r, const std::string& what) { ASSERT_TRUE(r.ok) << what << ": " << r.value; }
+  std::string Eval(int page, const std::string& js) {
+    const BrowserResult r = browser_.eval(page, js);
+    EXPECT_TRUE(r.ok) << js << ": " << r.value;
+    return r.value;
+  }
+  void LogIn(int page, const Yakkaweb& web) {
+    Ok(browser_.go(page, web.url("/login")), "login page");
+    Ok(browser_.type(page, "#user", kSysop), "user");
+    Ok(browser_.type(page, "#password", kPassword), "password");
+    Ok(browser_.submit(page, "#login"), "log in");
+  }
+
+  // One run of the door for each way a page ends.
+  void PageThroughEveryOutcome() {
+    {  // answered: the sysop presses a key, then ends the chat
+      auto door = Door();
+      CallerSees("Yelling Joe");
+      ASSERT_TRUE(SysopSaw(*door, "Bleep!"));
+      door->send_keys("Space");
+      CallerSees("this is Joe speaking");
+      door->send_keys("Escape");
+      Ends(*door);
+    }
+    {  // no response: the caller gives up
+      auto door = Door();
+      CallerSees("Yelling Joe");
+      caller_.send("x");
+      CallerSees("Leave a message to Joe Sysop (");
+      caller_.send("n");
+      Ends(*door);
+    }
+    {  // aborted by the sysop
+      auto door = Door();
+      CallerSees("Yelling Joe");
+      ASSERT_TRUE(SysopSaw(*door, "Bleep!"));
+      door->send_keys("Escape");
+      CallerSees("Press a key to continue...");
+      caller_.send("k");
+      Ends(*door);
+    }
+    {  // the page limit
+      host_.caller.page_count = 3;
+      auto door = Door();
+      CallerSees("Leave Joe a message (");
+      caller_.send("n");
+      Ends(*door);
+      host_.caller.page_count = 0;
+    }
+    {  // ignored
+      dir_.write("ra/YAKKA.IGN", "Anna Caller\r\n");
+      auto door = Door();
+      CallerSees("Press a key to continue...");
+      caller_.send("k");
+      Ends(*door);
+      fs::remove(dir_.file("ra/YAKKA.IGN"));
+    }
+  }
+
+  // Paging is off: the caller is refused and leaves a message.
+  void RefusedWithMessage(const std::string& subject, const std::string& text) {
+    dir_.write("ra/PAGESTAT.RA", BuildPageStat(2));
+    auto door = Door();
+    CallerSees("Leave a message to Joe Sysop (");
+    caller_.send("y");
+    CallerSees("Subject : ");
+    caller_.send(subject + "\r");
+    CallerSees("01> ");
+    caller_.send(text + "\r");
+    CallerSees("02> ");
+    caller_.send("\r");
+    CallerSees("uit : ");
+    caller_.send("S");
+    Ends(*door);
+    fs::remove(dir_.file("ra/PAGESTAT.RA"));
+  }
+
+  TempDir dir_;
+  std::string system_dir_;
+  HostSystem host_;
+  PtyCaller caller_;
+  Browser browser_;
+};
+
+TEST_F(WebReadingE2eTest, NewMessageIsAnnouncedReadMarkedAndDeletedAsText) {
+  Yakkaweb web(dir_, system_dir_);
+  const int page = browser_.open_page();
+  LogIn(page, web);
+  Ok(browser_.wait(page, "document.querySelector('#view-messages') !== null"), "the views");
+
+  // The page is open when the message comes: it is announced.
+  RefusedWithMessage("<b>Hi</b> & bye", "Gr\x81\xe1" "e <img src=x onerror=alert(1)>");
+  Ok(browser_.wait(page, "!document.querySelector('#message-banner').hidden", 20000), "the banner: " + web.log());
+  EXPECT_EQ(Eval(page, "document.querySelector('#message-banner').textContent"),
+            "New message 1 from Anna Caller: <b>Hi</b> & bye");
+  EXPECT_EQ(Eval(page, "document.querySelector('#new-count').textContent"), " (1 new)");
+
+  Ok(browser_.click(page, "#view-messages"), "Messages");
+  Ok(browser_.wait(page, "document.querySelectorAll('#message-rows tr').length === 1"), "the list");
+  EXPECT_EQ(Eval(page, "document.querySelector('#message-rows tr').textContent"),
+            "11" + std::string(Eval(page, "document.querySelector('#message-rows td:nth-child(3)').textContent")) +
+                "Anna CallerJoe Sysop<b>Hi</b> & byenew");
+  Ok(browser_.click(page, "#message-rows tr"), "open it");
+  Ok(browser_.wait(page, "!document.querySelector('#message').hidden"), "the message");
+  EXPECT_EQ(Eval(page, "document.querySelector('#message-text').textContent"),
+            "Grüße <img src=x onerror=alert(1)>\n\n--- YAKKA V3.10");
+  EXPECT_EQ(Eval(page, "String(document.querySelectorAll('#message img, #message b, #messages b').length)"), "0");
+
+  Ok(browser_.click(page, "#message-mark"), "mark");
+  Ok(browser_.wait(page, "document.querySelector('#message-rows tr td:last-child').textContent === 'received'"),
+     "marked");
+  EXPECT_NE(RunCommand("RA=" + ShellQuote(system_dir_) + " " + ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg"))
+                .out.find("[received]"),
+            std::string::npos);
+  Ok(browser_.eval(page, "window.confirm = () => true"), "confirm");
+  Ok(browser_.click(page, "#message-delete"), "delete");
+  Ok(browser_.wait(page, "document.querySelectorAll('#message-rows tr').length === 0"), "deleted");
+  EXPECT_NE(RunCommand("RA=" + ShellQuote(system_dir_) + " " + ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg"))
+                .out.find("(no messages)"),
+            std::string::npos);
+
+  // Without a session the API gives nothing away, and a POST from another
+  // origin is refused before it is looked at.
+  const CommandResult anonymous = RunCommand("curl -s " + ShellQuote(web.url("/api/messages")));
+  EXPECT_EQ(anonymous.out, "{\"error\":\"Log in again.\"}");
+  const CommandResult foreign = RunCommand("curl -s -o /dev/null -w '%{http_code}' -X POST -H 'Origin: http://evil.example' " +
+                                           ShellQuote(web.url("/api/messages/1/delete")));
+  EXPECT_EQ(foreign.out, "403");
+}
+
+TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPhone) {
+  PageThroughEveryOutcome();
+  RefusedWithMessage("Call me", "Please.");
+  dir_.write("ra/YAKKA.LOG", dir_.read("ra/YAKKA.LOG") + "not a line of the door\r\n");
+  Yakkaweb web(dir_, system_dir_);
+  for (const auto& [width, height] : {std::pair{1100, 800}, std::pair{390, 844}}) {
+    SCOPED_TRACE(width);
+    const int page = browser_.open_page(width, height);
+    LogIn(page, web);
+    Ok(browser_.wait(page, "document.querySelector('#view-history') !== null"), "the views");
+    Ok(browser_.click(page, "#view-history"), "History");
+    Ok(browser_.wait(page, "document.querySelectorAll('#recent-pages tr').length === 6"), "the last pages");
+    EXPECT_EQ(Eval(page, "Array.from(document.querySelectorAll('ul.legend li')).map(l => l.textContent).join(', ')"),
+              "answered: 1, no response: 1, aborted: 1, outside hours: 1, page limit: 1, ignored: 1");
+    EXPECT_EQ(Eval(page, "Array.from(document.querySelectorAll('#recent-pages td:nth-child(3)'))"
+                         ".map(c => c.textContent.replace(/ \\(\\d+ min\\)/, '')).join('|')"),
+              "outside hours, left a message|ignored|page limit|aborted|no response|answered");
+    EXPECT_NE(Eval(page, "document.querySelector('#history').textContent").find(
+                  "1 of 19 log lines were not event lines and were skipped."),
+              std::string::npos)
+        << Eval(page, "document.querySelector('#history').textContent");
+    // Today's bar holds the six pages, one of each outcome.
+    EXPECT_EQ(Eval(page, "(() => { const bars = document.querySelector('figure svg').querySelectorAll('rect title');"
+                         " return Array.from(bars).map(t => t.textContent.replace(/^.*: /, '')).join(','); })()"),
+              "1,1,1,1,1,1");
+    // Nothing wider than the screen on a phone.
+    EXPECT_EQ(Eval(page, "String(document.documentElement.scrollWidth <= window.innerWidth)"), "true");
+  }
+}
+
+}  // namespace
+}  // namespace yakka::test

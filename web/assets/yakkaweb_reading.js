@@ -1,0 +1,313 @@
+// The Messages and History views beside the list of nodes. Both read JSON
+// from yakkaweb (/api/messages, /api/history); every text from a caller
+// goes into the page as textContent, never as HTML. The charts are plain
+// SVG drawn here: a handful of bars needs no charting package, and SVG
+// with a viewBox scales to a phone's width.
+'use strict';
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const kSvg = 'http://www.w3.org/2000/svg';
+  const kPollMs = 10000;
+  const kOutcomeColours = ['#55ff55', '#ffff55', '#ff55ff', '#5555ff', '#ff5555', '#aaaaaa'];
+  const kWeekdays = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
+
+  let view = 'nodes';
+  let consoleWasShown = false;
+  let highestSeen = -1;
+  let reading = 0;  // the message shown, 0 for none
+
+  function element(tag, text, className) {
+    const e = document.createElement(tag);
+    if (text !== undefined) e.textContent = text;
+    if (className) e.className = className;
+    return e;
+  }
+
+  async function api(path, method) {
+    const answer = await fetch(path, { method: method || 'GET', credentials: 'same-origin' });
+    const data = JSON.parse(await answer.text());
+    if (!answer.ok || data.error) throw new Error(data.error || ('HTTP ' + answer.status));
+    return data;
+  }
+
+  // --- the views ---
+
+  function build() {
+    const nav = element('nav', undefined, 'views');
+    for (const [name, label] of [['nodes', 'Nodes'], ['messages', 'Messages'], ['history', 'History']]) {
+      const b = element('button', label);
+      b.type = 'button';
+      b.id = 'view-' + name;
+      b.addEventListener('click', () => show(name));
+      nav.appendChild(b);
+    }
+    $('alerts').before(nav);
+    const count = element('span', '', 'count');
+    count.id = 'new-count';
+    $('view-messages').appendChild(count);
+
+    const banner = element('p', '', 'message-banner');
+    banner.id = 'message-banner';
+    banner.setAttribute('role', 'alert');
+    banner.hidden = true;
+    banner.addEventListener('click', () => { banner.hidden = true; show('messages'); });
+    $('paging').after(banner);
+
+    const messages = element('section');
+    messages.id = 'messages-view';
+    messages.hidden = true;
+    messages.innerHTML =
+        '<p id="messages-error" class="error" hidden></p>' +
+        '<table id="messages"><thead><tr><th>#</th><th>Board</th><th>Date</th><th>From</th><th>To</th>' +
+        '<th>Subject</th><th></th></tr></thead><tbody id="message-rows"></tbody></table>' +
+        '<p id="no-messages" hidden>No messages.</p>' +
+        '<article id="message" hidden><pre id="message-head"></pre><pre id="message-text"></pre>' +
+        '<div class="message-actions"><button type="button" id="message-mark">Mark received</button>' +
+        '<button type="button" id="message-delete">Delete</button>' +
+        '<button type="button" id="message-close">Close</button></div></article>';
+    const history = element('section');
+    history.id = 'history-view';
+    history.hidden = true;
+    history.innerHTML = '<p id="history-error" class="error" hidden></p><div id="history"></div>';
+    $('console-view').after(messages, history);
+
+    $('message-close').addEventListener('click', closeMessage);
+    $('message-mark').addEventListener('click', () => act('mark'));
+    $('message-delete').addEventListener('click', () => {
+      if (window.confirm('Delete message ' + reading + '?')) act('delete');
+    });
+  }
+
+  function show(name) {
+    if (view === 'nodes') consoleWasShown = !$('console-view').hidden;
+    view = name;
+    $('list-view').hidden = name !== 'nodes' || consoleWasShown;
+    $('console-view').hidden = name !== 'nodes' || !consoleWasShown;
+    $('messages-view').hidden = name !== 'messages';
+    $('history-view').hidden = name !== 'history';
+    for (const v of ['nodes', 'messages', 'history']) $('view-' + v).classList.toggle('current', v === name);
+    if (name === 'messages') loadMessages();
+    if (name === 'history') loadHistory();
+  }
+
+  function failed(id, error) {
+    $(id).textContent = error.message;
+    $(id).hidden = false;
+  }
+
+  // --- messages ---
+
+  function announce(list) {
+    const newest = list.messages.filter((m) => m.number > highestSeen && highestSeen >= 0 && !m.received);
+    highestSeen = Math.max(highestSeen, list.highest);
+    if (newest.length === 0) return;
+    const m = newest[newest.length - 1];
+    const text = 'New message ' + m.number + ' from ' + m.from + ': ' + m.subject;
+    $('message-banner').textContent = text;
+    $('message-banner').hidden = false;
+    if ('Notification' in window && Notification.permission === 'granted') {
+      new Notification('New message on the BBS', { body: m.from + ': ' + m.subject, tag: 'message-' + m.number });
+    }
+  }
+
+  function showList(list) {
+    $('new-count').textContent = list.new > 0 ? ' (' + list.new + ' new)' : '';
+    const body = $('message-rows');
+    body.replaceChildren();
+    for (const m of list.messages.slice().reverse()) {
+      const tr = element('tr', undefined, m.received ? 'received' : 'new');
+      tr.dataset.number = String(m.number);
+      for (const text of [m.number, m.board, m.date + ' ' + m.time, m.from, m.to, m.subject,
+                          m.damaged ? 'damaged' : (m.received ? 'received' : 'new')]) {
+        tr.appendChild(element('td', String(text)));
+      }
+      tr.addEventListener('click', () => openMessage(m.number));
+      body.appendChild(tr);
+    }
+    $('no-messages').hidden = list.messages.length > 0;
+  }
+
+  async function poll() {
+    try {
+      const list = await api('/api/messages');
+      announce(list);
+      if (view === 'messages') showList(list);
+      $('new-count').textContent = list.new > 0 ? ' (' + list.new + ' new)' : '';
+    } catch (e) {
+      // The base may be busy or not there yet; the next poll tries again,
+      // and a base that comes into being announces its first message.
+      highestSeen = Math.max(highestSeen, 0);
+    }
+  }
+
+  async function loadMessages() {
+    $('messages-error').hidden = true;
+    try {
+      const list = await api('/api/messages');
+      highestSeen = Math.max(highestSeen, list.highest);
+      showList(list);
+    } catch (e) {
+      failed('messages-error', e);
+    }
+  }
+
+  async function openMessage(number) {
+    try {
+      const m = await api('/api/messages/' + number);
+      reading = number;
+      $('message-head').textContent =
+          'Message ' + m.number + ' on board ' + m.board + (m.received ? ' (received)' : ' (new)') + '\n' +
+          'Date    : ' + m.date + ' ' + m.time + '\nFrom    : ' + m.from + '\nTo      : ' + m.to +
+          '\nSubject : ' + m.subject;
+      $('message-text').textContent = m.lines.join('\n');
+      $('message-mark').disabled = m.received;
+      $('message').hidden = false;
+      $('message').scrollIntoView({ block: 'nearest' });
+    } catch (e) {
+      failed('messages-error', e);
+    }
+  }
+
+  function closeMessage() {
+    reading = 0;
+    $('message').hidden = true;
+  }
+
+  async function act(action) {
+    try {
+      await api('/api/messages/' + reading + '/' + action, 'POST');
+      if (action === 'delete') closeMessage();
+      else openMessage(reading);
+      loadMessages();
+    } catch (e) {
+      failed('messages-error', e);
+    }
+  }
+
+  // --- history ---
+
+  function svg(width, height) {
+    const s = document.createElementNS(kSvg, 'svg');
+    s.setAttribute('viewBox', '0 0 ' + width + ' ' + height);
+    s.setAttribute('class', 'chart');
+    return s;
+  }
+
+  function shape(parent, tag, attributes, text) {
+    const e = document.createElementNS(kSvg, tag);
+    for (const [k, v] of Object.entries(attributes)) e.setAttribute(k, String(v));
+    if (text !== undefined) e.textContent = text;
+    parent.appendChild(e);
+    return e;
+  }
+
+  // Bars of stacked parts: `bars` is a list of {label, parts: [numbers]};
+  // `shade(i)` marks bars drawn on a lighter ground (the page hours).
+  function barChart(title, bars, colours, shade) {
+    const width = 600, height = 220, left = 34, bottom = 34, top = 10;
+    const most = Math.max(1, ...bars.map((b) => b.parts.reduce((a, c) => a + c, 0)));
+    const s = svg(width, height);
+    const step = (width - left - 6) / bars.length;
+    shape(s, 'text', { x: 2, y: top + 10, class: 'axis' }, String(most));
+    shape(s, 'text', { x: 2, y: height - bottom, class: 'axis' }, '0');
+    bars.forEach((b, i) => {
+      const x = left + i * step;
+      if (shade && shade(i)) shape(s, 'rect', { x, y: top, width: step, height: height - top - bottom, class: 'shade' });
+      let y = height - bottom;
+      b.parts.forEach((value, p) => {
+        if (value <= 0) return;
+        const h = value * (height - top - bottom) / most;
+        y -= h;
+        const r = shape(s, 'rect', { x: x + step * 0.1, y, width: step * 0.8, height: h, fill: colours[p % colours.length] });
+        shape(r, 'title', {}, b.label + ': ' + value);
+      });
+      if (b.label && (bars.length <= 12 || i % Math.ceil(bars.length / 12) === 0)) {
+        shape(s, 'text', { x: x + step / 2, y: height - bottom + 16, class: 'label', 'text-anchor': 'middle' }, b.label);
+      }
+    });
+    const figure = element('figure');
+    figure.appendChild(element('figcaption', title));
+    figure.appendChild(s);
+    return figure;
+  }
+
+  function minutes(m) {
+    return String(Math.floor(m / 60)).padStart(2, '0') + ':' + String(m % 60).padStart(2, '0');
+  }
+
+  function inHours(hours, weekday, minute) {
+    const s = hours.start[weekday], e = hours.end[weekday];
+    return e >= s ? minute >= s && minute <= e : minute >= s || minute <= e;
+  }
+
+  function drawHistory(h) {
+    const root = $('history');
+    root.replaceChildren();
+    const total = element('p', h.pages + ' pages, ' + h.messages + ' messages left, ' + h.chats + ' chats (' +
+                          Math.round(h.chat_seconds / 60) + ' minutes)', 'summary');
+    root.appendChild(total);
+    if (h.bad_lines > 0) {
+      root.appendChild(element('p', h.bad_lines + ' of ' + h.lines + ' log lines were not event lines and were skipped.', 'note'));
+    }
+    const legend = element('ul', undefined, 'legend');
+    h.outcome_names.forEach((name, i) => {
+      const li = element('li', name + ': ' + h.outcomes[i]);
+      li.style.setProperty('--swatch', kOutcomeColours[i]);
+      legend.appendChild(li);
+    });
+    root.appendChild(legend);
+
+    root.appendChild(barChart('Pages per day, last ' + h.days.length + ' days',
+                              h.days.map((d) => ({ label: d.date.slice(5), parts: d.outcomes })), kOutcomeColours));
+    const today = new Date().getDay();
+    root.appendChild(barChart('Pages by hour of day (shaded: today\'s page hours, ' +
+                              minutes(h.hours.start[today]) + ' to ' + minutes(h.hours.end[today]) + ')',
+                              h.by_hour.map((n, i) => ({ label: String(i), parts: [n] })), ['#55ffff'],
+                              (i) => inHours(h.hours, today, i * 60 + 30)));
+    root.appendChild(barChart('Pages by weekday (page hours under the day)',
+                              h.by_weekday.map((n, i) => ({ label: kWeekdays[i] + ' ' + minutes(h.hours.start[i]) + '-' +
+                                                                   minutes(h.hours.end[i]), parts: [n] })), ['#55ffff']));
+    root.appendChild(barChart('How pages ended',
+                              h.outcomes.map((n, i) => ({ label: h.outcome_names[i], parts: [n] })),
+                              [], undefined));
+    // Each outcome's bar in its own colour.
+    const ended = root.lastChild.querySelectorAll('rect');
+    let bar = 0;
+    h.outcomes.forEach((n, i) => { if (n > 0 && ended[bar]) ended[bar++].setAttribute('fill', kOutcomeColours[i]); });
+    const chatLabels = h.chat_bounds.map((b) => '<' + b + ' min').concat(['\u2265' + h.chat_bounds[h.chat_bounds.length - 1] + ' min']);
+    root.appendChild(barChart('Chat lengths', h.chat_lengths.map((n, i) => ({ label: chatLabels[i], parts: [n] })), ['#55ff55']));
+
+    const table = element('table', undefined, 'recent');
+    const head = element('tr');
+    for (const t of ['When', 'Caller', 'Outcome', 'Reason']) head.appendChild(element('th', t));
+    table.appendChild(element('thead')).appendChild(head);
+    const body = element('tbody');
+    body.id = 'recent-pages';
+    for (const p of h.recent) {
+      const tr = element('tr');
+      let outcome = p.outcome;
+      if (p.chat_seconds >= 0) outcome += ' (' + Math.round(p.chat_seconds / 60) + ' min)';
+      if (p.message) outcome += ', left a message';
+      for (const t of [p.date + ' ' + p.time, p.caller, outcome, p.reason]) tr.appendChild(element('td', t));
+      body.appendChild(tr);
+    }
+    table.appendChild(body);
+    root.appendChild(element('h2', 'Last pages'));
+    root.appendChild(table);
+  }
+
+  async function loadHistory() {
+    $('history-error').hidden = true;
+    try {
+      drawHistory(await api('/api/history'));
+    } catch (e) {
+      failed('history-error', e);
+    }
+  }
+
+  build();
+  show('nodes');
+  poll();
+  setInterval(poll, kPollMs);
+})();

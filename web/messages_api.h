@@ -1,0 +1,49 @@
+// yakkaweb's JSON answers for the Messages and History views:
+//
+//   GET  /api/messages              the list and the count of new ones
+//   GET  /api/messages/N            one message, its text as lines
+//   POST /api/messages/N/mark       received
+//   POST /api/messages/N/delete     deleted, as yakkamsg deletes
+//   GET  /api/history               the page history of the event log
+//
+// The base and the log are found as yakkamsg finds them (RA, CONFIG.RA,
+// YAKKA.CTL), again on every request, so a changed setting needs no
+// restart. Every request takes the lock the door takes to store a message,
+// for at most a second: the server does not wait longer than that for a
+// busy base (a 503, and the page tries again).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/clock.h"
+#include "common/environment.h"
+#include "common/files/files.h"
+#include "web/history_feed.h"
+
+namespace yakka {
+
+struct ApiAnswer {
+  unsigned status = 200;
+  std::string body;  // JSON
+};
+
+class ReadingApi {
+ public:
+  ReadingApi(const Environment& env, const Clock& clock);
+
+  // Nullopt for a path that is none of the API's. The caller has checked
+  // the session (and, for a POST, the origin).
+  std::optional<ApiAnswer> answer(const std::string& method, const std::string& path);
+
+ private:
+  ApiAnswer messages(const std::string& method, const std::string& rest);
+  ApiAnswer history();
+
+  Environment env_;
+  Files files_;
+  const Clock& clock_;
+  HistoryFeed history_;
+};
+
+}  // namespace yakka

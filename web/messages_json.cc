@@ -1,0 +1,88 @@
+#include "web/messages_json.h"
+
+#include <algorithm>
+
+#include "messages/message_lines.h"
+#include "web/browser_messages.h"
+
+namespace yakka {
+
+namespace {
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+std::string HeaderFields(const BaseMessage& m) {
+  const MessageHeader& h = m.header;
+  return "\"number\":" + std::to_string(h.number) + ",\"board\":" + std::to_string(h.board) +
+         ",\"date\":" + JsonString(h.date) + ",\"time\":" + JsonString(h.time) + ",\"from\":" + JsonString(h.from) +
+         ",\"to\":" + JsonString(h.to) + ",\"subject\":" + JsonString(h.subject) + ",\"received\":" +
+         Bool(m.received()) + ",\"damaged\":" + Bool(!m.damage.empty());
+}
+
+template <typename T>
+std::string Array(const T& values) {
+  std::string out = "[";
+  for (const auto& v : values) {
+    if (out.size() > 1) out += ',';
+    out += std::to_string(v);
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::string MessageListJson(const MessageBaseContents& contents) {
+  std::vector<const BaseMessage*> live;
+  for (const BaseMessage& m : contents.messages)
+    if (!m.deleted()) live.push_back(&m);
+  std::stable_sort(live.begin(), live.end(),
+                   [](const BaseMessage* a, const BaseMessage* b) { return a->header.number < b->header.number; });
+  int fresh = 0, highest = 0;
+  std::string list;
+  for (const BaseMessage* m : live) {
+    if (!m->received()) ++fresh;
+    highest = std::max<int>(highest, m->header.number);
+    if (!list.empty()) list += ',';
+    list += "{" + HeaderFields(*m) + "}";
+  }
+  std::string problems;
+  for (const std::string& p : contents.problems) problems += (problems.empty() ? "" : ",") + JsonString(p);
+  return "{\"new\":" + std::to_string(fresh) + ",\"highest\":" + std::to_string(highest) + ",\"messages\":[" + list +
+         "],\"problems\":[" + problems + "]}";
+}
+
+std::string MessageJson(const BaseMessage& message, const std::string& text) {
+  std::string lines;
+  for (const std::string& line : MessageLines(text, 0)) lines += (lines.empty() ? "" : ",") + JsonString(line);
+  return "{" + HeaderFields(message) + ",\"lines\":[" + lines + "]}";
+}
+
+std::string ErrorJson(const std::string& text) { return "{\"error\":" + JsonString(text) + "}"; }
+
+std::string HistoryJson(const PageSummary& s, const std::string& log_name) {
+  std::string out = "{\"log\":" + JsonString(log_name) + ",\"pages\":" + std::to_string(s.pages) +
+                    ",\"messages\":" + std::to_string(s.messages) + ",\"chats\":" + std::to_string(s.chats) +
+                    ",\"chat_seconds\":" + std::to_string(s.chat_seconds) + ",\"lines\":" + std::to_string(s.lines) +
+                    ",\"bad_lines\":" + std::to_string(s.bad_lines);
+  out += ",\"outcome_names\":[";
+  for (int o = 0; o < kPageOutcomes; ++o)
+    out += std::string(o ? "," : "") + "\"" + PageOutcomeName(static_cast<PageOutcome>(o)) + "\"";
+  out += "],\"outcomes\":" + Array(s.outcomes);
+  out += ",\"days\":[";
+  for (size_t i = 0; i < s.days.size(); ++i)
+    out += std::string(i ? "," : "") + "{\"date\":\"" + s.days[i].date + "\",\"outcomes\":" + Array(s.days[i].outcomes) + "}";
+  out += "],\"by_hour\":" + Array(s.by_hour) + ",\"by_weekday\":" + Array(s.by_weekday);
+  out += ",\"hours\":{\"start\":" + Array(s.hours.start) + ",\"end\":" + Array(s.hours.end) + "}";
+  out += ",\"chat_bounds\":" + Array(kChatLengthBounds) + ",\"chat_lengths\":" + Array(s.chat_lengths);
+  out += ",\"recent\":[";
+  for (size_t i = 0; i < s.recent.size(); ++i) {
+    const RecentPage& p = s.recent[i];
+    out += std::string(i ? "," : "") + "{\"date\":\"" + p.date + "\",\"time\":\"" + p.time + "\",\"caller\":" +
+           JsonString(p.caller) + ",\"reason\":" + JsonString(p.reason) + ",\"outcome\":\"" +
+           PageOutcomeName(p.outcome) + "\",\"message\":" + Bool(p.message) +
+           ",\"chat_seconds\":" + std::to_string(p.chat_seconds) + "}";
+  }
+  return out + "]}";
+}
+
+}  // namespace yakka
