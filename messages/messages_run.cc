@@ -60,8 +60,13 @@ int OnBase(const MessagesCommand& command, const MessageBaseFiles& base, const F
   MessageBaseContents contents;
   std::string text;
   {
-    const auto lock = files.lock(base.info, files.lock_wait_ms());
-    contents = ReadMessageBase(files, base);
+    std::string unlocked;
+    const auto lock = LockForReading(files, base, &unlocked);
+    if (!unlocked.empty()) contents.problems.push_back(unlocked);
+    MessageBaseContents read = ReadMessageBase(files, base);
+    contents.info = read.info;
+    contents.messages = std::move(read.messages);
+    contents.problems.insert(contents.problems.end(), read.problems.begin(), read.problems.end());
     if (command.action == MessagesAction::kRead) {
       const BaseMessage* message = FindMessage(contents, command.number);
       if (message == nullptr) return Fail("there is no message " + std::to_string(command.number) + " (or it is deleted)");

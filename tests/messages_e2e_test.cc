@@ -188,6 +188,14 @@ TEST_F(MessagesE2eTest, MessageOfARefusedPageIsListedReadMarkedExportedAndDelete
   EXPECT_EQ(Msg("").out.find("    3     5 "), std::string::npos);
 }
 
+TEST_F(MessagesE2eTest, AFailingMessageAlertIsLoggedAndTheMessageKept) {
+  LeaveMessage({{"YAKKA_MESSAGE_ALERT", "exit 3"}}, "Still here", "Kept\r");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFile(system_dir_ + "/YAKKA.LOG").find("  Message alert failed: exit status 3\r\n") != std::string::npos;
+  })) << ReadFile(system_dir_ + "/YAKKA.LOG");
+  EXPECT_NE(Msg("").out.find("Still here [new]"), std::string::npos);
+}
+
 TEST_F(MessagesE2eTest, DamagedOrMissingBasesGiveClearErrors) {
   struct Case {
     const char* name;

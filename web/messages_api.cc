@@ -55,8 +55,11 @@ ApiAnswer ReadingApi::messages(const std::string& method, const std::string& res
   const MessageBaseFiles base(system.message_directory);
   if (rest.empty()) {
     if (method != "GET") return Error(405, "GET only");
-    const auto lock = files_.lock(base.info, files_.lock_wait_ms());
-    return {200, MessageListJson(ReadMessageBase(files_, base))};
+    std::string unlocked;
+    const auto lock = LockForReading(files_, base, &unlocked);
+    MessageBaseContents contents = ReadMessageBase(files_, base);
+    if (!unlocked.empty()) contents.problems.push_back(unlocked);
+    return {200, MessageListJson(contents)};
   }
   // "/N", "/N/mark" or "/N/delete".
   const std::string_view tail = std::string_view(rest).substr(1);
@@ -66,7 +69,8 @@ ApiAnswer ReadingApi::messages(const std::string& method, const std::string& res
   if (!number) return Error(404, "no such message");
   if (action.empty()) {
     if (method != "GET") return Error(405, "GET only");
-    const auto lock = files_.lock(base.info, files_.lock_wait_ms());
+    std::string unlocked;
+    const auto lock = LockForReading(files_, base, &unlocked);
     const MessageBaseContents contents = ReadMessageBase(files_, base);
     const BaseMessage* message = FindMessage(contents, *number);
     if (message == nullptr) return Error(404, "There is no message " + std::to_string(*number) + " (or it is deleted).");

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "common/files/file_error.h"
+
 namespace yakka {
 
 namespace {
@@ -96,6 +98,17 @@ std::string ReadMessageText(const Files& files, const MessageBaseFiles& base, co
     text.append(record.substr(1, length));
   }
   return text;
+}
+
+std::unique_ptr<FileLock> LockForReading(const Files& files, const MessageBaseFiles& base, std::string* warning) {
+  if (!files.size(base.header)) return nullptr;
+  try {
+    return files.lock(base.info, files.lock_wait_ms());
+  } catch (const FileError& e) {
+    if (e.number() != error_number::kPathFileAccess) throw;
+    *warning = std::string("read without the base's lock: ") + e.what();
+    return nullptr;
+  }
 }
 
 const BaseMessage* FindMessage(const MessageBaseContents& contents, int number) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ MessageBaseContents ReadMessageBase(const Files& files, const MessageBaseFiles& 
 // The message's text as stored, every block's counted bytes in order.
 // MessageBaseError when the message is damaged or its text is cut short.
 std::string ReadMessageText(const Files& files, const MessageBaseFiles& base, const BaseMessage& message);
+
+// The store's lock for a reading: none for a base that has no messages
+// yet (nothing is created), and none, with `warning` set, when this user
+// may read the base but not write it (the lock needs a file open for
+// writing; such a reader sees what is stored, perhaps without a message a
+// door is storing at that moment). Other failures are FileErrors.
+std::unique_ptr<FileLock> LockForReading(const Files& files, const MessageBaseFiles& base, std::string* warning);
 
 // The live (not deleted) message numbered `number`, or nullptr.
 const BaseMessage* FindMessage(const MessageBaseContents& contents, int number);

@@ -144,6 +144,11 @@ TEST_F(MessageBaseReaderTest, NoSuchMessageOrNoBase) {
   test::TempDir empty;
   const MessageBaseFiles none(empty.path() + "/");
   EXPECT_TRUE(ReadMessageBase(files, none).messages.empty());
+  std::string warning;
+  EXPECT_EQ(LockForReading(files, none, &warning), nullptr);
+  EXPECT_FALSE(empty.exists("MSGINFO.BBS")) << "a reading creates nothing";
+  EXPECT_NE(LockForReading(files, base, &warning), nullptr);
+  EXPECT_EQ(warning, "");
   EXPECT_THROW(DeleteMessage(files, none, 1), MessageBaseError);
   EXPECT_THROW(ReadMessageBase(files, MessageBaseFiles(empty.path() + "/missing/")), FileError);
 }
