@@ -90,7 +90,16 @@ std::string FormatHistoryText(const PageSummary& s) {
     if (!p.reason.empty()) line += "  \"" + Cp437ToUtf8(p.reason) + "\"";
     out += line + "\n";
   }
-  return out;
+  // A row without a bar ends at its number.
+  std::string trimmed;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    std::string line = out.substr(at, end - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    trimmed += line + "\n";
+    at = end + 1;
+  }
+  return trimmed;
 }
 
 }  // namespace yakka

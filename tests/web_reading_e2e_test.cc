@@ -232,6 +232,15 @@ TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPh
   PageThroughEveryOutcome();
   RefusedWithMessage("Call me", "Please.");
   dir_.write("ra/YAKKA.LOG", dir_.read("ra/YAKKA.LOG") + "not a line of the door\r\n");
+  // The same summary as text.
+  const CommandResult text =
+      RunCommand("RA=" + ShellQuote(system_dir_) + " " + ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " --history");
+  EXPECT_EQ(text.status, 0) << text.out;
+  for (const char* row : {"  answered            1 #", "  no response         1 #", "  aborted             1 #",
+                          "  outside hours       1 #", "  page limit          1 #", "  ignored             1 #",
+                          "1 of 19 log lines were not event lines and were skipped", "Pages: 6, messages left: 1"})
+    EXPECT_NE(text.out.find(row), std::string::npos) << row << " in\n" << text.out;
+
   Yakkaweb web(dir_, system_dir_);
   for (const auto& [width, height] : {std::pair{1100, 800}, std::pair{390, 844}}) {
     SCOPED_TRACE(width);
