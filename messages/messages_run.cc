@@ -114,8 +114,8 @@ int RunMessages(const std::vector<std::string>& args, const Environment& env, co
   }
   try {
     const bool history = command.action == MessagesAction::kHistory;
-    const SystemFiles system = FindSystemFiles(env, files, history ? "-" : command.base_directory,
-                                               command.log_file, history);
+    const SystemFiles system = FindSystemFiles(env, files, history ? Needs::kEventLog : Needs::kMessageBase,
+                                               command.base_directory, command.log_file);
     if (history) return History(command, system, files, clock);
     return OnBase(command, MessageBaseFiles(system.message_directory), files);
   } catch (const FileError& e) {

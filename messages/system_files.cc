@@ -12,29 +12,29 @@
 
 namespace yakka {
 
-SystemFiles FindSystemFiles(const Environment& env, const Files& files, const std::string& base_directory,
-                            const std::string& log_file, bool need_log) {
+SystemFiles FindSystemFiles(const Environment& env, const Files& files, Needs needs,
+                            const std::string& base_directory, const std::string& log_file) {
+  const bool need_log = needs == Needs::kEventLog;
+  const bool need_base = needs == Needs::kMessageBase;
   SystemFiles found;
   found.message_directory = base_directory;
   found.log_file = log_file;
   // The door's default hours until the control file says otherwise.
   found.hours.start.fill(0);
   found.hours.end.fill(kMinutesPerDay);
-  const bool need_config = base_directory.empty() || need_log;
-  if (!need_config) return found;
-
+  if (need_base && !base_directory.empty()) return found;
   found.system_directory = FindSystemDirectory(env);
+  // A log given without a system is read against the default hours.
+  if (need_log && !log_file.empty() && found.system_directory.empty()) return found;
   if (found.system_directory.empty()) {
-    if (base_directory.empty() || log_file.empty())
-      throw MessageBaseError("RA is not set: it names the BBS's system directory, the one with CONFIG.RA "
-                             "(or give --base DIR" + std::string(need_log ? " and --log FILE" : "") + ")");
-    return found;
+    throw MessageBaseError(std::string("RA is not set: it names the BBS's system directory, the one with CONFIG.RA "
+                                       "(or give ") + (need_log ? "--log FILE" : "--base DIR") + ")");
   }
   const std::string& dir = found.system_directory;
   if (!files.exists(dir + kConfigRaName))
     throw MessageBaseError("no " + files.resolve(dir + kConfigRaName) + ": RA must name the BBS's system directory");
   const BbsConfig bbs = ReadConfigRa(files, dir + kConfigRaName);
-  if (found.message_directory.empty()) {
+  if (need_base && found.message_directory.empty()) {
     if (bbs.message_directory.empty())
       throw MessageBaseError(files.resolve(dir + kConfigRaName) + " names no message-base directory");
     found.message_directory = bbs.message_directory;

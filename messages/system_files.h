@@ -18,11 +18,14 @@ struct SystemFiles {
   PageHoursWeek hours;
 };
 
+// What a command needs: the message base, or the log and page hours.
+enum class Needs { kMessageBase, kEventLog };
+
 // `base_directory` and `log_file`, when given, stand in for what the
 // system's files name; only what is still needed is read. A missing RA or
 // CONFIG.RA is a MessageBaseError saying so; file failures are FileErrors.
-SystemFiles FindSystemFiles(const Environment& env, const Files& files, const std::string& base_directory,
-                            const std::string& log_file, bool need_log);
+SystemFiles FindSystemFiles(const Environment& env, const Files& files, Needs needs,
+                            const std::string& base_directory, const std::string& log_file);
 
 // The local date of the file's last change; `fallback` when it has none.
 CivilDate LastChangeDate(const Files& files, const std::string& name, const CivilDate& fallback);

@@ -9,7 +9,8 @@
 # Open the address printed (default http://127.0.0.1:8023/) and log in as
 # "sysop" with the password printed; DEMO_WEB_PASSWORD chooses it and
 # DEMO_WEB_LISTEN the address. Page the sysop as the caller, then click the
-# node in the browser. Ctrl-] in the caller's pane hangs up; Ctrl-B d
+# node in the browser; a message the caller leaves shows under Messages,
+# the page under History. Ctrl-] in the caller's pane hangs up; Ctrl-B d
 # leaves tmux (the door and yakkaweb end with the tmux server).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,7 +60,7 @@ slave=$(head -n 1 "$path_file")
 tm split-window -v -t demo:0.0 \
   "cd $(q "$run/system") && env RA=$(q "$run/system/") YAKKA_COM1=$(q "$slave") \
      YAKKA_RUN=$(q "$run/run") setsid $(q "$bin/yakka") < /dev/null > $(q "$run/door.out") 2>&1 & \
-   env YAKKA_RUN=$(q "$run/run") $(q "$bin/yakkaweb") --listen $(q "$listen") \
+   env YAKKA_RUN=$(q "$run/run") RA=$(q "$run/system/") $(q "$bin/yakkaweb") --listen $(q "$listen") \
      --accounts $(q "$run/accounts")"
 tm select-pane -t demo:0.1 -T "yakkaweb: http://$listen/  sysop / $password"
 tm resize-pane -t demo:0.0 -y 25

@@ -51,7 +51,7 @@ std::optional<ApiAnswer> ReadingApi::answer(const std::string& method, const std
 }
 
 ApiAnswer ReadingApi::messages(const std::string& method, const std::string& rest) {
-  const SystemFiles system = FindSystemFiles(env_, files_, "", "", false);
+  const SystemFiles system = FindSystemFiles(env_, files_, Needs::kMessageBase, "", "");
   const MessageBaseFiles base(system.message_directory);
   if (rest.empty()) {
     if (method != "GET") return Error(405, "GET only");
@@ -88,7 +88,7 @@ ApiAnswer ReadingApi::messages(const std::string& method, const std::string& res
 }
 
 ApiAnswer ReadingApi::history() {
-  const SystemFiles system = FindSystemFiles(env_, files_, "-", "", true);
+  const SystemFiles system = FindSystemFiles(env_, files_, Needs::kEventLog, "", "");
   const CivilDate today = DateOf(clock_.now());
   const PageSummary summary = history_.summary(files_, system.log_file, system.hours,
                                                LastChangeDate(files_, system.log_file, today), today, kHistoryDays);
