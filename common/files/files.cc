@@ -350,6 +350,19 @@ void Files::replace(std::string_view name, std::string_view bytes) const {
   }
 }
 
+bool Files::create_new(std::string_view name, std::string_view bytes) const {
+  std::string path = path_for(name);
+  int raw;
+  do raw = fs_->open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  while (raw < 0 && errno == EINTR);
+  if (raw < 0 && errno == EEXIST) return false;
+  if (raw < 0) fail(errno, "create", name, path);
+  Fd fd(*fs_, raw);
+  if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
+  if (int err = fd.close()) fail(err, "close", name, path);
+  return true;
+}
+
 void Files::remove(std::string_view name) const {
   std::string path = path_for(name);
   if (fs_->unlink(path.c_str()) != 0) fail(errno, "remove", name, path);

@@ -83,6 +83,9 @@ class Files {
   // stays whole until the new one is complete. A name that is a symbolic
   // link keeps its link: the file it leads to is the one replaced.
   void replace(std::string_view name, std::string_view bytes) const;
+  // Creates the file only when no file of that name exists (not even a
+  // link) and writes `bytes`: false, with nothing written, when one does.
+  bool create_new(std::string_view name, std::string_view bytes) const;
   void remove(std::string_view name) const;
 
   // Opens `name` (creating it empty when missing) and takes an exclusive
