@@ -213,6 +213,38 @@ std::vector<std::string> Files::read_lines(std::string_view name) const {
   return lines;
 }
 
+void Files::for_each_line(std::string_view name, size_t max_line,
+                          const std::function<void(std::string_view)>& line) const {
+  std::string path = path_for(name);
+  Fd fd(*fs_, open_or_throw(name, path, O_RDONLY, "open"));
+  std::string current;
+  bool after_cr = false;  // an LF right after a CR ends no second line
+  char chunk[kChunk];
+  for (;;) {
+    ssize_t n = fs_->read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno, "read", name, path);
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = chunk[i];
+      if (c == '\x1a') {
+        if (!current.empty()) line(current);
+        return;
+      }
+      const bool lf_of_crlf = after_cr && c == '\n';
+      after_cr = c == '\r';
+      if (lf_of_crlf) continue;
+      if (c == '\r' || c == '\n') {
+        line(current);
+        current.clear();
+      } else if (current.size() < max_line) {
+        current += c;
+      }
+    }
+  }
+  if (!current.empty()) line(current);
+}
+
 std::vector<std::string> Files::read_first_lines(std::string_view name, size_t count,
                                                 size_t max_bytes) const {
   std::string path = path_for(name);

@@ -55,6 +55,11 @@ class Files {
   // A final line without a line end counts; a CP/M end-of-file byte (26)
   // ends the text.
   std::vector<std::string> read_lines(std::string_view name) const;
+  // The lines the same way, handed to `line` one at a time as the file is
+  // read in pieces, so a file of any size never sits in memory: a line
+  // longer than `max_line` bytes is cut to them and the rest of it skipped.
+  void for_each_line(std::string_view name, size_t max_line,
+                     const std::function<void(std::string_view)>& line) const;
   // The first `count` lines the same way, read no further than they go and
   // never past `max_bytes`: for files of which only the head is used.
   std::vector<std::string> read_first_lines(std::string_view name, size_t count,
