@@ -352,9 +352,9 @@ std::string Files::link_target(std::string_view name, const std::string& path) c
   }
 }
 
-void Files::replace(std::string_view name, std::string_view bytes) const {
+void Files::replace(std::string_view name, std::string_view bytes, Links links) const {
   static std::atomic<unsigned> counter{0};
-  std::string path = link_target(name, path_for(name));
+  std::string path = links == Links::kFollow ? link_target(name, path_for(name)) : path_for(name);
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -393,6 +393,18 @@ bool Files::create_new(std::string_view name, std::string_view bytes) const {
   if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
   if (int err = fd.close()) fail(err, "close", name, path);
   return true;
+}
+
+Files::LinkAt Files::link_at(std::string_view name) const {
+  const std::string path = path_for(name);
+  struct stat link;
+  if (fs_->lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return LinkAt::kNone;
+  if (link.st_uid == geteuid()) return LinkAt::kTrusted;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat directory;
+  if (fs_->stat(dir.c_str(), &directory) == 0 && directory.st_uid == link.st_uid) return LinkAt::kTrusted;
+  return LinkAt::kForeign;
 }
 
 void Files::remove(std::string_view name) const {

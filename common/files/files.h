@@ -86,8 +86,16 @@ class Files {
   void write_all(std::string_view name, std::string_view bytes, Links links = Links::kFollow) const;
   // Writes a new file beside it and renames it into place, so the old file
   // stays whole until the new one is complete. A name that is a symbolic
-  // link keeps its link: the file it leads to is the one replaced.
-  void replace(std::string_view name, std::string_view bytes) const;
+  // link keeps its link: the file it leads to is the one replaced; with
+  // Links::kRefuse the new file takes the name's place, link or not.
+  void replace(std::string_view name, std::string_view bytes, Links links = Links::kFollow) const;
+
+  // Who may have put a symbolic link at `name`. A link made by this
+  // program's user, or by the owner of the directory it sits in, is that
+  // user's own set-up (the kernel's protected-symlinks rule); one made by
+  // anybody else may be a trap.
+  enum class LinkAt { kNone, kTrusted, kForeign };
+  LinkAt link_at(std::string_view name) const;
   // Creates the file only when no file of that name exists (not even a
   // link) and writes `bytes`: false, with nothing written, when one does.
   bool create_new(std::string_view name, std::string_view bytes) const;

@@ -32,12 +32,10 @@ std::string BaseDirectory(const Files& files, std::string directory) {
   return directory;
 }
 
-// The length of a base file, creating it empty when missing so that the
-// record writes below find it. Only called under the base's lock.
-int64_t LengthCreating(const Files& files, const std::string& name) {
-  if (std::optional<int64_t> size = files.size(name)) return *size;
-  files.write_all(name, "");
-  return 0;
+// Creates a missing base file empty, so that the record writes below (and
+// the repair's) find it. Only called under the base's lock.
+void CreateWhenMissing(const Files& files, const std::string& name) {
+  if (!files.size(name)) files.write_all(name, "");
 }
 
 // The record writes of one store, each able to be taken back: what the
@@ -134,6 +132,9 @@ StoredMessage AddToMessageBase(const Files& files, const Clock& clock, const Mes
   stored.blocks = static_cast<int>(records.size() / kTextRecordSize);
   MessageBaseLock lock(files, base.info, waiting);
   MessageInfo info = DecodeMessageInfo(files.read_at(base.info, 0, kMessageInfoSize));
+  for (const std::string* name : {&base.text, &base.header, &base.index, &base.to_index}) {
+    CreateWhenMissing(files, *name);
+  }
   RepairUnfinishedStore(files, base, info);
   if (info.highest() < 0 || info.highest() >= kMaxBaseNumber) RefuseOverflow("highest message number");
   if (info.count() < 0 || info.count() >= kMaxBaseNumber) RefuseOverflow("number of messages");
@@ -141,10 +142,10 @@ StoredMessage AddToMessageBase(const Files& files, const Clock& clock, const Mes
 
   // A partial record at the end of either file is overwritten.
   const int64_t info_length = files.size(base.info).value_or(0);
-  const int64_t text_length = LengthCreating(files, base.text);
-  const int64_t header_length = LengthCreating(files, base.header);
-  const int64_t index_length = LengthCreating(files, base.index);
-  const int64_t to_index_length = LengthCreating(files, base.to_index);
+  const int64_t text_length = files.size(base.text).value_or(0);
+  const int64_t header_length = files.size(base.header).value_or(0);
+  const int64_t index_length = files.size(base.index).value_or(0);
+  const int64_t to_index_length = files.size(base.to_index).value_or(0);
   int64_t first = text_length / static_cast<int64_t>(kTextRecordSize);
   if (first + stored.blocks > kMaxBaseNumber) RefuseOverflow("text records");
   stored.first_block = static_cast<int>(first);
