@@ -213,6 +213,38 @@ std::vector<std::string> Files::read_lines(std::string_view name) const {
   return lines;
 }
 
+void Files::for_each_line(std::string_view name, size_t max_line,
+                          const std::function<void(std::string_view)>& line) const {
+  std::string path = path_for(name);
+  Fd fd(*fs_, open_or_throw(name, path, O_RDONLY, "open"));
+  std::string current;
+  bool after_cr = false;  // an LF right after a CR ends no second line
+  char chunk[kChunk];
+  for (;;) {
+    ssize_t n = fs_->read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno, "read", name, path);
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = chunk[i];
+      if (c == '\x1a') {
+        if (!current.empty()) line(current);
+        return;
+      }
+      const bool lf_of_crlf = after_cr && c == '\n';
+      after_cr = c == '\r';
+      if (lf_of_crlf) continue;
+      if (c == '\r' || c == '\n') {
+        line(current);
+        current.clear();
+      } else if (current.size() < max_line) {
+        current += c;
+      }
+    }
+  }
+  if (!current.empty()) line(current);
+}
+
 std::vector<std::string> Files::read_first_lines(std::string_view name, size_t count,
                                                 size_t max_bytes) const {
   std::string path = path_for(name);
@@ -320,9 +352,9 @@ std::string Files::link_target(std::string_view name, const std::string& path) c
   }
 }
 
-void Files::replace(std::string_view name, std::string_view bytes) const {
+void Files::replace(std::string_view name, std::string_view bytes, Links links) const {
   static std::atomic<unsigned> counter{0};
-  std::string path = link_target(name, path_for(name));
+  std::string path = links == Links::kFollow ? link_target(name, path_for(name)) : path_for(name);
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -348,6 +380,31 @@ void Files::replace(std::string_view name, std::string_view bytes) const {
     fs_->unlink(temp.c_str());
     fail(err, "replace", name, path);
   }
+}
+
+bool Files::create_new(std::string_view name, std::string_view bytes) const {
+  std::string path = path_for(name);
+  int raw;
+  do raw = fs_->open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  while (raw < 0 && errno == EINTR);
+  if (raw < 0 && errno == EEXIST) return false;
+  if (raw < 0) fail(errno, "create", name, path);
+  Fd fd(*fs_, raw);
+  if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
+  if (int err = fd.close()) fail(err, "close", name, path);
+  return true;
+}
+
+Files::LinkAt Files::link_at(std::string_view name) const {
+  const std::string path = path_for(name);
+  struct stat link;
+  if (fs_->lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return LinkAt::kNone;
+  if (link.st_uid == geteuid()) return LinkAt::kTrusted;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat directory;
+  if (fs_->stat(dir.c_str(), &directory) == 0 && directory.st_uid == link.st_uid) return LinkAt::kTrusted;
+  return LinkAt::kForeign;
 }
 
 void Files::remove(std::string_view name) const {
