@@ -247,14 +247,14 @@ TEST(ConsoleAccess, RunDirectoryMustBeOursAndClosedToOthers) {
     }
     Environment env;
     env.strings = {"YAKKA_RUN=" + path};
-    std::string error;
-    EXPECT_EQ(ConsoleRunDirectory(env, error) == path, c.accepted) << c.name << ": " << error;
+    const RunDirectory run = OpenRunDirectory(env);
+    EXPECT_EQ(run.path == path, c.accepted) << c.name << ": " << run.error;
   }
   // Missing: made, private.
   Environment env;
   env.strings = {"YAKKA_RUN=" + dir.file("fresh")};
-  std::string error;
-  ASSERT_EQ(ConsoleRunDirectory(env, error), dir.file("fresh")) << error;
+  const RunDirectory run = OpenRunDirectory(env);
+  ASSERT_EQ(run.path, dir.file("fresh")) << run.error;
   struct stat st;
   ASSERT_EQ(stat(dir.file("fresh").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
