@@ -129,6 +129,9 @@ pid_t WaitServing(TerminalHandOver& terminal, pid_t pid, int& wstatus) {
     }
     terminal.serve_while_handed_over(ended_fd, kWaitTickMs);
   }
+  // The rest of the group, when the hang-up reached only its leader (it was
+  // still starting them).
+  if (hung_up_ms >= 0) killpg(pid, SIGHUP);
   if (ended_fd >= 0) ::close(ended_fd);
   return done;
 }
