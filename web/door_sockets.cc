@@ -42,6 +42,7 @@ std::unique_ptr<DoorConnection> DoorConnection::Open(const std::string& socket_p
   std::unique_ptr<DoorConnection> connection(new DoorConnection(fd));
   cp::ConsoleHello hello;
   hello.mode = mode;
+  hello.term = "xterm-256color";  // the page's terminal, for a program handed over to it
   connection->send(cp::FrameType::kConsoleHello, cp::EncodeConsoleHello(hello));
   return connection;
 }
@@ -185,6 +186,13 @@ std::vector<DoorSummary> DoorSockets::list() {
   const RunDirectory run = FindRunDirectory(env_);
   const std::string& dir = run.path;
   const ConsoleAccess& access = run.access;
+  // The run directory refused as the door refuses it, said once (under node 0, which no door has).
+  if (dir.empty() && refused_[0] != run.error) {
+    refused_[0] = run.error;
+    log_.write("Web cannot watch the doors: " + LogValue(run.error));
+  } else if (!dir.empty()) {
+    refused_.erase(0);
+  }
   // New sockets are watched; the doors that ended drop out below.
   if (DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str())) {
     while (dirent* entry = ::readdir(d)) {
