@@ -68,7 +68,7 @@ struct Accounts {
 class NodeDoor {
  public:
   NodeDoor(const std::string& base, int node, const std::string& user, const std::string& system_dir,
-           const std::string& arg)
+           const std::string& arg, const std::map<std::string, std::string>& extra = {})
       : node_dir_(base + "/node" + std::to_string(node)) {
     host_.baud = 2400;
     host_.caller.attributes = 0;
@@ -82,10 +82,11 @@ class NodeDoor {
     const gid_t gid = account->pw_gid;
     RunCommand("chown -R " + user + " " + ShellQuote(system_dir) + " " + ShellQuote(node_dir_));
     chown(caller_.slave_path().c_str(), uid, static_cast<gid_t>(-1));
-    const std::map<std::string, std::string> env = {
+    std::map<std::string, std::string> env = {
         {"PATH", "/usr/bin:/bin"},          {"SHELL", "/bin/sh"},   {"RA", system_dir},
         {"YAKKA_COM1", caller_.slave_path()}, {"YAKKA_SPEAKER", "off"}, {"YAKKA_LOCKS", ""},
         {"YAKKA_NODE", std::to_string(node)}};
+    env.insert(extra.begin(), extra.end());
     const std::string door = std::string(YAKKA_BIN_DIR) + "/yakka";
     pid_ = fork();
     if (pid_ == 0) {
@@ -284,6 +285,21 @@ TEST_F(InstallationE2eTest, SysopSeesEveryNodeWhileAProgramRunsAndTheOutsiderSee
   kill(chat.pid(), SIGTERM);
   EXPECT_TRUE(chat.ends(10s)) << chat.output();
   EXPECT_TRUE(WaitUntil([&] { return Ended(shell); }, 10s));
+}
+
+// A door whose user may not use /run/yakka takes its own runtime directory
+// and says so in the log.
+TEST_F(InstallationE2eTest, DoorOutsideTheGroupFallsBackToItsRuntimeDirectory) {
+  const std::string runtime = dir_.file("runtime");
+  mkdir(runtime.c_str(), 0700);
+  RunCommand("chown " + accounts_.outsider + " " + ShellQuote(runtime));
+  NodeDoor door(dir_.path(), 5, accounts_.outsider, system_dir_, "/F", {{"XDG_RUNTIME_DIR", runtime}});
+  CallerSees(door, "breaking in for a chat...");
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(runtime + "/yakka/node-5.sock"); })) << door.output();
+  const std::string log = ReadFile(system_dir_ + "/YAKKA.LOG");
+  EXPECT_NE(log.find("Sysop console socket " + runtime + "/yakka/node-5.sock (/run/yakka: this user may not use it"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

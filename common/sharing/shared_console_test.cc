@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -214,6 +215,47 @@ TEST_F(SharedConsoleTest, ConnectionWithoutHelloIsClosed) {
   }
   EXPECT_TRUE(closed);
   close(silent);
+}
+
+// Out of descriptors, waiting connections are closed rather than left
+// ready, which would wake the door's every poll.
+TEST_F(SharedConsoleTest, AtTheDescriptorLimitConnectionsAreClosedNotLeftWaking) {
+  auto door = Door();
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  std::vector<int> consoles;
+  for (int i = 0; i < 4; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, door->socket_path().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    consoles.push_back(fd);
+  }
+  // No descriptor left above those open now.
+  const int probe = dup(0);
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(probe);
+  close(probe);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  for (int turn = 0; turn < 20; ++turn) door->present();
+  pollfd ready{door->input_fd(), POLLIN, 0};
+  const int still_ready = poll(&ready, 1, 0);
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(still_ready, 0);
+  for (int fd : consoles) {
+    char buf[64];
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 1000);
+    EXPECT_EQ(recv(fd, buf, sizeof buf, MSG_DONTWAIT), 0);  // closed by the door
+    close(fd);
+  }
+  // With descriptors again, consoles are served as before.
+  TestConsole later(door->socket_path(), cp::Mode::kList);
+  CellBuffer unused;
+  later.read_all(Pump(*door));
+  const std::vector<cp::FrameType> types = later.take(unused);
+  EXPECT_NE(std::find(types.begin(), types.end(), cp::FrameType::kStatus), types.end());
 }
 
 TEST_F(SharedConsoleTest, SlowConsoleCatchesUpWithTheCurrentScreenNotABacklog) {
