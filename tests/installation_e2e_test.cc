@@ -287,6 +287,20 @@ TEST_F(InstallationE2eTest, SysopSeesEveryNodeWhileAProgramRunsAndTheOutsiderSee
   EXPECT_TRUE(WaitUntil([&] { return Ended(shell); }, 10s));
 }
 
+// The run directory as the BBS's user's own, shared with the sysop group
+// for reading only: the sysop's console needs no more to answer.
+TEST_F(InstallationE2eTest, RunDirectoryOfTheBbsUserSharedForReadingServesTheSysop) {
+  const passwd* bbs = getpwnam(accounts_.bbs.c_str());
+  ASSERT_NE(bbs, nullptr);
+  ASSERT_EQ(chown("/run/yakka", bbs->pw_uid, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(chmod("/run/yakka", 02750), 0);
+  NodeDoor door(dir_.path(), 3, accounts_.bbs, system_dir_, "/F");
+  CallerSees(door, "breaking in for a chat...");
+  EXPECT_TRUE(WaitUntil([&] { return List(accounts_.sysop).find("   3  Anna Caller") != std::string::npos; }))
+      << List(accounts_.sysop) << door.output();
+  EXPECT_EQ(List(accounts_.outsider).find("Anna Caller"), std::string::npos);
+}
+
 // A door whose user may not use /run/yakka takes its own runtime directory
 // and says so in the log.
 TEST_F(InstallationE2eTest, DoorOutsideTheGroupFallsBackToItsRuntimeDirectory) {

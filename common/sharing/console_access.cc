@@ -54,7 +54,8 @@ std::string GroupName(gid_t gid) {
 
 // Whether root placed `dir` for its owner: its parent is root's and no one
 // else may write in it.
-bool PlacedByRoot(const std::string& dir) {
+bool PlacedByRoot(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   const size_t slash = dir.find_last_of('/');
   const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
   struct stat st;
@@ -63,7 +64,7 @@ bool PlacedByRoot(const std::string& dir) {
 
 // Judges `dir` (lstat in `st`) by the one rule; fills in the sysop group.
 bool Usable(const std::string& dir, const struct stat& st, const std::optional<std::string>& group_name,
-            RunDirectory& out) {
+            bool for_door, RunDirectory& out) {
   if (S_ISLNK(st.st_mode)) {
     out.error = dir + " is a symbolic link";
     return false;
@@ -102,7 +103,10 @@ bool Usable(const std::string& dir, const struct stat& st, const std::optional<s
     out.error = dir + " may be written by a group other than the sysop group";
     return false;
   }
-  if (access(dir.c_str(), W_OK | X_OK) != 0) {
+  // A door makes its socket here. A console only connects, which needs
+  // no more than a look inside a directory shared with the sysop group.
+  const bool shared = sysop_group && st.st_gid == *sysop_group;
+  if (access(dir.c_str(), for_door || !shared ? W_OK | X_OK : X_OK) != 0) {
     out.error = dir + ": this user may not use it (" + std::strerror(errno) + ")";
     return false;
   }
@@ -143,7 +147,7 @@ RunDirectory Choose(const Environment& env, bool make) {
         continue;
       }
     }
-    if (!Usable(dir, st, group_name, out)) continue;
+    if (!Usable(dir, st, group_name, make, out)) continue;
     if (!make) out.access.directory_owner = st.st_uid;
     out.path = dir;
     return out;

@@ -38,7 +38,8 @@ std::optional<PeerCredentials> PeerOf(int socket_fd);
 //
 // YAKKA_RUN when set, else /run/yakka, else $XDG_RUNTIME_DIR/yakka. A
 // directory is used when it is a real directory (not a link), this user
-// may write in it, nobody but its group may, and it belongs to this user,
+// may write in it (a console: look in it, when it is the sysop group's),
+// nobody but its group may, and it belongs to this user,
 // to root, or to a user root gave it to (its parent is root's and closed
 // to others). A directory set-group-ID to a group makes that group the
 // sysop group; YAKKA_SYSOP_GROUP, a group name, is the sysop group of a
