@@ -52,7 +52,7 @@ class Console : public TerminalHandOver {
   // screen afterwards, so a message that ended the program stays readable.
   virtual void close(std::string_view farewell) = 0;
   // True once SIGTERM, SIGHUP, SIGINT or SIGQUIT has asked for an orderly end.
-  virtual bool stop_requested() const = 0;
+  bool stop_requested() const override = 0;
   // The terminal's descriptor (for the keyboard lock ioctls), or -1.
   virtual int tty_fd() const = 0;
   // False when nobody can see the buffer (no terminal): animations then

@@ -29,15 +29,22 @@ constexpr const char* kPressKey = "Press a key to continue...";
 // sysop has read the program's output and pressed a key.
 class StaysHandedOver : public TerminalHandOver {
  public:
-  explicit StaysHandedOver(const TerminalHandOver& console) : console_(console) {}
+  explicit StaysHandedOver(TerminalHandOver& console) : console_(console) {}
   void suspend() override {}
   void resume() override {}
   // The program runs where the console handed its terminal: a pty of an
   // attached console, when that is whose key asked for it.
   int program_terminal() const override { return console_.program_terminal(); }
+  std::vector<std::pair<std::string, std::string>> program_environment() const override {
+    return console_.program_environment();
+  }
+  void serve_while_handed_over(int wake_fd, int timeout_ms) override {
+    console_.serve_while_handed_over(wake_fd, timeout_ms);
+  }
+  bool stop_requested() const override { return console_.stop_requested(); }
 
  private:
-  const TerminalHandOver& console_;
+  TerminalHandOver& console_;
 };
 
 // Asks for the *V parameter on both sides; the caller may answer it.
@@ -87,7 +94,11 @@ void Execute(Terminal& terminal, const FkeyCommand& fkey) {
                 kLineEnd + kPressKey);
   try {
     // A key typed while the program ran, and not read by it, is this key.
-    if (!cursor.key_typed) WaitKeyOnHandedOverTerminal(tty, [&terminal] { terminal.run_watch_if_due(); });
+    if (!cursor.key_typed)
+      WaitKeyOnHandedOverTerminal(tty, [&terminal, &console] {
+        terminal.run_watch_if_due();
+        console.serve_while_handed_over(-1, 0);  // the other consoles are answered meanwhile
+      });
   } catch (const DoorEnd&) {
     // The end is told on a cleared screen, not over the program's output.
     WriteOnHandedOverTerminal(tty, std::string(kNormal) + kClear);
