@@ -42,8 +42,10 @@ std::string Text(const std::string& name, const std::string& value, size_t capac
 }
 
 void CheckDirectoryCapacity(const BbsConfig& config) {
-  if (config.display_directory.size() > kDirectoryCapacity || config.message_directory.size() > kDirectoryCapacity)
-    throw std::invalid_argument("the system directory is longer than 60 characters: give display= and messages=");
+  for (const std::string* dir : {&config.display_directory, &config.message_directory})
+    if (dir->size() > kDirectoryCapacity)
+      throw std::invalid_argument(*dir + " is longer than the 60 characters CONFIG.RA holds: give display= and "
+                                  "messages= with shorter full paths");
 }
 
 // A drive letter or a backslash: a name from the DOS side, which the
@@ -77,8 +79,8 @@ std::string InSystemDirectory(const std::string& name, const std::string& system
   return IsFullName(name) ? name : Join(system_dir, name);
 }
 
-// Makes `name` and its parents unless it is a directory already; false,
-// with the reason in `done` or `refused`, when that fails.
+// Makes `name` and its parents unless it is a directory already, noting
+// it in `done`; false, with the reason in `refused`, when that fails.
 bool MakeDirectory(const Files& files, const std::string& what, const std::string& name, MadeSystem& made) {
   const std::filesystem::path path = files.resolve(name);
   std::error_code error;
