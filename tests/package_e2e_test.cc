@@ -312,6 +312,51 @@ TEST_F(PackageE2eTest, InstallsAsAServiceAndRemovesCleanly) {
   EXPECT_NE(status.out.find("'yakka' is not installed"), std::string::npos) << status.out;
 }
 
+// The package's scripts as they run on this machine itself, with the name
+// service and the real /etc and /run: in a mount namespace of their own,
+// where /etc is an overlay (its user files the test's) and /run an empty
+// tmpfs, so that nothing of the machine changes.
+TEST_F(PackageE2eTest, ScriptsOnTheRunningSystemMakeAndTakeTheGroupUserAndDirectories) {
+  if (Sh("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespaces here";
+  const fs::path dir = scratch_.path();
+  ASSERT_EQ(Sh("dpkg-deb -e " + ShellQuote(in_.deb) + " " + ShellQuote((dir / "control").string())).status, 0);
+  const fs::path upper = dir / "upper";
+  fs::create_directories(upper);
+  fs::create_directories(dir / "work");
+  const fs::path users = EmptySystem(dir / "users") / "etc";
+  for (const char* file : {"passwd", "group", "shadow", "gshadow"}) fs::copy(users / file, upper / file);
+  fs::copy(fs::path(YAKKA_SOURCE_DIR) / "packaging/yakka.tmpfiles", dir / "yakka.conf");
+
+  const std::string control = (dir / "control").string();
+  const std::string script =
+      "mount -t overlay overlay -o lowerdir=/etc,upperdir=" + upper.string() + ",workdir=" + (dir / "work").string() +
+      " /etc && mount -t tmpfs none /run && mkdir /run/tmpfiles.d && cp " + (dir / "yakka.conf").string() +
+      " /run/tmpfiles.d/ || exit 9\n"
+      "unset DPKG_ROOT\n"
+      "sh " + control + "/postinst configure && sh " + control + "/postinst configure || echo 'postinst failed'\n"
+      "echo \"group: $(getent group yakka)\"\n"
+      "echo \"user: $(getent passwd yakkaweb)\"\n"
+      "echo \"run: $(stat -c '%a %U %G' /run/yakka)\"\n"
+      "echo \"accounts: $(stat -c '%a %U %G' /etc/yakka)\"\n"
+      "sh " + control + "/prerm remove && sh " + control + "/postrm remove && sh " + control +
+      "/postrm purge || echo 'postrm failed'\n"
+      "echo \"after: $(getent group yakka)$(getent passwd yakkaweb)$(ls -d /etc/yakka /run/yakka 2>/dev/null)\"\n";
+  WriteFile(dir / "steps.sh", script);
+  const CommandResult run = Sh("unshare -m sh " + ShellQuote((dir / "steps.sh").string()));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex("group: yakka:x:([0-9]+):\n"))) << run.out;
+  const std::string gid = m[1].str();
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("user: yakkaweb:x:[0-9]+:" + gid + ":[^:]*:/nonexistent:/usr/sbin/nologin\n")))
+      << run.out;
+  EXPECT_NE(run.out.find("run: 2770 root yakka\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("accounts: 700 yakkaweb yakka\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("after: \n"), std::string::npos) << run.out;
+  // The machine's own files were never touched.
+  EXPECT_NE(Sh("getent passwd yakkaweb").status, 0);
+}
+
 // Strips colour changes, which curses puts where the attribute changes.
 std::string WithoutColours(const std::string& bytes) {
   return std::regex_replace(bytes, std::regex("\x1b\\[[0-9;]*m"), "");
