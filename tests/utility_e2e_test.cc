@@ -430,9 +430,12 @@ TEST(UtilityE2eTest, SongManager) {
   auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(sound[at])); };
   uint32_t rate = byte(24) | (byte(25) << 8) | (byte(26) << 16);
   ASSERT_GT(rate, 0u);
-  // Find the first sounding sample: 440 Hz gives 880 crossings a second.
+  // The file is the song alone (0.93 s on the clock's ticks), from its
+  // first note: none of the time in the menus before and after it.
   size_t start = 44;
   while (start + 1 < sound.size() && sound[start] == 0 && sound[start + 1] == 0) start += 2;
+  EXPECT_EQ(start, 44u);
+  EXPECT_LT(sound.size(), 44 + 2 * rate * 3 / 2) << "more than 1.5 s";
   size_t tenth = 2 * rate / 10;
   int crossings = ZeroCrossings(sound, start, start + 4 * tenth);
   EXPECT_NEAR(crossings, 352, 20) << "0.4 s of 440 Hz";

@@ -47,7 +47,7 @@ class SocketLine : public Line {
   int saved_flags_;
   int saved_oob_inline_;
   bool hung_up_ = false;
-  bool after_cr_ = false;
+  EnterFold enter_;
   InputBuffer in_;
   SendPacer pacer_;
 };

@@ -49,11 +49,38 @@ bool SetNonBlocking(int fd, bool on);
 int SetUrgentInline(int fd);
 void RestoreUrgentInline(int fd, int setting);
 
-// Appends what the caller sent to `to`, the caller's Enter folded to one
-// CR: an LF or NUL right after a CR (CR LF from terminals that send it,
-// CR NUL from telnet) is part of that Enter, also when the two come in
-// separate reads. `after_cr` carries that over from one read to the next.
-void AppendTyped(std::string& to, std::string_view bytes, bool& after_cr);
+// The caller's Enter folded to one CR: an LF or NUL that comes with the CR
+// (CR LF from terminals that send it, CR NUL from telnet) is part of that
+// Enter, in the same read or within kWithCrMs after it (the next character
+// at 300 baud). One that comes later, or after another key, is a key of its
+// own.
+class EnterFold {
+ public:
+  static constexpr int64_t kWithCrMs = 50;
+  // Appends `bytes`, read at `now_ms`, to `to`.
+  void append(std::string& to, std::string_view bytes, int64_t now_ms);
+  // Milliseconds still to wait for the LF or NUL of a CR that ended the
+  // last bytes; -1 when none is awaited.
+  int64_t wait_ms(int64_t now_ms) const;
+  // None came in that time.
+  void none_came() { after_cr_ = false; }
+
+ private:
+  bool after_cr_ = false;
+  int64_t cr_ms_ = 0;
+};
+
+// Reads what is waiting, at most `max` bytes, appending it to `to` through
+// `fold`. A read that ends on a CR waits a moment for what belongs to that
+// Enter, there and then, so that the door's own work after the Enter never
+// makes an LF that came with it look late.
+ReadStatus ReadTyped(int fd, LineFdKind kind, std::string& to, EnterFold& fold, size_t max);
+
+// True when something can be read from `fd` within `timeout_ms`.
+bool ReadableWithin(int fd, int timeout_ms);
+
+// The current time for EnterFold.
+int64_t LineNowMs();
 
 // Received bytes not yet taken by the door. Small on purpose: what the
 // caller types beyond it stays in the kernel until the door asks.

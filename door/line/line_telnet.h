@@ -49,7 +49,7 @@ class TelnetLine : public Line {
   int saved_oob_inline_;
   telnet_t* telnet_ = nullptr;
   bool hung_up_ = false;
-  bool after_cr_ = false;
+  EnterFold enter_;
   bool answering_ = false;  // inside telnet_recv(): what is queued answers the caller
   // Wire bytes not yet taken by the socket, at most about kMaxQueued. Only
   // whole texts are ever given up, so the stream never carries half an IAC

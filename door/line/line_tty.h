@@ -52,7 +52,7 @@ class TtyLine : public Line {
   bool owned_;
   bool modem_ = false;
   bool hung_up_ = false;
-  bool after_cr_ = false;
+  EnterFold enter_;
   termios saved_{};
   termios door_modes_{};  // the door's own settings while handed over
   bool handed_over_ = false;
