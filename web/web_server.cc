@@ -34,7 +34,7 @@ constexpr lws_usec_t kBlinkEveryUs = 500 * LWS_US_PER_MS;
 constexpr lws_usec_t kStopCheckUs = 100 * LWS_US_PER_MS;
 // A request's body must be in this long after its head, so slow senders
 // cannot hold connections.
-constexpr int64_t kBodyTimeLimitMs = 10000;
+constexpr int64_t kBodyTimeLimitMs = 5000;
 // The head's own limit is the library's connection time-out.
 constexpr int kHeadTimeLimitSeconds = 10;
 // The library's room for one request's head: larger than what is taken,
