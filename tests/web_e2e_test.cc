@@ -171,10 +171,13 @@ std::string TerminalHas(const std::string& text) {
   return std::string("(") + kTerminalText + ").includes(" + JsonQuote(text) + ")";
 }
 
-// Opens a WebSocket to `url` from the page's origin: "open" or "refused".
+// Opens a WebSocket to `url` from the page's origin: "open" once the
+// server speaks on it, "session ended" when it is closed for want of a
+// session, or "refused".
 std::string WebSocketProbe(const std::string& url) {
-  return "new Promise(r => { const w = new WebSocket(" + JsonQuote(url) +
-         "); w.onopen = () => { w.close(); r('open'); }; w.onerror = () => r('refused'); })";
+  return "new Promise(r => { const w = new WebSocket(" + JsonQuote(url) + "); "
+         "w.onmessage = () => { w.close(); r('open'); }; "
+         "w.onclose = (e) => r(e.code === 4001 ? 'session ended' : 'refused'); })";
 }
 
 class WebE2eTest : public ::testing::Test {
@@ -213,7 +216,7 @@ TEST_F(WebE2eTest, NothingWithoutALoginAndWrongPasswordsAreRefusedAndSlowed) {
             "opaqueredirect");
   // And no WebSocket without a session.
   EXPECT_EQ(browser_.eval(page, WebSocketProbe("ws://127.0.0.1:" + std::to_string(web.port()) + "/ws")).value,
-            "refused");
+            "session ended");
 
   // A wrong password: told so, and no way in.
   LogIn(page, web, "not-the-password");
@@ -240,12 +243,13 @@ TEST_F(WebE2eTest, NothingWithoutALoginAndWrongPasswordsAreRefusedAndSlowed) {
   // Logging out ends the session for good, and the console of the page
   // that is open in it.
   Expect(browser_.eval(page, "fetch('/logout', {method: 'POST', redirect: 'manual'}).then(r => r.type)"), "logout");
-  Expect(browser_.wait(page, "document.querySelector('#connection').textContent.startsWith('Connection lost')"),
-         "the console closed");
+  Expect(browser_.wait(page, "location.pathname === '/login' && "
+                             "document.querySelector('#notice').textContent.includes('session has ended')"),
+         "the console closed and the page at the login");
   ASSERT_TRUE(browser_.go(page, web.url("/")).ok);
   EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
 
-  for (const char* line : {"GET / 303 no session", "WebSocket /ws 403 no session",
+  for (const char* line : {"GET / 303 no session", "WebSocket /ws 101 no session: closed",
                            "POST /login 401 login of jay failed", "POST /login 429", "POST /login 303 login of jay",
                            "WebSocket /ws 101 user jay", "POST /logout 303 logged out"}) {
     EXPECT_TRUE(web.logged(line)) << line << "\n" << web.log();

@@ -14,6 +14,7 @@
 #include "common/screen/cp437.h"
 #include "web/browser_messages.h"
 #include "web/http_routes.h"
+#include "web/message_assembler.h"
 #include "web/screen_ansi.h"
 
 namespace yakka {
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kWebProtocol = "yakka";
 constexpr const char* kDoorProtocol = "yakka-door";
-constexpr size_t kMaxPageMessage = 64 * 1024;
 // Control messages waiting for one browser; screens are never queued (the
 // latest one is drawn when the browser can take it), so a browser that
 // stops reading holds only this much.
@@ -148,7 +148,7 @@ struct Browser {
   bool whole_screen_due = false;
   uint64_t shown_generation = 0;
   bool shown_blink_off = false;
-  std::string partial;  // a message arriving in fragments
+  MessageAssembler incoming;
   std::string program_output;  // a handed-over program's bytes, still to send
   int64_t last_bell_ms = -kBellEveryMs;
   int close_code = 0;  // set: the socket is closed with it when writable
@@ -666,13 +666,11 @@ int WebServer::Impl::WebCallback(lws* wsi, lws_callback_reasons reason, void*, v
     case LWS_CALLBACK_RECEIVE: {
       Browser* b = self->browser_of(wsi);
       if (b == nullptr) return -1;
-      if (b->partial.size() + len > kMaxPageMessage) return -1;
-      b->partial.append(static_cast<const char*>(in), len);
-      if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
-        std::string message = std::move(b->partial);
-        b->partial.clear();
-        self->on_page_message(*b, message);
-      }
+      std::optional<std::string> message =
+          b->incoming.add(std::string_view(static_cast<const char*>(in), len),
+                          lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0);
+      if (b->incoming.broken()) return -1;
+      if (message) self->on_page_message(*b, *message);
       return 0;
     }
     case LWS_CALLBACK_SERVER_WRITEABLE: {
