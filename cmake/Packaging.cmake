@@ -11,7 +11,7 @@ include(GNUInstallDirs)
 # The manual pages go in compressed, as Debian expects them; man reads them
 # either way.
 find_program(YAKKA_GZIP gzip REQUIRED)
-set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1 yakkadrop.1 yakkacon.1 yakkaweb.1)
+set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1 yakkadrop.1 yakkacon.1 yakkaweb.1 yakkamsg.1)
 set(yakka_man_outputs)
 foreach(page ${yakka_man_pages})
   set(source ${CMAKE_SOURCE_DIR}/man/${page})
@@ -98,7 +98,8 @@ by the BBS; the sysop's console is any terminal or a Linux virtual console.
 The package holds the door (yakka), its configuration utility (yakkacfg),
 the resident reason viewer (yakkatsr), the door entry for DOOR32.SYS and
 DOOR.SYS (yakkadrop), the sysop's console for running doors (yakkacon),
-the web console (yakkaweb), their manual pages and a demo system.")
+the web console (yakkaweb), the reader of the messages callers leave and
+of the page history (yakkamsg), their manual pages and a demo system.")
 # The libraries come from the binaries themselves (dpkg-shlibdeps), so the
 # versions are those the build was linked against. Without dpkg-shlibdeps
 # the list is given by hand.

@@ -164,7 +164,7 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
 
   for (const char* program :
        {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "bin/yakkacon", "bin/yakkaweb",
-        "libexec/yakka/caller-terminal"}) {
+        "bin/yakkamsg", "libexec/yakka/caller-terminal"}) {
     struct stat st {};
     ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXOTH) << program;
@@ -172,6 +172,7 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   for (const char* file : {"share/man/man1/yakka.1.gz", "share/man/man1/yakkacfg.1.gz",
                            "share/man/man1/yakkatsr.1.gz", "share/man/man1/yakkadrop.1.gz",
                            "share/man/man1/yakkacon.1.gz", "share/man/man1/yakkaweb.1.gz",
+                           "share/man/man1/yakkamsg.1.gz",
                            "share/doc/yakka/guide.md", "share/doc/yakka/copyright",
                            "lib/systemd/system/yakkaweb.service", "lib/tmpfiles.d/yakka.conf",
                            "share/yakka/web/index.html",
@@ -642,6 +643,9 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
       {"yakkadrop", {"dropfile"}},
       {"yakkacon", {"console", "common/sharing/console_access.cc", "common/console/curses_console.cc"}, false},
       {"yakkaweb", {"web", "common/sharing/console_access.cc", "common/sharing/console_socket.cc"}, false},
+      {"yakkamsg",
+       {"messages", "common/msgbase", "common/history", "common/files/path_resolver.cc",
+        "common/files/system_directory.cc"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);

@@ -2,6 +2,7 @@
 
 #include "door/message/external_editor.h"
 #include "door/message/line_editor.h"
+#include "door/message/message_alert.h"
 #include "door/message/message_base.h"
 #include "door/message/unsent_message.h"
 #include "door/output/node_status.h"
@@ -64,8 +65,9 @@ void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
   const DoorServices& services = terminal.services();
   // Another node holding the base: the watch and a stop signal still act.
   auto waiting = [&terminal] { terminal.pause_until(terminal.now_ms() + kLockPollMs); };
+  StoredMessage stored;
   try {
-    AddToMessageBase(*services.files, *services.clock, message, waiting);
+    stored = AddToMessageBase(*services.files, *services.clock, message, waiting);
   } catch (...) {
     // The caller sees the error as for any failure; what they typed is kept.
     KeepUnsentMessage(*services.files, *services.clock, state.settings.log_file, state.run.system_directory,
@@ -73,6 +75,7 @@ void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
     throw;
   }
   FinishStoredMessage(*services.files, *services.clock, state.settings.log_file, message);
+  StartMessageAlert(terminal, message.subject, stored.number, message.board);
 }
 
 }  // namespace yakka
