@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing,
-# then configures and builds into build/ (BUILD_DIR and CMAKE_ARGS override).
+# then configures and builds into build/ (BUILD_DIR and CMAKE_ARGS override;
+# JOBS sets how many compile at once, default one per core).
 # Arguments name the targets to build (default: everything).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,4 +28,4 @@ build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" ${CMAKE_ARGS:-} >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" "${targets[@]}"

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "common/files/file_error.h"
 
@@ -297,6 +298,32 @@ void Files::append(std::string_view name, std::string_view bytes, Links links) c
   if (int err = LockExclusive(*fs_, fd.get(), lock_wait_ms_)) fail(err, "lock", name, path);
   if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
   if (int err = fd.close()) fail(err, "close", name, path);
+}
+
+AppendingFile::AppendingFile(const Files& files, std::string name) : files_(files), name_(std::move(name)) {}
+
+AppendingFile::~AppendingFile() {
+  if (fd_ >= 0) files_.fs_->close(fd_);
+}
+
+void AppendingFile::open() {
+  path_ = files_.path_for(name_);
+  fd_ = files_.open_for_write(name_, path_, O_WRONLY | O_CREAT | O_APPEND, Files::Links::kFollow);
+}
+
+void AppendingFile::append(std::string_view bytes) {
+  FileSystem& fs = *files_.fs_;
+  struct stat st;
+  if (fd_ >= 0 && (fs.fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
+    // Removed (or gone bad) since the last line: the next goes to the name.
+    fs.close(fd_);
+    fd_ = -1;
+  }
+  if (fd_ < 0) open();
+  if (int err = LockExclusive(fs, fd_, files_.lock_wait_ms_)) files_.fail(err, "lock", name_, path_);
+  const int err = WriteFully(fs, fd_, bytes);
+  fs.flock(fd_, LOCK_UN);
+  if (err) files_.fail(err, "write", name_, path_);
 }
 
 void Files::append_line(std::string_view name, std::string_view line, std::string_view line_end) const {

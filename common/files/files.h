@@ -34,6 +34,32 @@ class FileLock {
   int fd_;
 };
 
+class Files;
+
+// A file kept open for appending, for a transcript written a line at a time:
+// each append() takes the exclusive lock for its own write only, so nodes
+// never interleave, and the name is looked up once, not at every line. A
+// file removed meanwhile is made afresh under its name. Failures are
+// FileErrors as with Files::append().
+class AppendingFile {
+ public:
+  AppendingFile(const Files& files, std::string name);
+  ~AppendingFile();
+  AppendingFile(const AppendingFile&) = delete;
+  AppendingFile& operator=(const AppendingFile&) = delete;
+
+  const std::string& name() const { return name_; }
+  void append(std::string_view bytes);
+
+ private:
+  void open();
+
+  const Files& files_;
+  std::string name_;
+  std::string path_;
+  int fd_ = -1;
+};
+
 class Files {
  public:
   // Whether a write goes through a symbolic link at the file's own name.
@@ -113,6 +139,7 @@ class Files {
   int lock_wait_ms() const { return lock_wait_ms_; }
 
  private:
+  friend class AppendingFile;
   // The resolved path, or error 64 for a name no file can have.
   std::string path_for(std::string_view name) const;
   [[noreturn]] void fail(int err, const char* operation, std::string_view name,

@@ -71,6 +71,11 @@ bool SocketLine::has_received() {
   return !in_.empty();
 }
 
+std::string_view SocketLine::waiting() {
+  fill();
+  return in_.view();
+}
+
 bool SocketLine::carrier() {
   if (fd_ < 0 || hung_up_) return false;
   if (PeerHungUp(fd_, LineFdKind::kSocket)) hung_up_ = true;

@@ -3,6 +3,7 @@
 // told to.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -82,13 +83,16 @@ bool ReadableWithin(int fd, int timeout_ms);
 // The current time for EnterFold.
 int64_t LineNowMs();
 
-// Received bytes not yet taken by the door. Small on purpose: what the
-// caller types beyond it stays in the kernel until the door asks.
+// Received bytes not yet taken by the door, read a chunk at a time: a
+// paste costs a read per few KB, and what the caller types beyond a chunk
+// stays in the kernel until the door asks.
 class InputBuffer {
  public:
-  static constexpr size_t kChunk = 256;
+  static constexpr size_t kChunk = 4096;
   bool empty() const { return pos_ >= data_.size(); }
   uint8_t take();
+  std::string_view view() const { return std::string_view(data_).substr(std::min(pos_, data_.size())); }
+  void skip(size_t count) { pos_ = std::min(data_.size(), pos_ + count); }
   std::string& tail() { compact(); return data_; }
 
  private:

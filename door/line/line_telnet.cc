@@ -138,6 +138,11 @@ bool TelnetLine::has_received() {
   return !in_.empty();
 }
 
+std::string_view TelnetLine::waiting() {
+  if (in_.empty()) fill();
+  return in_.view();
+}
+
 bool TelnetLine::carrier() {
   if (fd_ < 0 || hung_up_) return false;
   if (PeerHungUp(fd_, LineFdKind::kSocket)) hung_up_ = true;

@@ -133,6 +133,11 @@ bool TtyLine::has_received() {
   return !in_.empty();
 }
 
+std::string_view TtyLine::waiting() {
+  fill();
+  return in_.view();
+}
+
 bool TtyLine::carrier() {
   if (fd_ < 0 || hung_up_) return false;
   if (modem_) {
