@@ -46,7 +46,9 @@ case $port in [1-9]) ;; *) port=1 ;; esac
 server=yakka-demo-caller-$$
 path_file=$run/caller-line.path
 tm() { tmux -L "$server" "$@"; }
-trap 'tm kill-server 2>/dev/null || true' EXIT
+# tmux leaves its socket file behind after kill-server.
+socket=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$server
+trap 'tm kill-server 2>/dev/null || true; rm -f "$socket"' EXIT
 
 # Two 80 x 25 panes with their title lines, and the status line under
 # them; one 80 x 25 window at a time otherwise, without a status line.
@@ -75,8 +77,7 @@ if [ "$layout" = panes ]; then
   tm set -g pane-border-status top \; set -g status-right 'Ctrl-B o: other pane'
   tm select-pane -t demo:caller.0 -T "Caller (Ctrl-] hangs up)"
 else
-  # Each window keeps 80 x 25 whatever the terminal attaching to it.
-  tm set -g status off \; set -g window-size manual
+  tm set -g status off
 fi
 
 for _ in $(seq 50); do [ -s "$path_file" ] && break; sleep 0.1; done
@@ -91,7 +92,8 @@ if [ "$layout" = panes ]; then
   if [ "$split" = -h ]; then tm resize-pane -t demo:caller.0 -x 80; else tm resize-pane -t demo:caller.0 -y 25; fi
   tm select-pane -t demo:caller.0
 else
-  tm new-window -d -t demo:1 -n sysop "$door_command"
+  tm new-window -d -t demo: -n sysop "$door_command"
+  # Each window keeps 80 x 25 whatever the terminal attaching to it.
   tm resize-window -t demo:caller -x 80 -y 25 \; resize-window -t demo:sysop -x 80 -y 25
   tm select-window -t demo:caller
   echo "The caller's terminal first; Ctrl-B n shows the sysop's screen and back."

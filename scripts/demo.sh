@@ -8,9 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/setup.sh yakka
 build_dir=${BUILD_DIR:-build}
-run_dir="$root/$build_dir/demo-run"
+case $build_dir in /*) ;; *) build_dir=$root/$build_dir ;; esac
+BUILD_DIR=$build_dir scripts/setup.sh yakka
+run_dir="$build_dir/demo-run"
 rm -rf "$run_dir"
 cp -R demo "$run_dir"
 mkdir -m 0700 "$run_dir/run"
@@ -19,7 +20,7 @@ mkdir -m 0700 "$run_dir/run"
 # naming its system directory; the demo keeps both in one place.
 cd "$run_dir"
 status=0
-RA="$run_dir" YAKKA_RUN="$run_dir/run" "$root/$build_dir/bin/yakka" "$@" || status=$?
+RA="$run_dir" YAKKA_RUN="$run_dir/run" "$build_dir/bin/yakka" "$@" || status=$?
 
 echo
 echo "The door ended with exit status $status. Its files are in $run_dir:"

@@ -114,6 +114,7 @@ class FkeysE2eTest : public ::testing::Test {
     CallerSees(kNotice);
     std::vector<std::string> args = Arguments();
     SysopSees(kPressKey);
+    program_screen_ = door_->screen_text();
     door_->send_keys("x");
     SysopSees("Minutes Left");
     return args;
@@ -125,6 +126,7 @@ class FkeysE2eTest : public ::testing::Test {
   HostSystem host_;
   PtyCaller caller_;
   std::unique_ptr<TmuxSession> door_;
+  std::string program_screen_;  // the sysop's screen at the last program's prompt
 };
 
 TEST_F(FkeysE2eTest, ViewPagesStopsAndFinishes) {
@@ -185,6 +187,8 @@ TEST_F(FkeysE2eTest, CommandsGetTheCallersDataAndChangeTheTime) {
   EXPECT_EQ(RunKey("F1", ""), (std::vector<std::string>{"Anna", "O'Brien", "40", "*V"}));
   EXPECT_EQ(RunKey("F2", "my  answer"), (std::vector<std::string>{"Anna", "O'Brien", "my", "answer"}));
   EXPECT_EQ(RunKey("F4", "", false), (std::vector<std::string>{"Anna", "O'Brien", "*U"}));
+  EXPECT_NE(program_screen_.find("Executing: sh " + dir_.file("args.sh") + " Anna O'Brien *U\n"), std::string::npos)
+      << program_screen_;
 
   door_->send_keys("F3");
   CallerSees(kNotice);

@@ -570,7 +570,8 @@ TEST_F(PackageE2eTest, GuidesTmuxBindingPopsUpTheReason) {
     std::string env, inner;
     ~Cleanup() {
       Sh(env + "yakkatsr /U");
-      Sh("tmux -L " + inner + " kill-server");
+      // tmux leaves its socket file behind after kill-server.
+      Sh("tmux -L " + inner + " kill-server; rm -f \"${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/" + inner + "\"");
     }
   } cleanup{env, inner};
 

@@ -57,6 +57,10 @@ Answers* AnswersOf(int fd) {
   return &known.back();
 }
 
+int WaitMsFor(const Answers* answers) {
+  return answers != nullptr && answers->silent ? kSilentReportWaitMs : kReportWaitMs;
+}
+
 // 0 when nothing came within `timeout_ms`, -1 when the terminal is gone.
 int ReadByte(int fd, int timeout_ms, char* got = nullptr) {
   pollfd p{fd, POLLIN, 0};
@@ -146,7 +150,7 @@ HandedOverCursor CursorOnHandedOverTerminal(int tty_fd) {
   RawModes raw(tty_fd);
   if (!raw.active()) return cursor;
   Answers* answers = AnswersOf(tty_fd);
-  int64_t deadline = NowMs() + CursorReportWaitMs(tty_fd);
+  int64_t deadline = NowMs() + WaitMsFor(answers);
   bool extended = false;
   WriteOnHandedOverTerminal(tty_fd, "\x1b[6n");
   // Keys typed meanwhile come before the report, or between its bytes as
@@ -184,10 +188,7 @@ HandedOverCursor CursorOnHandedOverTerminal(int tty_fd) {
   return cursor;
 }
 
-int CursorReportWaitMs(int tty_fd) {
-  const Answers* answers = AnswersOf(tty_fd);
-  return answers != nullptr && answers->silent ? kSilentReportWaitMs : kReportWaitMs;
-}
+int CursorReportWaitMs(int tty_fd) { return WaitMsFor(AnswersOf(tty_fd)); }
 
 bool CursorReportOutstanding(int tty_fd) {
   const Answers* answers = AnswersOf(tty_fd);

@@ -49,6 +49,7 @@ class SharedConsole : public Console {
   void present() override;
   std::optional<Key> read_key() override;
   bool take_input() override;
+  void expect_cursor_report() override { local_->expect_cursor_report(); }
   int input_fd() const override;
   int key_timeout_ms() const override;
   bool monochrome() const override { return local_->monochrome(); }

@@ -10,8 +10,6 @@ namespace {
 
 using Place = ShellPosition::Place;
 
-// Characters /bin/sh takes as plain data anywhere in a word. '=' is not
-// among them (a first word with it would be an assignment), nor '~' or '#'.
 bool Digits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
