@@ -14,6 +14,10 @@ void OfferConsoles(const Environment& env, const DoorServices& services, DoorSta
   if (!services.shared_console->serve(env, std::string("YAKKA ") + kVersionText, error))
     WriteLogLine(*services.files, state.settings.log_file, *services.clock,
                  "No sysop console socket: " + error);
+  else if (!services.shared_console->passed_over().empty())
+    WriteLogLine(*services.files, state.settings.log_file, *services.clock,
+                 "Sysop console socket " + services.shared_console->socket_path() + " (" +
+                     services.shared_console->passed_over() + ")");
 }
 
 void ReportStage(Terminal& terminal, console_protocol::Stage stage, bool yelling) {
