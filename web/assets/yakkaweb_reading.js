@@ -126,6 +126,9 @@
       body.appendChild(tr);
     }
     $('no-messages').hidden = list.messages.length > 0;
+    // Damage the reader found in the base, for the sysop to see.
+    $('messages-error').textContent = list.problems.join('\n');
+    $('messages-error').hidden = list.problems.length === 0;
   }
 
   async function poll() {
