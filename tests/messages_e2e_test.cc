@@ -157,6 +157,14 @@ TEST_F(MessagesE2eTest, MessageOfARefusedPageIsListedReadMarkedExportedAndDelete
   EXPECT_NE(read.out.find("From    : Anna Müller\nTo      : Joe Sysop (Private)\nSubject : Cafe $(touch PWNED)\n"), std::string::npos) << read.out;
   EXPECT_NE(read.out.find("\nGrüße aus Köln\n>From here\n\n--- YAKKA V3.10\n"), std::string::npos) << read.out;
 
+  // On a terminal, through the sysop's pager.
+  {
+    TmuxSession terminal(ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " read 3",
+                         {{"RA", system_dir_}, {"PAGER", "sed 's/^/paged: /'"}}, dir_.path());
+    EXPECT_TRUE(terminal.wait_for("paged: Grüße aus Köln")) << terminal.screen_text();
+    EXPECT_TRUE(terminal.wait_for("paged: Subject : Cafe $(touch PWNED)")) << terminal.screen_text();
+  }
+
   EXPECT_EQ(Msg("mark 3").status, 0);
   EXPECT_NE(Msg("").out.find("[received]"), std::string::npos);
   EXPECT_EQ(Msg("--new").out.find("    3     5 "), std::string::npos);
