@@ -5,6 +5,7 @@
 // becomes the door. `--make-config` writes a CONFIG.RA for a system that
 // has none.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,11 @@ int HandOver(const yakka::Environment& env, const yakka::Files& files, const std
   yakka::MakeWorkDir(dir);
   yakka::WriteWorkFiles(files, dir, plan, yakka::CallKey(info, stdio), static_cast<int64_t>(time(nullptr)));
   const int handle = stdio_line ? stdio_line->fd : info.handle;
+  // A socket door's host may close its pty the moment the door lets go of
+  // it; that hang-up is not the caller's, who is on a socket of its own.
+  // The door tells the two apart once it runs.
+  if (!stdio && info.handle >= 0 && info.comm != yakka::CommType::kLocal && !isatty(STDIN_FILENO))
+    signal(SIGHUP, SIG_IGN);
   return Fail(yakka::ExecDoor(yakka::DoorProgram(), door_args, dir, plan, handle));
 }
 

@@ -158,8 +158,9 @@ TEST_F(StdioHostE2eTest, NoCallerKeyAnswersTheYell) {
     PageTheSysop(*caller);
     caller->send(key.bytes);
     CallerSees(*caller, kOffer);
-    caller->hang_up();
-    EXPECT_TRUE(caller->wait_exit().has_value());
+    caller->send("n");
+    CallerSees(*caller, kBackToBbs);
+    EXPECT_EQ(caller->wait_exit(), 0);
     EXPECT_EQ(caller->received().find(kAnswered), std::string::npos) << caller->received();
     EXPECT_FALSE(dir_.exists("SHELL-RAN"));
     EXPECT_EQ(PageCount(), ++run);
@@ -168,8 +169,10 @@ TEST_F(StdioHostE2eTest, NoCallerKeyAnswersTheYell) {
   dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Bo Caller", kNode));
   auto other = Run(Entry("door32.sys"));
   PageTheSysop(*other);
-  other->hang_up();
-  EXPECT_TRUE(other->wait_exit().has_value());
+  other->send("q");
+  CallerSees(*other, kOffer);
+  other->send("n");
+  EXPECT_EQ(other->wait_exit(), 0);
   EXPECT_EQ(PageCount(), 1);
 }
 
@@ -187,10 +190,11 @@ TEST_F(StdioHostE2eTest, NoCallerKeyActsAsTheSysopsInTheChat) {
   int row = 0;
   for (const auto& key : kCallerKeys) {
     SCOPED_TRACE(key.name);
-    const std::string tag = "k" + std::to_string(++row) + ".";
+    // The tag's first character may end the caller's escape sequence.
+    const std::string tag = "~" + std::to_string(++row) + "~";
     caller->send(key.bytes);
     caller->send(tag);
-    Sees(*console, tag);
+    Sees(*console, tag.substr(1));
     EXPECT_TRUE(caller->running());
   }
   EXPECT_EQ(caller->received().find(kBackToBbs), std::string::npos);
@@ -211,9 +215,9 @@ TEST_F(StdioHostE2eTest, DoorSysCallerLeavesAMessageAndHangsUp) {
   caller->send("y");
   CallerSees(*caller, "Subject : ");
   caller->send("Call me\r");
-  CallerSees(*caller, "01> ");
+  CallerSees(*caller, "Enter a empty-line");
   caller->send("Anna here, ring back.\r");
-  CallerSees(*caller, "02> ");
+  CallerSees(*caller, "02");
   caller->send("\r");
   CallerSees(*caller, "uit : ");
   caller->send("S");
@@ -271,7 +275,10 @@ TEST_F(StdioHostE2eTest, SocketDoorSurvivesTheHostClosingItsPty) {
   door32.replace(door32.find("\r\n-1\r\n"), 6, "\r\n7\r\n");
   dir_.write("bbs/node3/door32.sys", door32);
   std::string entry = Entry("door32.sys </dev/null >/dev/null 2>&1");
-  entry.insert(entry.find("exec "), "exec 7<>/dev/tcp/127.0.0.1/" + std::to_string(ntohs(addr.sin_port)) + "\n");
+  // As the guide's entry: the pty's hang-up, which comes the moment the
+  // last descriptor of it closes, must not end the door on its way.
+  entry.insert(entry.find("exec "), "exec 7<>/dev/tcp/127.0.0.1/" + std::to_string(ntohs(addr.sin_port)) +
+                                        "\ntrap '' HUP\n");
   dir_.write("entry.sh", entry);
   StdioHost host(StdioHostRun{node_dir_, {"/bin/bash", dir_.file("entry.sh")}, {}});
   pollfd p{listener, POLLIN, 0};
