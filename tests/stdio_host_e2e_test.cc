@@ -259,6 +259,45 @@ TEST_F(StdioHostE2eTest, TheDoorOnTheCallersTerminalHasNoLocalConsole) {
   EXPECT_NE(Log().find(kNoLocalConsole), std::string::npos) << Log();
 }
 
+// Hosts that transcode: with the setting the guide gives for each kind, and
+// with auto, the caller's "café £5" reaches the chat whole, and the door's
+// echo of it leaves in the code the host expects.
+TEST_F(StdioHostE2eTest, EachKindOfTranscodingHostGetsTheCallersTextWhole) {
+  const std::string utf8 = "caf\xC3\xA9 \xC2\xA3" "5";
+  const std::string cp437 = "caf\x82 \x9C" "5";
+  const struct {
+    const char* host;
+    const char* setting;
+    int probe_columns;   // how far the probe's "é" moves the caller's cursor
+    std::string typed;   // "café £5" as the door receives it
+    std::string echoed;  // and as the door sends it back
+  } cases[] = {
+      {"output turned into UTF-8, keys raw", "utf8-input", 2, utf8, cp437},
+      {"both ways", "cp437", 2, cp437, cp437},
+      {"none, with a UTF-8 caller", "utf8", 1, utf8, utf8},
+  };
+  dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Anna Caller", kNode));
+  for (const auto& c : cases) {
+    for (const std::string& setting : {std::string(c.setting), std::string("auto")}) {
+      SCOPED_TRACE(std::string(c.host) + ", " + setting);
+      std::string entry = Entry("door32.sys /F");
+      entry.insert(entry.find("exec "), "export YAKKA_CHARSET=" + setting + "\n");
+      auto caller = Run(entry);
+      if (setting == "auto") {
+        CallerSees(*caller, "\x1b[6n\xC3\xA9\x1b[6n");
+        caller->send("\x1b[5;1R\x1b[5;" + std::to_string(1 + c.probe_columns) + "R");
+      }
+      CallerSees(*caller, "breaking in for a chat...");
+      // Split as a slow line may split it: never half a character.
+      caller->send(c.typed.substr(0, 4));
+      caller->send(c.typed.substr(4) + "!");
+      CallerSees(*caller, c.echoed + "!");
+      caller->hang_up();
+      EXPECT_TRUE(caller->wait_exit().has_value());
+    }
+  }
+}
+
 // A socket door: the host spawns the entry on a pty and the entry connects
 // the caller's socket itself, leaving none of the pty open; the host then
 // closes the pty, and the door must go on with the caller on the socket.
