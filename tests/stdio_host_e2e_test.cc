@@ -88,9 +88,25 @@ class StdioHostE2eTest : public ::testing::Test {
     if (after.empty()) return script + "exec " + Bin("yakkadrop") + " " + yakkadrop_args + "\n";
     return script + Bin("yakkadrop") + " " + yakkadrop_args + "\n" + after + "\n";
   }
-  std::unique_ptr<StdioHost> Run(const std::string& entry) {
+  // An entry of the installed examples, on this test's directories and
+  // binaries, with the test's own variables added.
+  std::string ExampleEntry(const std::string& name) {
+    std::string text = ReadFile(std::string(YAKKA_SOURCE_DIR) + "/docs/examples/" + name);
+    auto replace_all = [&](const std::string& from, const std::string& to) {
+      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    };
+    replace_all("/srv/bbs/yakka", system_dir_);
+    replace_all("/run/yakka", run_dir_);
+    replace_all("/usr/bin/", std::string(YAKKA_BIN_DIR) + "/");
+    text.insert(text.find('\n') + 1, "export YAKKA_SPEAKER=off YAKKA_LOCKS= SHELL=" + ShellQuote(dir_.file("shell.sh")) + "\n");
+    return text;
+  }
+  std::unique_ptr<StdioHost> Run(const std::string& entry, std::vector<std::string> args = {"ignored"},
+                                 const std::string& shell = "/bin/sh") {
     dir_.write("entry.sh", entry);
-    return std::make_unique<StdioHost>(StdioHostRun{node_dir_, {"/bin/sh", dir_.file("entry.sh"), "ignored"}, {}});
+    args.insert(args.begin(), {shell, dir_.file("entry.sh")});
+    return std::make_unique<StdioHost>(StdioHostRun{node_dir_, args, {}});
   }
   static std::string Bin(const std::string& name) { return ShellQuote(std::string(YAKKA_BIN_DIR) + "/" + name); }
 
@@ -154,7 +170,7 @@ TEST_F(StdioHostE2eTest, NoCallerKeyAnswersTheYell) {
   int run = 0;
   for (const auto& key : kCallerKeys) {
     SCOPED_TRACE(key.name);
-    auto caller = Run(Entry("door32.sys"));
+    auto caller = Run(ExampleEntry("stdio-host/yakka-door.sh"), {"door32.sys", std::to_string(kNode)});
     PageTheSysop(*caller);
     caller->send(key.bytes);
     CallerSees(*caller, kOffer);
@@ -310,22 +326,18 @@ TEST_F(StdioHostE2eTest, SocketDoorSurvivesTheHostClosingItsPty) {
   listen(listener, 1);
   socklen_t size = sizeof addr;
   getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size);
+  // Such a host's DOOR32.SYS names a handle of its own, not the door's.
   std::string door32 = StdioHostDoor32Sys("Anna Caller", kNode);
-  door32.replace(door32.find("\r\n-1\r\n"), 6, "\r\n7\r\n");
+  door32.replace(door32.find("\r\n-1\r\n"), 6, "\r\n9\r\n");
   dir_.write("bbs/node3/door32.sys", door32);
-  std::string entry = Entry("door32.sys </dev/null >/dev/null 2>&1");
-  // As the guide's entry: the pty's hang-up, which comes the moment the
-  // last descriptor of it closes, must not end the door on its way.
-  entry.insert(entry.find("exec "), "exec 7<>/dev/tcp/127.0.0.1/" + std::to_string(ntohs(addr.sin_port)) +
-                                        "\ntrap '' HUP\n");
-  dir_.write("entry.sh", entry);
-  StdioHost host(StdioHostRun{node_dir_, {"/bin/bash", dir_.file("entry.sh")}, {}});
+  auto host = Run(ExampleEntry("socket-door/yakka-door.sh"),
+                  {"door32.sys", std::to_string(kNode), std::to_string(ntohs(addr.sin_port))}, "/bin/bash");
   pollfd p{listener, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 10000), 1);
   const int caller = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   ASSERT_GE(caller, 0);
-  ASSERT_TRUE(host.wait_pty_unused());
-  // The pty's hang-up has reached the door; the call goes on regardless.
+  ASSERT_TRUE(host->wait_pty_unused());
+  // The pty's hang-up has come; the call goes on regardless.
   std::string wire;
   auto caller_sees = [&](const std::string& text) {
     return WaitUntil([&] {
@@ -341,9 +353,10 @@ TEST_F(StdioHostE2eTest, SocketDoorSurvivesTheHostClosingItsPty) {
   ASSERT_TRUE(caller_sees("Reason for chat:")) << wire;
   ASSERT_EQ(write(caller, "Need a chat\r", 12), 12);
   ASSERT_TRUE(caller_sees(kYelling)) << wire;
-  EXPECT_TRUE(host.running());
+  EXPECT_TRUE(host->running());
+  EXPECT_NE(List().find("3  Anna Caller"), std::string::npos) << List();
   close(caller);
-  EXPECT_TRUE(host.wait_exit().has_value());
+  EXPECT_TRUE(host->wait_exit().has_value());
   close(listener);
 }
 
