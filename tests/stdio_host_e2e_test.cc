@@ -253,6 +253,18 @@ TEST_F(StdioHostE2eTest, DoorSysCallerLeavesAMessageAndHangsUp) {
   EXPECT_EQ(List().find("Anna"), std::string::npos) << List();
 }
 
+// --stdio: the caller is the terminal whatever handle the file names.
+TEST_F(StdioHostE2eTest, StdioOptionTakesTheCallerWhateverTheFileSays) {
+  std::string door32 = StdioHostDoor32Sys("Anna Caller", kNode);
+  door32.replace(door32.find("\r\n-1\r\n"), 6, "\r\n9\r\n");
+  dir_.write("bbs/node3/door32.sys", door32);
+  auto caller = Run(Entry("--stdio door32.sys"));
+  PageTheSysop(*caller);
+  caller->hang_up();
+  EXPECT_TRUE(caller->wait_exit().has_value());
+  EXPECT_NE(Log().find(kNoLocalConsole), std::string::npos) << Log();
+}
+
 // The door's own rule, without yakkadrop: an RA-style door entry that names
 // the door's terminal as the line gets no local console either.
 TEST_F(StdioHostE2eTest, TheDoorOnTheCallersTerminalHasNoLocalConsole) {
