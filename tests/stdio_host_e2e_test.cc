@@ -207,7 +207,7 @@ TEST_F(StdioHostE2eTest, NoCallerKeyActsAsTheSysopsInTheChat) {
   for (const auto& key : kCallerKeys) {
     SCOPED_TRACE(key.name);
     // The tag's first character may end the caller's escape sequence.
-    const std::string tag = "~" + std::to_string(++row) + "~";
+    const std::string tag = "~" + std::to_string(++row) + "k";
     caller->send(key.bytes);
     caller->send(tag);
     Sees(*console, tag.substr(1));
