@@ -240,25 +240,46 @@ AttachEnd Session::run(std::string& message) {
   return AttachEnd::kDetached;
 }
 
+// The node's status, which the door sends first after its hello.
+std::optional<cp::NodeStatus> FirstStatus(DoorLink& link) {
+  for (;;) {
+    std::optional<cp::Frame> frame = link.wait_frame(DoorLink::kTimeoutMs);
+    if (!frame || frame->type == cp::FrameType::kBye) return std::nullopt;
+    if (frame->type == cp::FrameType::kStatus) return cp::DecodeStatus(frame->payload);
+  }
+}
+
 }  // namespace
 
-AttachEnd AttachToNode(const Environment& env, int node, bool watch, std::string& message) {
-  std::string error;
-  const std::string run_dir = FindConsoleRunDirectory(env, error);
-  if (run_dir.empty()) {
-    message = "No door is running (" + error + ").";
+AttachEnd AttachToNode(const Environment& env, int node, bool watch, std::string& message,
+                       bool only_if_yelling) {
+  const RunDirectory run = FindRunDirectory(env);
+  if (run.path.empty()) {
+    message = "No door is running (" + run.error + ").";
     return AttachEnd::kFailed;
   }
+  std::string error;
   cp::ConsoleHello hello;
   hello.mode = watch ? cp::Mode::kWatch : cp::Mode::kAttach;
   const cp::WindowSize size = TerminalSize();
   hello.cols = size.cols;
   hello.rows = size.rows;
+  // What a program the door runs for this console is told it runs on.
+  if (const std::optional<std::string> term = env.get("TERM"); term && cp::IsTerminalName(*term))
+    hello.term = *term;
   std::unique_ptr<DoorLink> link =
-      DoorLink::Open(ConsoleSocketPath(run_dir, node), ConsoleAccessFor(env, run_dir), hello, error);
+      DoorLink::Open(ConsoleSocketPath(run.path, node), run.access, hello, error);
   if (!link) {
     message = "No door on node " + std::to_string(node) + ": " + error;
     return AttachEnd::kFailed;
+  }
+  if (only_if_yelling) {
+    const std::optional<cp::NodeStatus> status = FirstStatus(*link);
+    if (!status || !status->yelling) {
+      link->send(cp::FrameType::kDetach, "");
+      message = "Node " + std::to_string(node) + " is no longer paging.";
+      return AttachEnd::kNotYelling;
+    }
   }
   std::string why;
   std::unique_ptr<CursesConsole> console = CursesConsole::Open(&why);

@@ -13,10 +13,12 @@ namespace yakka {
 constexpr char kDetachKey = 0x1D;
 constexpr const char* kDetachKeyName = "Ctrl-]";
 
-enum class AttachEnd { kDetached, kDoorEnded, kFailed };
+enum class AttachEnd { kDetached, kDoorEnded, kFailed, kNotYelling };
 
 // Attaches to `node` (`watch`: no keys go to the door). `message` says how
-// it ended, for the normal screen afterwards.
-AttachEnd AttachToNode(const Environment& env, int node, bool watch, std::string& message);
+// it ended, for the normal screen afterwards. `only_if_yelling`: a node
+// whose yell is over when the console gets there is left at once.
+AttachEnd AttachToNode(const Environment& env, int node, bool watch, std::string& message,
+                       bool only_if_yelling = false);
 
 }  // namespace yakka

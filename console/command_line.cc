@@ -28,16 +28,23 @@ ConsoleRequest ParseConsoleCommandLine(const std::vector<std::string>& args) {
   ConsoleRequest request;
   bool wait = false;
   std::string node_text;
+  bool options = true;
   for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
+    if (options && (arg == "--help" || arg == "-h")) {
       request.action = ConsoleRequest::Action::kHelp;
       return request;
     }
-    if (arg == "--watch") {
+    if (options && arg == "--version") {
+      request.action = ConsoleRequest::Action::kVersion;
+      return request;
+    }
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--watch") {
       request.watch = true;
-    } else if (arg == "--wait") {
+    } else if (options && arg == "--wait") {
       wait = true;
-    } else if (!arg.empty() && arg[0] == '-') {
+    } else if (options && !arg.empty() && arg[0] == '-') {
       return Refuse("unknown option " + arg);
     } else if (!node_text.empty()) {
       return Refuse("one node at a time");
@@ -65,6 +72,7 @@ const char* ConsoleUsage() {
          "       yakkacon NODE         attach to the door on NODE as its sysop console\n"
          "       yakkacon --watch NODE attach without a keyboard\n"
          "       yakkacon --wait       wait for the next page on any node, ring and attach\n"
+         "       yakkacon --version    say the version\n"
          "Ctrl-] detaches and leaves the door running.\n";
 }
 

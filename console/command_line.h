@@ -9,7 +9,7 @@
 namespace yakka {
 
 struct ConsoleRequest {
-  enum class Action { kList, kAttach, kWait, kHelp };
+  enum class Action { kList, kAttach, kWait, kHelp, kVersion };
   Action action = Action::kList;
   int node = 0;
   bool watch = false;  // --watch: the screen only, no keys sent

@@ -20,6 +20,8 @@ TEST(ConsoleCommandLine, ActionsAndNodes) {
       {{"7", "--watch"}, Action::kAttach, 7, true},
       {{"--wait"}, Action::kWait, 0, false},
       {{"--help"}, Action::kHelp, 0, false},
+      {{"--version"}, Action::kVersion, 0, false},
+      {{"--watch", "--", "3"}, Action::kAttach, 3, true},
   };
   for (const auto& c : cases) {
     const ConsoleRequest r = ParseConsoleCommandLine(c.args);
@@ -32,7 +34,7 @@ TEST(ConsoleCommandLine, ActionsAndNodes) {
 
 TEST(ConsoleCommandLine, NonsenseIsRefusedWithAReason) {
   const std::vector<std::string> bad[] = {
-      {"0"}, {"65536"}, {"-1"}, {"2x"}, {"1", "2"}, {"--wait", "2"}, {"--watch"}, {"--frobnicate"},
+      {"0"}, {"65536"}, {"-1"}, {"2x"}, {"1", "2"}, {"--wait", "2"}, {"--watch"}, {"--frobnicate"}, {"--", "--wait"},
   };
   for (const auto& args : bad) {
     const ConsoleRequest r = ParseConsoleCommandLine(args);

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,13 +104,6 @@ bool DoorLink::send(cp::FrameType type, std::string_view payload) {
     return false;
   }
   return true;
-}
-
-ConsoleAccess ConsoleAccessFor(const Environment& env, const std::string& run_dir) {
-  ConsoleAccess access = ConsoleAccess::ForProcess(env);
-  struct stat st;
-  if (!run_dir.empty() && lstat(run_dir.c_str(), &st) == 0) access.directory_owner = st.st_uid;
-  return access;
 }
 
 }  // namespace yakka

@@ -45,8 +45,4 @@ class DoorLink {
   bool closed_ = false;
 };
 
-// Access for a console in `run_dir`: also the directory's owner, the user
-// the doors run as.
-ConsoleAccess ConsoleAccessFor(const Environment& env, const std::string& run_dir);
-
 }  // namespace yakka

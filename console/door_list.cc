@@ -66,19 +66,18 @@ std::string FormatDoorLine(const cp::NodeStatus& status, bool highlight) {
 }
 
 int ListDoors(const Environment& env) {
-  std::string error;
-  const std::string run_dir = FindConsoleRunDirectory(env, error);
-  if (run_dir.empty()) {
-    std::printf("No door is running (%s).\n", error.c_str());
+  const RunDirectory run = FindRunDirectory(env);
+  if (run.path.empty()) {
+    std::printf("No door is running (%s).\n", run.error.c_str());
     return 0;
   }
-  const ConsoleAccess access = ConsoleAccessFor(env, run_dir);
+  std::string error;
   const bool highlight = isatty(STDOUT_FILENO);
   std::vector<std::string> lines;
-  for (const DoorEntry& door : FindDoors(run_dir)) {
+  for (const DoorEntry& door : FindDoors(run.path)) {
     cp::ConsoleHello hello;
     hello.mode = cp::Mode::kList;
-    std::unique_ptr<DoorLink> link = DoorLink::Open(door.socket_path, access, hello, error);
+    std::unique_ptr<DoorLink> link = DoorLink::Open(door.socket_path, run.access, hello, error);
     if (!link) {
       // A socket no door listens on any more is what a killed door leaves.
       if (error.find("Connection refused") == std::string::npos &&

@@ -39,21 +39,25 @@ void Rescan(const Environment& env, std::map<int, Watched>& doors) {
     if (it->second.link->open()) ++it;
     else it = doors.erase(it);
   }
+  const RunDirectory run = FindRunDirectory(env);
+  if (run.path.empty()) return;
   std::string error;
-  const std::string run_dir = FindConsoleRunDirectory(env, error);
-  if (run_dir.empty()) return;
-  const ConsoleAccess access = ConsoleAccessFor(env, run_dir);
-  for (const DoorEntry& door : FindDoors(run_dir)) {
+  for (const DoorEntry& door : FindDoors(run.path)) {
     if (doors.count(door.node)) continue;
     cp::ConsoleHello hello;
     hello.mode = cp::Mode::kList;
     // A stale socket or a refusal: tried again at the next scan.
-    if (auto link = DoorLink::Open(door.socket_path, access, hello, error))
+    if (auto link = DoorLink::Open(door.socket_path, run.access, hello, error))
       doors[door.node].link = std::move(link);
   }
 }
 
 }  // namespace
+
+std::string PageAnnouncement(const cp::NodeStatus& page) {
+  const std::string city = page.city.empty() ? "" : " (" + page.city + ")";
+  return "Node " + std::to_string(page.node) + " is paging: " + page.caller + city + ": " + page.reason;
+}
 
 int WaitForPages(const Environment& env) {
   InstallSignalHandlers(-1, nullptr, "");
@@ -74,26 +78,32 @@ int WaitForPages(const Environment& env) {
     cp::NodeStatus page;
     for (auto& [node, watched] : doors) {
       watched.link->read_available();
+      // A yell that starts, not one that was already on when we looked, and
+      // is still on after every status that came: one that started and
+      // ended meanwhile is no page to attach to.
+      bool started = false;
+      std::optional<cp::NodeStatus> last;
       while (std::optional<cp::Frame> frame = watched.link->next()) {
         if (frame->type != cp::FrameType::kStatus) continue;
         std::optional<cp::NodeStatus> status = cp::DecodeStatus(frame->payload);
         if (!status) continue;
-        // A yell that starts, not one that was already on when we looked.
-        if (status->yelling && !watched.yelling && paging == 0) {
-          paging = node;
-          page = *status;
-        }
+        if (status->yelling && !watched.yelling) started = true;
         watched.yelling = status->yelling;
+        last = status;
+      }
+      if (started && last && last->yelling && paging == 0) {
+        paging = node;
+        page = *last;
       }
     }
     if (paging == 0) continue;
 
-    std::string text = "\a" + Cp437ToUtf8("Node " + std::to_string(paging) + " is paging: " +
-                                          page.caller + " (" + page.city + "): " + page.reason);
+    page.node = static_cast<uint16_t>(paging);
+    std::string text = "\a" + Cp437ToUtf8(PageAnnouncement(page));
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);
     std::string message;
-    AttachToNode(env, paging, false, message);
+    AttachToNode(env, paging, false, message, true);
     std::printf("%s\nyakkacon: waiting for a page on any node (Ctrl-C ends).\n", message.c_str());
     std::fflush(stdout);
   }

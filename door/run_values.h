@@ -28,6 +28,7 @@ struct RunValues {
   bool vip = false;
   std::string reason;            // the reason for chat, empty when not asked
   std::string page_alert;        // YAKKA_PAGE_ALERT: the sysop's command run as a yell starts
+  std::string message_alert;     // YAKKA_MESSAGE_ALERT: run once a message is stored
 };
 
 }  // namespace yakka

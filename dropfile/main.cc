@@ -2,8 +2,8 @@
 // DOOR.SYS. It turns the drop file into the EXITINFO.BBS and DORINFO1.DEF
 // the door reads, in a work directory of the node, points the door at the
 // handed-over line (or at the caller on standard input and output) and
-// becomes the door. `--make-config` writes a CONFIG.RA for a system that
-// has none.
+// becomes the door. `--make-config` sets up a system directory for a BBS
+// that writes no CONFIG.RA.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -39,8 +39,9 @@ constexpr const char* kUsage =
     "  DROPFILE is a DOOR32.SYS or DOOR.SYS; the door runs in a work directory of the node.\n"
     "  --stdio      the caller is on standard input and output, whatever the drop file says\n"
     "  --line LINE  the caller's line is LINE (as YAKKA_COM1 takes it, e.g. fd:3), not the drop file's\n"
-    "  --make-config writes DIR/CONFIG.RA; names: sysop hours pages yell display messages\n"
-    "  editor notice (e.g. hours=08:00-22:00).\n";
+    "  --make-config writes DIR/CONFIG.RA, makes the directories it names, and a\n"
+    "  starter YAKKA.CTL and YAKKA.MSG when missing; names: sysop hours pages yell\n"
+    "  display messages editor notice (e.g. hours=08:00-22:00).\n";
 
 int Fail(const std::string& message) {
   fprintf(stderr, "yakkadrop: %s\n", message.c_str());
@@ -54,13 +55,11 @@ int Usage(const std::string& complaint) {
 
 int MakeConfig(const yakka::Files& files, const std::vector<std::string>& args) {
   if (args.empty()) return Fail("--make-config needs the system directory");
-  const std::string path = args[0] + "/" + yakka::kConfigRaName;
-  if (files.exists(path)) return Fail(files.resolve(path) + " is there already; it is left as it is");
-  yakka::BbsConfig config = yakka::DefaultNewConfig(args[0]);
-  yakka::ApplyConfigSettings(config, std::vector<std::string>(args.begin() + 1, args.end()));
-  files.replace(path, yakka::EncodeConfigRa(config));
-  printf("yakkadrop: wrote %s\n", files.resolve(path).c_str());
-  return 0;
+  const yakka::MadeSystem made =
+      yakka::MakeSystem(files, args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+  for (const std::string& line : made.done) printf("yakkadrop: %s\n", line.c_str());
+  for (const std::string& line : made.refused) Fail(line);
+  return made.refused.empty() ? 0 : 1;
 }
 
 // The drop file's lines, or why they cannot be read.

@@ -43,7 +43,9 @@ printf '%s\n' "$password" | "$bin/yakkaweb" --add-user sysop --accounts "$run/ac
 server=yakka-demo-web-$$
 path_file=$run/caller-line.path
 tm() { tmux -L "$server" "$@"; }
-trap 'tm kill-server 2>/dev/null || true' EXIT
+# tmux leaves its socket file behind after kill-server.
+socket=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$server
+trap 'tm kill-server 2>/dev/null || true; rm -f "$socket"' EXIT
 q() { printf '%q' "$1"; }
 
 tm -f /dev/null new-session -d -s demo -x 80 -y 40 \

@@ -4,15 +4,10 @@
 // APC and PM strings, device queries, their 8-bit C1 forms, cursor moves
 // and colours, at the reason prompt and in the chat. Those change only the
 // door's own screen: none of them reaches the sysop's terminal raw.
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-
-#include <atomic>
-#include <mutex>
 #include <regex>
 
 #include "tests/door_harness.h"
+#include "tests/support/sysop_pty.h"
 
 namespace yakka::test {
 namespace {
@@ -34,62 +29,6 @@ const std::string kPayload =
 const std::vector<std::string> kForbidden = {
     "\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x1b[6n", "\x1b[5n", "\x1b[c", "\x1b[>c", "\x1b[21t",
     "\xc2\x9b", "\xc2\x9d", "\xc2\x90", "\xc2\x9c",  // C1 controls as UTF-8
-};
-
-// The sysop's terminal: a pty whose master this test reads, all of it.
-class SysopTerminal {
- public:
-  SysopTerminal(const std::string& dir, const std::map<std::string, std::string>& env, const std::string& args) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      DoorLaunch launch{.node_dir = dir, .env = env};
-      if (!args.empty()) launch.args = {args};
-      ExecDoor(launch);
-    }
-    reader_ = std::thread([this] {
-      char buffer[4096];
-      for (;;) {
-        const ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0) break;  // EIO once the door and its terminal are gone
-        std::lock_guard<std::mutex> lock(mutex_);
-        output_.append(buffer, static_cast<size_t>(n));
-      }
-    });
-  }
-  ~SysopTerminal() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    if (reader_.joinable()) reader_.join();
-  }
-
-  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
-  std::string output() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
-  }
-  // The door's exit status, or -1 when it has not ended in time.
-  int wait_exit(std::chrono::milliseconds timeout = 20s) {
-    int status = 0;
-    if (!WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout, 20ms)) return -1;
-    ended_ = true;
-    // The rest of what it wrote is still in the pty.
-    std::this_thread::sleep_for(100ms);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  std::thread reader_;
-  std::mutex mutex_;
-  std::string output_;
 };
 
 void ExpectNothingForbidden(const std::string& written) {
@@ -122,7 +61,7 @@ TEST_F(CallerEscapesE2eTest, AtTheReasonPrompt) {
   h_.host_.control_file = "REASON\r\n";
   h_.host_.config.yell_seconds = 30;
   h_.host_.write(h_.system_dir_, h_.node_dir_);
-  SysopTerminal sysop(h_.node_dir_, Env(), "");
+  SysopPty sysop(h_.node_dir_, Env(), "");
   h_.CallerSees("Reason for chat:");
   // The reason takes the first 60 characters, Enter ends it.
   h_.caller_.send(kPayload + "\r");
@@ -137,7 +76,7 @@ TEST_F(CallerEscapesE2eTest, AtTheReasonPrompt) {
 TEST_F(CallerEscapesE2eTest, InTheChat) {
   h_.host_.caller.attributes = 8;  // an ANSI caller: the door itself sends sequences too
   h_.host_.write(h_.system_dir_, h_.node_dir_);
-  SysopTerminal sysop(h_.node_dir_, Env(), "/F");
+  SysopPty sysop(h_.node_dir_, Env(), "/F");
   h_.CallerSees("breaking in for a chat...");
   h_.caller_.send(kPayload);
   h_.caller_.send("hello sysop\r");

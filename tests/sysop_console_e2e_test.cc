@@ -340,11 +340,21 @@ TEST_F(SysopConsoleE2eTest, AnotherUserIsRefusedAtConnect) {
   struct stat st;
   ASSERT_EQ(stat(SocketPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  // Loosened by hand, so that only the door's own check stands in the way.
+  // The outsider's console refuses the door's run directory, which is not
+  // the outsider's to use.
   chmod(dir_.path().c_str(), 0755);
-  chmod(run_dir_.c_str(), 0755);
+  const CommandResult blind = RunCommand("runuser -u " + user + " -- env YAKKA_RUN=" + ShellQuote(run_dir_) + " " +
+                                         Yakkacon() + " 2>&1 </dev/null");
+  EXPECT_NE(blind.out.find("No door is running (" + run_dir_ + ": this user may not use it"), std::string::npos)
+      << blind.out;
+  // A way round that (the socket linked into a directory of the outsider's,
+  // its mode loosened by hand) leaves only the door's own check in the way.
+  const std::string own_dir = dir_.path() + "/outsider-run";
+  mkdir(own_dir.c_str(), 0700);
+  ASSERT_EQ(RunCommand("chown " + user + " " + ShellQuote(own_dir)).status, 0);
+  ASSERT_EQ(link(SocketPath().c_str(), (own_dir + "/node-" + std::to_string(kNode) + ".sock").c_str()), 0);
   chmod(SocketPath().c_str(), 0666);
-  const CommandResult refused = RunCommand("runuser -u " + user + " -- env YAKKA_RUN=" + ShellQuote(run_dir_) + " " +
+  const CommandResult refused = RunCommand("runuser -u " + user + " -- env YAKKA_RUN=" + ShellQuote(own_dir) + " " +
                                            Yakkacon() + " " + std::to_string(kNode) + " 2>&1 </dev/null");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.out.find("This user may not use the sysop's console."), std::string::npos) << refused.out;

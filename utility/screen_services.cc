@@ -47,6 +47,7 @@ void ScreenServices::error_beep() {
     wait_ticks(1);
   }
   speaker.silence();
+  speaker.song_ended();  // a recording holds no pause after it
 }
 
 void ScreenServices::save_screen() { stack_.push(screen()); }

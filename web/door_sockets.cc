@@ -31,15 +31,6 @@ int64_t SteadyMs() {
       .count();
 }
 
-// Who may serve a door: this user, root, the sysop group's members and
-// the owner of the run directory (the user the doors run as).
-ConsoleAccess DoorAccess(const Environment& env, const std::string& dir) {
-  ConsoleAccess access = ConsoleAccess::ForProcess(env);
-  struct stat st{};
-  if (::stat(dir.c_str(), &st) == 0) access.directory_owner = st.st_uid;
-  return access;
-}
-
 }  // namespace
 
 std::unique_ptr<DoorConnection> DoorConnection::Open(const std::string& socket_path,
@@ -51,6 +42,7 @@ std::unique_ptr<DoorConnection> DoorConnection::Open(const std::string& socket_p
   std::unique_ptr<DoorConnection> connection(new DoorConnection(fd));
   cp::ConsoleHello hello;
   hello.mode = mode;
+  hello.term = "xterm-256color";  // the page's terminal, for a program handed over to it
   connection->send(cp::FrameType::kConsoleHello, cp::EncodeConsoleHello(hello));
   return connection;
 }
@@ -127,6 +119,7 @@ bool AttachedDoorSocket::take_frame(const cp::Frame& frame) {
       return true;
     case cp::FrameType::kHandOver:
       handed_over_ = true;
+      hand_over_begun_ = true;
       return true;
     case cp::FrameType::kOutput:
       // A browser that cannot keep up loses program output beyond this,
@@ -148,6 +141,12 @@ bool AttachedDoorSocket::take_bell() {
   bool bell = bell_;
   bell_ = false;
   return bell;
+}
+
+bool AttachedDoorSocket::take_hand_over() {
+  bool begun = hand_over_begun_;
+  hand_over_begun_ = false;
+  return begun;
 }
 
 std::string AttachedDoorSocket::take_output() {
@@ -191,8 +190,16 @@ bool AttachedDoorSocket::send_keys(std::string_view terminal_bytes) {
 
 std::vector<DoorSummary> DoorSockets::list() {
   std::string error;
-  std::string dir = FindConsoleRunDirectory(env_, error);
-  ConsoleAccess access = DoorAccess(env_, dir);
+  const RunDirectory run = FindRunDirectory(env_);
+  const std::string& dir = run.path;
+  const ConsoleAccess& access = run.access;
+  // The run directory refused as the door refuses it, said once (under node 0, which no door has).
+  if (dir.empty() && refused_[0] != run.error) {
+    refused_[0] = run.error;
+    log_.write("Web cannot watch the doors: " + LogValue(run.error));
+  } else if (!dir.empty()) {
+    refused_.erase(0);
+  }
   // New sockets are watched; the doors that ended drop out below.
   if (DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str())) {
     while (dirent* entry = ::readdir(d)) {
@@ -245,10 +252,13 @@ std::vector<DoorSummary> DoorSockets::list() {
 }
 
 std::unique_ptr<AttachedDoor> DoorSockets::attach(int node, std::string* error) {
-  std::string dir = FindConsoleRunDirectory(env_, *error);
-  if (dir.empty()) return nullptr;
-  std::unique_ptr<DoorConnection> connection = DoorConnection::Open(
-      ConsoleSocketPath(dir, node), DoorAccess(env_, dir), cp::Mode::kAttach, error);
+  const RunDirectory run = FindRunDirectory(env_);
+  if (run.path.empty()) {
+    *error = run.error;
+    return nullptr;
+  }
+  std::unique_ptr<DoorConnection> connection =
+      DoorConnection::Open(ConsoleSocketPath(run.path, node), run.access, cp::Mode::kAttach, error);
   if (!connection) return nullptr;
   return std::make_unique<AttachedDoorSocket>(std::move(connection));
 }

@@ -1,14 +1,19 @@
 #include "common/console/command_runner.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace yakka {
@@ -61,21 +66,103 @@ void UseTerminal(int fd) {
   if (fd > 2) ::close(fd);
 }
 
+// The program's process group gets the foreground of the door's own
+// terminal (and gives it back), as a shell does for its jobs, so that it
+// reads the keyboard and a signal for it ends all of it. Called in the
+// child and in the parent, whichever comes first.
+void GiveForeground(pid_t group) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  tcsetpgrp(STDIN_FILENO, group);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+// The environment the program gets: ours, with `overrides` in place of
+// the variables of the same names. Made before fork: the child may not
+// allocate (another thread may hold the allocator's lock).
+std::vector<std::string> ProgramEnvironment(const std::vector<std::pair<std::string, std::string>>& overrides) {
+  std::vector<std::string> out;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    bool replaced = false;
+    for (const auto& [name, value] : overrides)
+      if (text.size() > name.size() && text.compare(0, name.size(), name) == 0 && text[name.size()] == '=')
+        replaced = true;
+    if (!replaced) out.emplace_back(text);
+  }
+  for (const auto& [name, value] : overrides) out.push_back(name + "=" + value);
+  return out;
+}
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// How often the wait looks at the stop flag when nothing wakes it.
+constexpr int kWaitTickMs = 250;
+// After the hang-up, how long the program may take to end before it is killed.
+constexpr int64_t kHangUpGraceMs = 2000;
+
+// Waits for the program while the terminal serves what must go on. An
+// orderly end asked of this program hangs up on the program's process
+// group, then kills it when it is still there after the grace.
+pid_t WaitServing(TerminalHandOver& terminal, pid_t pid, int& wstatus) {
+  const int ended_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  int64_t hung_up_ms = -1;
+  bool killed = false;
+  pid_t done;
+  for (;;) {
+    done = waitpid(pid, &wstatus, WNOHANG);
+    if (done != 0 && !(done < 0 && errno == EINTR)) break;
+    if (terminal.stop_requested()) {
+      if (hung_up_ms < 0) {
+        killpg(pid, SIGHUP);
+        killpg(pid, SIGCONT);
+        hung_up_ms = NowMs();
+      } else if (!killed && NowMs() - hung_up_ms >= kHangUpGraceMs) {
+        killpg(pid, SIGKILL);
+        killed = true;
+      }
+    }
+    terminal.serve_while_handed_over(ended_fd, kWaitTickMs);
+  }
+  // The rest of the group, when the hang-up reached only its leader (it was
+  // still starting them).
+  if (hung_up_ms >= 0) killpg(pid, SIGHUP);
+  if (ended_fd >= 0) ::close(ended_fd);
+  return done;
+}
+
 // Forks and execs argv[0] with `argv`; the exit status, 128 + the signal
 // that ended it, or -1 when it could not be started. A close-on-exec pipe
-// tells a failed exec from a program that ran.
+// tells a failed exec from a program that ran. The program is the leader of
+// a process group of its own.
 int Spawn(TerminalHandOver& terminal, const std::vector<const char*>& argv) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   terminal.suspend();
   const int program_tty = terminal.program_terminal();
+  const std::vector<std::string> environment = ProgramEnvironment(terminal.program_environment());
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  // Our own terminal, when this program has its foreground.
+  const bool own_foreground = program_tty < 0 && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
   InteractiveSignalsIgnored ignored;
   pid_t pid = fork();
   if (pid == 0) {
     ::close(report[0]);
+    if (program_tty >= 0) {
+      UseTerminal(program_tty);
+    } else {
+      setpgid(0, 0);
+      if (own_foreground) GiveForeground(getpid());
+    }
     ResetSignalsForChild();
-    if (program_tty >= 0) UseTerminal(program_tty);
-    execv(argv[0], const_cast<char* const*>(argv.data()));
+    execve(argv[0], const_cast<char* const*>(argv.data()), envp.data());
     int err = errno;
     ssize_t n = ::write(report[1], &err, sizeof err);
     (void)n;
@@ -84,14 +171,17 @@ int Spawn(TerminalHandOver& terminal, const std::vector<const char*>& argv) {
   ::close(report[1]);
   int status = -1;
   if (pid > 0) {
+    if (program_tty < 0) {
+      setpgid(pid, pid);  // fails harmlessly once the child has exec'd
+      if (own_foreground) GiveForeground(pid);
+    }
     int err = 0;
     ssize_t got;
     do got = ::read(report[0], &err, sizeof err);
     while (got < 0 && errno == EINTR);
     int wstatus = 0;
-    pid_t done;
-    do done = waitpid(pid, &wstatus, 0);
-    while (done < 0 && errno == EINTR);
+    const pid_t done = WaitServing(terminal, pid, wstatus);
+    if (own_foreground) GiveForeground(getpgrp());
     if (got > 0) status = -1;
     else if (done == pid && WIFEXITED(wstatus)) status = WEXITSTATUS(wstatus);
     else if (done == pid && WIFSIGNALED(wstatus)) status = 128 + WTERMSIG(wstatus);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -60,6 +62,63 @@ TEST(RunCommand, ChildGetsDefaultSignalsAndAnOpenMask) {
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGUSR2, &old_usr2, nullptr);
   EXPECT_EQ(dir.read("status"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+// A terminal whose door is asked to stop once the program has started; it
+// gives the program its TERM and counts the turns it was served in.
+class StoppingHandOver : public TerminalHandOver {
+ public:
+  void suspend() override {}
+  void resume() override {}
+  std::vector<std::pair<std::string, std::string>> program_environment() const override {
+    return {{"TERM", "yakka-test"}};
+  }
+  void serve_while_handed_over(int wake_fd, int timeout_ms) override {
+    ++served;
+    TerminalHandOver::serve_while_handed_over(wake_fd, timeout_ms);
+  }
+  bool stop_requested() const override { return stop && stop(); }
+  std::function<bool()> stop;
+  int served = 0;
+};
+
+TEST(RunCommand, ServesWhileWaitingAndPassesTheTerminalsTerm) {
+  StoppingHandOver terminal;
+  EXPECT_EQ(RunCommand(terminal, "sleep 0.6; test \"$TERM\" = yakka-test"), 0);
+  EXPECT_GE(terminal.served, 2);  // the wait was not one blocking waitpid
+}
+
+// A stop asked of the door ends the program's whole process group: a hang-up
+// first, a kill for what ignores it.
+TEST(RunCommand, StopHangsUpOnTheProgramsGroupThenKillsIt) {
+  test::TempDir dir;
+  const std::string pid_file = dir.file("pid");
+  const struct {
+    std::string command;
+    int status;
+  } cases[] = {
+      {"sleep 30 & echo $! > " + pid_file + "; wait", 128 + SIGHUP},
+      {"trap '' HUP; sleep 30 & echo $! > " + pid_file + "; wait; sleep 30", 128 + SIGKILL},
+  };
+  for (const auto& c : cases) {
+    StoppingHandOver terminal;
+    // Once the program is under way: its child has started.
+    terminal.stop = [&] { return access(pid_file.c_str(), F_OK) == 0 && !dir.read("pid").empty(); };
+    unlink(pid_file.c_str());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunCommand(terminal, c.command), c.status) << c.command;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.command;
+    // The program's own child went with it.
+    const std::string stat_file = "/proc/" + dir.read("pid").substr(0, dir.read("pid").size() - 1) + "/stat";
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+      std::ifstream in(stat_file);
+      std::string pid, name, state;
+      gone = !(in >> pid >> name >> state) || state == "Z";
+      if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone) << c.command;
+  }
 }
 
 TEST(RunShell, RunsTheUsersShell) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace yakka {
 namespace {
@@ -46,6 +49,58 @@ TEST_F(HandedOverTerminalTest, KeyAndItsSequenceAreDroppedModesKept) {
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_FALSE(SlaveReadable());
+}
+
+// The terminal's answer, before or after a key typed meanwhile.
+TEST_F(HandedOverTerminalTest, AnswerGivesTheColumnKeysAroundItAreKept) {
+  Type("\x1b[7;12R");
+  HandedOverCursor cursor = CursorOnHandedOverTerminal(slave_);
+  EXPECT_EQ(cursor.column, 12);
+  EXPECT_FALSE(cursor.key_typed);
+  Type("z\x1b[7;1Rk");
+  cursor = CursorOnHandedOverTerminal(slave_);
+  EXPECT_EQ(cursor.column, 1);
+  EXPECT_TRUE(cursor.key_typed);
+  EXPECT_TRUE(SlaveReadable());  // the k after the answer is the next key's
+  EXPECT_FALSE(CursorReportOutstanding(slave_));
+}
+
+// A terminal that did not answer is waited for less from then on; its
+// answer, when it comes at the prompt after all, is no key, also in pieces.
+// An answer puts the wait back.
+TEST_F(HandedOverTerminalTest, SilentTerminalIsRememberedItsLateAnswerIsNoKey) {
+  Type("\x1b[1;1R");
+  CursorOnHandedOverTerminal(slave_);  // whatever an earlier pty of this number did
+  const int full_wait = CursorReportWaitMs(slave_);
+  EXPECT_FALSE(CursorOnHandedOverTerminal(slave_).column);
+  EXPECT_LT(CursorReportWaitMs(slave_), full_wait);
+  EXPECT_TRUE(CursorReportOutstanding(slave_));
+
+  Type("\x1b[24;");
+  std::thread rest([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Type("5Rk");
+  });
+  WaitKeyOnHandedOverTerminal(slave_);
+  rest.join();
+  EXPECT_FALSE(SlaveReadable());  // the k was the key, not the answer
+  EXPECT_FALSE(CursorReportOutstanding(slave_));
+  EXPECT_EQ(CursorReportWaitMs(slave_), full_wait);
+}
+
+// Without an answer the line is ended by blanks that wrap only a line
+// holding something; with one, by a line end only past column 1.
+TEST_F(HandedOverTerminalTest, LineStartFollowsTheAnswerOrItsLack) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 40;
+  ASSERT_EQ(ioctl(slave_, TIOCSWINSZ, &size), 0);
+  HandedOverCursor cursor;
+  EXPECT_EQ(LineStartAfterProgram(slave_, cursor), "\x1b[0m" + std::string(40, ' ') + "\r");
+  cursor.column = 1;
+  EXPECT_EQ(LineStartAfterProgram(slave_, cursor), "");
+  cursor.column = 5;
+  EXPECT_EQ(LineStartAfterProgram(slave_, cursor), "\r\n");
 }
 
 TEST_F(HandedOverTerminalTest, WritesReachTheTerminal) {

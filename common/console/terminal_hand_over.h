@@ -2,6 +2,10 @@
 // handed to the program before it starts and taken back when it has ended.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace yakka {
 
 class TerminalHandOver {
@@ -13,6 +17,15 @@ class TerminalHandOver {
   // this program's own standard input and output (a pty relayed to an
   // attached console), made its controlling terminal; -1 for our own.
   virtual int program_terminal() const { return -1; }
+  // While handed over: variables the program's environment takes over from
+  // its terminal (TERM of the console it runs for).
+  virtual std::vector<std::pair<std::string, std::string>> program_environment() const { return {}; }
+  // While the program runs: does what must not wait for it (answering the
+  // consoles' socket) for up to `timeout_ms`, returning early once
+  // `wake_fd` is readable (the program ended; -1: none).
+  virtual void serve_while_handed_over(int wake_fd, int timeout_ms);
+  // An orderly end was asked for (SIGTERM, SIGHUP): the program is ended.
+  virtual bool stop_requested() const { return false; }
 };
 
 }  // namespace yakka

@@ -151,3 +151,37 @@ TEST(KeyDecoder, AltScanCodesFollowTheKeyboardRows) {
 
 }  // namespace
 }  // namespace yakka
+
+namespace yakka {
+namespace {
+
+// An answer the terminal still owes is taken out, whole or in pieces up to
+// half a second apart; keys around it stay keys, and once it has come, or
+// its time is over, the same bytes are keys again (here Alt-F3).
+TEST(KeyDecoderCursorReport, OwedAnswerIsNoKey) {
+  const auto keys = [](KeyDecoder& d, int64_t now) {
+    std::string got;
+    while (std::optional<Key> k = d.next(now)) {
+      got += k->extended() ? "<" + std::to_string(k->scan) + ">" : std::string(1, static_cast<char>(k->ch));
+    }
+    return got;
+  };
+  const std::string alt_f3 = "<" + std::to_string(scan::kAltF1 + 2) + ">";
+  KeyDecoder d;
+  d.expect_cursor_report(0);
+  d.feed("a\x1b[5", 10);
+  EXPECT_EQ(keys(d, 300), "a");  // the rest may still come
+  d.feed(";10Rb", 400);
+  EXPECT_EQ(keys(d, 400), "b");
+  d.feed("\x1b[5;10R", 500);
+  EXPECT_EQ(keys(d, 500), alt_f3);
+
+  d.expect_cursor_report(1000);
+  d.feed("\x1b[A", 1010);
+  EXPECT_EQ(keys(d, 1010), "<" + std::to_string(scan::kUp) + ">");
+  d.feed("\x1b[5;10R", 1000 + KeyDecoder::kLateReportMs + 1);
+  EXPECT_EQ(keys(d, 1000 + KeyDecoder::kLateReportMs + 1), alt_f3);
+}
+
+}  // namespace
+}  // namespace yakka

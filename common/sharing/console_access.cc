@@ -44,27 +44,80 @@ bool InGroup(uid_t uid, gid_t gid, gid_t group) {
   return false;
 }
 
-// A directory others cannot plant sockets in: a real directory, not a link,
-// writable by its group only when that is the sysop group.
-bool SafeDirectory(const std::string& dir, const struct stat& st, std::optional<gid_t> sysop_group,
-                   std::string& error) {
+std::string GroupName(gid_t gid) {
+  std::vector<char> buf(16384);
+  group entry;
+  group* found = nullptr;
+  if (getgrgid_r(gid, &entry, buf.data(), buf.size(), &found) == 0 && found) return found->gr_name;
+  return std::to_string(gid);
+}
+
+// Whether root placed `dir` for its owner: its parent is root's and no one
+// else may write in it.
+bool PlacedByRoot(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const size_t slash = dir.find_last_of('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  struct stat st;
+  return stat(parent.c_str(), &st) == 0 && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Judges `dir` (lstat in `st`) by the one rule; fills in the sysop group.
+bool Usable(const std::string& dir, const struct stat& st, const std::optional<std::string>& group_name,
+            bool for_door, RunDirectory& out) {
+  if (S_ISLNK(st.st_mode)) {
+    out.error = dir + " is a symbolic link";
+    return false;
+  }
   if (!S_ISDIR(st.st_mode)) {
-    error = dir + " is not a directory";
+    out.error = dir + " is not a directory";
     return false;
   }
   if (st.st_mode & S_IWOTH) {
-    error = dir + " may be written by anyone";
+    out.error = dir + " may be written by anyone";
     return false;
+  }
+  const uid_t own = out.access.own_uid;
+  if (st.st_uid != own && st.st_uid != 0 && !PlacedByRoot(dir)) {
+    out.error = dir + " belongs to another user";
+    return false;
+  }
+  std::optional<gid_t> named;
+  if (group_name && !group_name->empty()) {
+    named = GroupNamed(*group_name);
+    if (!named && !(st.st_mode & S_ISGID)) {
+      out.error = "YAKKA_SYSOP_GROUP names no group: " + *group_name;
+      return false;
+    }
+  }
+  std::optional<gid_t> sysop_group = named;
+  if (st.st_mode & S_ISGID) {
+    if (group_name && !group_name->empty() && named != st.st_gid) {
+      out.error = dir + " is shared with group " + GroupName(st.st_gid) + ", but YAKKA_SYSOP_GROUP is " +
+                  *group_name;
+      return false;
+    }
+    sysop_group = st.st_gid;
   }
   if ((st.st_mode & S_IWGRP) && (!sysop_group || st.st_gid != *sysop_group)) {
-    error = dir + " may be written by a group other than the sysop group";
+    out.error = dir + " may be written by a group other than the sysop group";
     return false;
   }
+  // A door makes its socket here. A console only connects, which needs
+  // no more than a look inside a directory shared with the sysop group.
+  const bool shared = sysop_group && st.st_gid == *sysop_group;
+  if (access(dir.c_str(), for_door || !shared ? W_OK | X_OK : X_OK) != 0) {
+    out.error = dir + ": this user may not use it (" + std::strerror(errno) + ")";
+    return false;
+  }
+  out.access.sysop_group = sysop_group;
   return true;
 }
 
-std::string ChooseDirectory(const Environment& env, bool make, std::string& error) {
-  ConsoleAccess access = ConsoleAccess::ForProcess(env);
+RunDirectory Choose(const Environment& env, bool make) {
+  RunDirectory out;
+  out.access.own_uid = geteuid();
+  const std::optional<std::string> group_name = env.get("YAKKA_SYSOP_GROUP");
   std::vector<std::string> candidates;
   if (auto run = env.get("YAKKA_RUN"); run && !run->empty()) {
     candidates.push_back(*run);
@@ -72,49 +125,37 @@ std::string ChooseDirectory(const Environment& env, bool make, std::string& erro
     candidates.push_back(kSystemRunDirectory);
     if (auto xdg = env.get("XDG_RUNTIME_DIR"); xdg && !xdg->empty()) candidates.push_back(*xdg + "/yakka");
   }
-  error.clear();
   for (const std::string& dir : candidates) {
+    if (!out.error.empty() && out.passed_over.empty()) out.passed_over = out.error;
+    out.error.clear();
     struct stat st;
     if (lstat(dir.c_str(), &st) != 0) {
       if (errno != ENOENT || !make) {
-        error = dir + ": " + std::strerror(errno);
+        out.error = dir + ": " + std::strerror(errno);
         continue;
       }
       if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = dir + ": " + std::strerror(errno);
+        out.error = dir + ": " + std::strerror(errno);
         continue;
       }
       // Handed to the sysop group only when this user may give it away.
-      if (access.sysop_group && chown(dir.c_str(), static_cast<uid_t>(-1), *access.sysop_group) == 0)
+      if (std::optional<gid_t> group = group_name ? GroupNamed(*group_name) : std::nullopt;
+          group && chown(dir.c_str(), static_cast<uid_t>(-1), *group) == 0)
         chmod(dir.c_str(), 02770);
       if (lstat(dir.c_str(), &st) != 0) {
-        error = dir + ": " + std::strerror(errno);
+        out.error = dir + ": " + std::strerror(errno);
         continue;
       }
     }
-    if (S_ISLNK(st.st_mode)) {
-      error = dir + " is a symbolic link";
-      continue;
-    }
-    if (!SafeDirectory(dir, st, access.sysop_group, error)) continue;
-    if (make && st.st_uid != access.own_uid && st.st_uid != 0) {
-      error = dir + " belongs to another user";
-      continue;
-    }
-    error.clear();
-    return dir;
+    if (!Usable(dir, st, group_name, make, out)) continue;
+    if (!make) out.access.directory_owner = st.st_uid;
+    out.path = dir;
+    return out;
   }
-  return "";
+  return out;
 }
 
 }  // namespace
-
-ConsoleAccess ConsoleAccess::ForProcess(const Environment& env) {
-  ConsoleAccess access;
-  access.own_uid = geteuid();
-  if (auto name = env.get("YAKKA_SYSOP_GROUP")) access.sysop_group = GroupNamed(*name);
-  return access;
-}
 
 bool ConsoleAccess::allows(uid_t uid, gid_t gid) const {
   if (uid == own_uid || uid == 0) return true;
@@ -130,13 +171,9 @@ std::optional<PeerCredentials> PeerOf(int socket_fd) {
   return PeerCredentials{cred.pid, cred.uid, cred.gid};
 }
 
-std::string ConsoleRunDirectory(const Environment& env, std::string& error) {
-  return ChooseDirectory(env, true, error);
-}
+RunDirectory OpenRunDirectory(const Environment& env) { return Choose(env, true); }
 
-std::string FindConsoleRunDirectory(const Environment& env, std::string& error) {
-  return ChooseDirectory(env, false, error);
-}
+RunDirectory FindRunDirectory(const Environment& env) { return Choose(env, false); }
 
 std::string ConsoleSocketPath(const std::string& dir, int node) {
   return dir + "/node-" + std::to_string(node) + ".sock";

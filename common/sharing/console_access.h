@@ -13,16 +13,14 @@
 
 namespace yakka {
 
-// The users allowed at either end: this process's own user, root, and the
-// members of the sysop group (YAKKA_SYSOP_GROUP, a group name; unset or
-// unknown: nobody more). A console also trusts the owner of the run
+// The users allowed at either end: this process's own user, root and the
+// members of the sysop group. A console also trusts the owner of the run
 // directory, the user the doors run as.
 struct ConsoleAccess {
   uid_t own_uid = 0;
   std::optional<gid_t> sysop_group;
   std::optional<uid_t> directory_owner;
 
-  static ConsoleAccess ForProcess(const Environment& env);
   bool allows(uid_t uid, gid_t gid) const;
 };
 
@@ -34,14 +32,31 @@ struct PeerCredentials {
 };
 std::optional<PeerCredentials> PeerOf(int socket_fd);
 
-// The directory of the console sockets: YAKKA_RUN, else /run/yakka when it
-// exists or can be made, else $XDG_RUNTIME_DIR/yakka. Made 0700, or 2770
-// with the sysop group, when missing. A directory that is a link, that
-// others may write to, or that belongs to someone other than this user or
-// root is refused: "" with `error` set.
-std::string ConsoleRunDirectory(const Environment& env, std::string& error);
-// The run directory as a console finds it: the same choice, never made.
-std::string FindConsoleRunDirectory(const Environment& env, std::string& error);
+// The directory of the console sockets as the door and every console find
+// it: one rule for all, so a console looks where the door listens and
+// refuses what the door refuses, with the same words.
+//
+// YAKKA_RUN when set, else /run/yakka, else $XDG_RUNTIME_DIR/yakka. A
+// directory is used when it is a real directory (not a link), this user
+// may write in it (a console: look in it, when it is the sysop group's),
+// nobody but its group may, and it belongs to this user,
+// to root, or to a user root gave it to (its parent is root's and closed
+// to others). A directory set-group-ID to a group makes that group the
+// sysop group; YAKKA_SYSOP_GROUP, a group name, is the sysop group of a
+// directory without it and must name the same group otherwise. Only the
+// sysop group may have write access by the group.
+struct RunDirectory {
+  std::string path;         // "" when none can be used: `error` says why
+  std::string error;
+  std::string passed_over;  // why /run/yakka was passed over for the next choice
+  ConsoleAccess access;     // who may be at the other end of its sockets
+};
+// The door's choice: a missing directory is made (0700, or 2770 in the
+// sysop group when this user may give it that group).
+RunDirectory OpenRunDirectory(const Environment& env);
+// A console's choice: the same, never made; the directory's owner is
+// trusted as the doors' user.
+RunDirectory FindRunDirectory(const Environment& env);
 
 // "node-N.sock" and its lock "node-N.lock" in `dir`.
 std::string ConsoleSocketPath(const std::string& dir, int node);

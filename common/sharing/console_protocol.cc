@@ -207,7 +207,18 @@ std::string EncodeConsoleHello(const ConsoleHello& hello) {
   PutU8(out, static_cast<unsigned>(hello.mode));
   PutU16(out, hello.cols);
   PutU16(out, hello.rows);
+  if (!hello.term.empty()) PutText8(out, hello.term);
   return out;
+}
+
+bool IsTerminalName(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '+';
+    if (!plain) return false;
+  }
+  return true;
 }
 
 std::optional<ConsoleHello> DecodeConsoleHello(std::string_view payload) {
@@ -217,6 +228,11 @@ std::optional<ConsoleHello> DecodeConsoleHello(std::string_view payload) {
   uint8_t mode = in.u8();
   hello.cols = in.u16();
   hello.rows = in.u16();
+  // The terminal's name is optional: a console that has none ends here.
+  if (hello.version == kVersion && !in.bad() && !in.at_end()) {
+    hello.term = in.text8();
+    if (!IsTerminalName(hello.term)) return std::nullopt;
+  }
   if (in.bad() || (hello.version == kVersion && !in.at_end()) || mode > 2) return std::nullopt;
   hello.mode = static_cast<Mode>(mode);
   return hello;

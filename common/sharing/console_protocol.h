@@ -98,7 +98,13 @@ struct ConsoleHello {
   Mode mode = Mode::kAttach;
   uint16_t cols = 80;  // the console's terminal, for a handed-over program
   uint16_t rows = 25;
+  // Its TERM, for a handed-over program; empty when the console has none
+  // (then not sent). Letters, digits and "-_.+" only, at most 64.
+  std::string term;
 };
+
+// A TERM value a handed-over program may be given.
+bool IsTerminalName(std::string_view name);
 
 // The cursor and the keyboard lights, sent with every screen and update.
 struct ScreenState {

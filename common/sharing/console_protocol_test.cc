@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace yakka::console_protocol {
 namespace {
 
@@ -74,7 +76,7 @@ TEST(ConsoleProtocol, RecordsRoundTripAndRejectDamage) {
   EXPECT_EQ(d->pid, 4242u);
   EXPECT_EQ(d->program, "YAKKA 3.10");
 
-  ConsoleHello console{kVersion, Mode::kWatch, 132, 43};
+  ConsoleHello console{kVersion, Mode::kWatch, 132, 43, ""};
   std::optional<ConsoleHello> c = DecodeConsoleHello(EncodeConsoleHello(console));
   ASSERT_TRUE(c);
   EXPECT_EQ(c->mode, Mode::kWatch);
@@ -83,6 +85,17 @@ TEST(ConsoleProtocol, RecordsRoundTripAndRejectDamage) {
   std::string bad_mode = EncodeConsoleHello(console);
   bad_mode[1] = 3;
   EXPECT_FALSE(DecodeConsoleHello(bad_mode));
+  // The console's TERM rides after the size; a hello without it is whole too.
+  console.term = "xterm-256color";
+  c = DecodeConsoleHello(EncodeConsoleHello(console));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->term, "xterm-256color");
+  for (const char* bad : {"xterm;rm", "a b", "", "\x1b[2J"}) {
+    std::string with = EncodeConsoleHello({kVersion, Mode::kAttach, 80, 25, ""});
+    with += static_cast<char>(std::strlen(bad));
+    with += bad;
+    EXPECT_FALSE(DecodeConsoleHello(with)) << bad;
+  }
 
   std::vector<Key> keys{Key::Char('a'), Key::Extended(scan::kF1), Key::Char(0x1B)};
   EXPECT_EQ(DecodeKeys(EncodeKeys(keys)), keys);

@@ -15,6 +15,13 @@ namespace {
 
 std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// Failures that come from the node's own file being wrong (a link, a
+// directory, someone else's), not from something every node would meet.
+bool NodeFileSpoilt(int error) {
+  return error == ELOOP || error == EISDIR || error == ENXIO || error == EACCES || error == EPERM ||
+         error == ETXTBSY || error == EADDRINUSE || error == EEXIST || error == ENOTDIR;
+}
+
 bool FillAddress(const std::string& path, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
@@ -23,27 +30,39 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-// The node's lock, held; -1 when it cannot be had, with `taken` set when
-// another door holds it.
-int TakeNodeLock(const std::string& dir, int node, bool& taken, std::string& error) {
-  taken = false;
+// The node's lock, held; -1 when it cannot be had, with `passable` set
+// when another door holds it or its file is spoilt: the next node may do.
+int TakeNodeLock(const std::string& dir, int node, bool& passable, std::string& error) {
+  passable = false;
   const std::string path = ConsoleLockPath(dir, node);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Never through a link, never waiting on a FIFO someone put there.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) {
+    passable = NodeFileSpoilt(errno);
     error = Reason(path);
     return -1;
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    passable = true;
+    error = path + " is not a plain file";
+    close(fd);
+    return -1;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    taken = errno == EWOULDBLOCK;
-    error = taken ? "node " + std::to_string(node) + " is served by another door"
-                                 : Reason(path);
+    const bool taken = errno == EWOULDBLOCK;
+    passable = taken || NodeFileSpoilt(errno);
+    error = taken ? "node " + std::to_string(node) + " is served by another door" : Reason(path);
     close(fd);
     return -1;
   }
   return fd;
 }
 
-bool BindSocket(ConsoleListener& listener, std::optional<gid_t> sysop_group, std::string& error) {
+// False with `passable` set when the socket's name is spoilt for this node.
+bool BindSocket(ConsoleListener& listener, std::optional<gid_t> sysop_group, bool& passable,
+                std::string& error) {
+  passable = false;
   sockaddr_un address;
   if (!FillAddress(listener.socket_path, address)) {
     error = listener.socket_path + ": name too long for a socket";
@@ -63,6 +82,7 @@ bool BindSocket(ConsoleListener& listener, std::optional<gid_t> sysop_group, std
   int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   umask(old_mask);
   if (bound != 0 || listen(fd, 8) != 0) {
+    passable = NodeFileSpoilt(errno);
     error = Reason(listener.socket_path);
     close(fd);
     return false;
@@ -85,17 +105,19 @@ std::optional<ConsoleListener> ListenForConsoles(const std::string& dir, int nod
   const int first = node == 0 ? 1 : node, last = node == 0 ? kMaxConsoleNode : node;
   for (int n = first; n <= last; ++n) {
     ConsoleListener listener;
-    bool taken = false;
-    listener.lock_fd = TakeNodeLock(dir, n, taken, error);
+    bool passable = false;
+    listener.lock_fd = TakeNodeLock(dir, n, passable, error);
     if (listener.lock_fd < 0) {
-      // Only a taken node is worth passing over; any other failure repeats.
-      if (node == 0 && taken) continue;
+      // A node taken, or whose file is spoilt (a link, a directory), is
+      // passed over; a failure that would repeat on every node is not.
+      if (node == 0 && passable) continue;
       return std::nullopt;
     }
     listener.node = n;
     listener.socket_path = ConsoleSocketPath(dir, n);
-    if (!BindSocket(listener, sysop_group, error)) {
+    if (!BindSocket(listener, sysop_group, passable, error)) {
       close(listener.lock_fd);
+      if (node == 0 && passable) continue;
       return std::nullopt;
     }
     error.clear();

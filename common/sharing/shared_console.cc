@@ -1,5 +1,6 @@
 #include "common/sharing/shared_console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -17,6 +18,12 @@ constexpr uint64_t kListenerTag = 0;
 constexpr uint64_t kLocalInputTag = ~uint64_t{0};
 // How long a console that is ending may take to read the door's last frame.
 constexpr int kByeMs = 200;
+// How long a connection may take to say hello before it is closed.
+constexpr int64_t kHelloMs = 2000;
+// What the consoles not running the sysop's program see meanwhile.
+constexpr const char* kBusyNotice = "The sysop is running a program; this screen comes back when it ends.";
+// When the console a program runs for did not say its TERM.
+constexpr const char* kFallbackTerm = "vt100";
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -46,6 +53,16 @@ std::optional<int> RequestedNode(const Environment& env) {
 
 bool ShowsScreen(cp::Mode mode) { return mode == cp::Mode::kAttach || mode == cp::Mode::kWatch; }
 
+// The door's screen with the notice across its middle.
+CellBuffer BusyScreen(const CellBuffer& screen) {
+  CellBuffer out;
+  out.copy_from(screen);
+  std::string text = std::string(" ") + kBusyNotice + " ";
+  text.resize(kScreenCols, ' ');
+  out.put_text(kScreenRows / 2, 1, text, 0x4F);
+  return out;
+}
+
 }  // namespace
 
 SharedConsole::SharedConsole(std::unique_ptr<Console> local)
@@ -56,11 +73,13 @@ SharedConsole::SharedConsole(std::unique_ptr<Console> local)
     Watch(epoll_fd_, local_input_fd_, EPOLLIN, kLocalInputTag, EPOLL_CTL_ADD);
   }
   ansi().on_bell([this] { beep(); });
+  spare_fd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 SharedConsole::~SharedConsole() {
   close("");
   if (epoll_fd_ >= 0) ::close(epoll_fd_);
+  if (spare_fd_ >= 0) ::close(spare_fd_);
 }
 
 bool SharedConsole::serve(const Environment& env, const std::string& program, std::string& error) {
@@ -70,16 +89,19 @@ bool SharedConsole::serve(const Environment& env, const std::string& program, st
     error = "YAKKA_NODE is not a node number from 1 to 65535";
     return false;
   }
-  const std::string dir = ConsoleRunDirectory(env, error);
-  if (dir.empty()) return false;
-  std::optional<ConsoleListener> listener =
-      ListenForConsoles(dir, *node, ConsoleAccess::ForProcess(env).sysop_group, error);
+  const RunDirectory dir = OpenRunDirectory(env);
+  if (dir.path.empty()) {
+    error = dir.error;
+    return false;
+  }
+  std::optional<ConsoleListener> listener = ListenForConsoles(dir.path, *node, dir.access.sysop_group, error);
   if (!listener) return false;
   listener_ = *listener;
   program_ = program;
   status_.node = static_cast<uint16_t>(listener_.node);
   Watch(epoll_fd_, listener_.listen_fd, EPOLLIN, kListenerTag, EPOLL_CTL_ADD);
-  access_ = ConsoleAccess::ForProcess(env);
+  access_ = dir.access;
+  if (!dir.passed_over.empty()) passed_over_ = dir.passed_over;
   return true;
 }
 
@@ -114,6 +136,9 @@ bool SharedConsole::service() {
       if (!client.gone && (events[i].events & EPOLLOUT)) flush(client);
     }
   }
+  const int64_t now = NowMs();
+  for (Client& client : clients_)
+    if (!client.greeted && !client.gone && now - client.accepted_ms >= kHelloMs) client.gone = true;
   drop_gone_clients();
   return served;
 }
@@ -121,7 +146,10 @@ bool SharedConsole::service() {
 void SharedConsole::accept_clients() {
   for (;;) {
     int fd = accept4(listener_.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;  // EAGAIN, or a connection that died on the way
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE) accept_spent();
+      return;  // EAGAIN, or a connection that died on the way
+    }
     std::optional<PeerCredentials> peer = PeerOf(fd);
     if (!peer || !access_.allows(peer->uid, peer->gid)) {
       // The socket's mode should have kept this user out; say why before closing.
@@ -134,6 +162,7 @@ void SharedConsole::accept_clients() {
     Client& client = clients_.emplace_back();
     client.fd = fd;
     client.id = next_id_++;
+    client.accepted_ms = NowMs();
     Watch(epoll_fd_, fd, EPOLLIN, client.id, EPOLL_CTL_ADD);
     cp::DoorHello hello;
     hello.node = static_cast<uint16_t>(listener_.node);
@@ -141,6 +170,19 @@ void SharedConsole::accept_clients() {
     hello.program = program_;
     queue(client, cp::EncodeFrame(cp::FrameType::kDoorHello, cp::EncodeDoorHello(hello)));
   }
+}
+
+// No descriptor left: the waiting connection is taken on the spare one and
+// closed at once, so the listener is no longer ready and the door sleeps.
+void SharedConsole::accept_spent() {
+  if (spare_fd_ < 0) {
+    epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listener_.listen_fd, nullptr);
+    return;  // nothing to make room with: the socket is no longer watched
+  }
+  ::close(spare_fd_);
+  const int fd = accept4(listener_.listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  spare_fd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 void SharedConsole::read_client(Client& client) {
@@ -182,6 +224,7 @@ void SharedConsole::take_frame(Client& client, const cp::Frame& frame) {
     client.greeted = true;
     client.mode = hello->mode;
     client.size = {hello->cols ? hello->cols : uint16_t{80}, hello->rows ? hello->rows : uint16_t{25}};
+    client.term = hello->term;
     status_.seconds_in_door = static_cast<uint32_t>((NowMs() - started_ms_) / 1000);
     queue(client, cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status_)));
     client.in_step = false;
@@ -194,8 +237,7 @@ void SharedConsole::take_frame(Client& client, const cp::Frame& frame) {
         // Bounded: a console typing faster than the door reads loses keys, as
         // a full keyboard buffer would.
         for (Key key : *keys)
-          if (keys_.size() < 256) keys_.push_back(key);
-        if (!keys->empty()) asking_id_ = client.id;
+          if (keys_.size() < 256) keys_.push_back({key, client.id});
       }
       break;
     case cp::FrameType::kResize:
@@ -311,9 +353,11 @@ std::optional<Key> SharedConsole::read_key() {
     return key;
   }
   if (keys_.empty()) return std::nullopt;
-  Key next = keys_.front();
+  // A program this key asks for runs for the console it came from.
+  const TypedKey next = keys_.front();
   keys_.pop_front();
-  return next;
+  asking_id_ = next.client_id;
+  return next.key;
 }
 
 int SharedConsole::input_fd() const {
@@ -344,6 +388,9 @@ SharedConsole::Client* SharedConsole::asking_client() {
 void SharedConsole::suspend() {
   if (closed_ || suspended_) return;
   suspended_ = true;
+  // The local keyboard is the program's now, or waits: either way it must
+  // not wake the serving while the program runs.
+  if (local_input_fd_ >= 0) epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, local_input_fd_, nullptr);
   if (Client* client = asking_client()) {
     client->queued += cp::EncodeFrame(cp::FrameType::kHandOver, "");
     epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, client->fd, nullptr);
@@ -351,6 +398,10 @@ void SharedConsole::suspend() {
     relay_ = ConsolePtyRelay::Start(client->fd, client->size, client->reader, client->queued, error);
     if (relay_) {
       relay_id_ = client->id;
+      // The local terminal keeps the door's screen, and is told why it stands still.
+      local_->screen().copy_from(BusyScreen(screen()));
+      local_->present();
+      tell_busy();
       return;
     }
     // No pty: the console is told the hand-over is over, the program gets
@@ -360,12 +411,52 @@ void SharedConsole::suspend() {
     client->want_write = true;
     client->in_step = false;
   }
+  tell_busy();
   local_->suspend();
+}
+
+// Every console that shows the screen, but not the program, gets the
+// notice once, also one that attaches while the program runs.
+void SharedConsole::tell_busy() {
+  if (!suspended_) return;
+  std::string frame;
+  for (Client& client : clients_) {
+    if (client.gone || !client.greeted || client.told_busy || !ShowsScreen(client.mode) ||
+        client.id == relay_id_)
+      continue;
+    if (frame.empty()) {
+      cp::ScreenSender fresh;
+      frame = fresh.frame_for(BusyScreen(screen()), locks());
+    }
+    queue(client, frame);
+    client.told_busy = true;
+    client.in_step = false;
+  }
+}
+
+void SharedConsole::serve_while_handed_over(int wake_fd, int timeout_ms) {
+  if (closed_ || epoll_fd_ < 0 || listener_.listen_fd < 0) {
+    Console::serve_while_handed_over(wake_fd, timeout_ms);
+    return;
+  }
+  pollfd fds[2] = {{epoll_fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
+  service();
+  tell_busy();
 }
 
 void SharedConsole::resume() {
   if (closed_ || !suspended_) return;
   suspended_ = false;
+  if (local_input_fd_ >= 0) Watch(epoll_fd_, local_input_fd_, EPOLLIN, kLocalInputTag, EPOLL_CTL_ADD);
+  // Every console gets the whole screen again at the next present.
+  for (Client& client : clients_) {
+    client.in_step = false;
+    client.told_busy = false;
+  }
+  // Keys typed on the other consoles meanwhile were meant for the screen
+  // the program covered.
+  keys_.clear();
   if (!relay_) {
     local_->resume();
     return;
@@ -377,14 +468,17 @@ void SharedConsole::resume() {
     client.gone = !still_there;
     client.want_write = false;
     Watch(epoll_fd_, client.fd, EPOLLIN, client.id, EPOLL_CTL_ADD);
-    client.in_step = false;
     queue(client, cp::EncodeFrame(cp::FrameType::kTakeBack, ""));
   }
   relay_id_ = 0;
-  // Keys typed on the other consoles meanwhile were meant for the screen
-  // the program covered.
-  keys_.clear();
   drop_gone_clients();
+}
+
+std::vector<std::pair<std::string, std::string>> SharedConsole::program_environment() const {
+  if (!relay_) return local_->program_environment();
+  for (const Client& client : clients_)
+    if (client.id == relay_id_) return {{"TERM", client.term.empty() ? kFallbackTerm : client.term}};
+  return {};
 }
 
 int SharedConsole::program_terminal() const {

@@ -39,6 +39,8 @@ class SharedConsole : public Console {
   bool serve(const Environment& env, const std::string& program, std::string& error);
   int node() const { return listener_.node; }
   const std::string& socket_path() const { return listener_.socket_path; }
+  // Why the usual run directory was passed over for the one in use; "" when it was not.
+  const std::string& passed_over() const { return passed_over_; }
   // The lights attached consoles are shown (read at each present).
   void show_locks_from(KeyboardLocks* locks) { locks_ = locks; }
   // The node's line in the console list; sent to every console on a change.
@@ -47,6 +49,7 @@ class SharedConsole : public Console {
   void present() override;
   std::optional<Key> read_key() override;
   bool take_input() override;
+  void expect_cursor_report() override { local_->expect_cursor_report(); }
   int input_fd() const override;
   int key_timeout_ms() const override;
   bool monochrome() const override { return local_->monochrome(); }
@@ -54,6 +57,11 @@ class SharedConsole : public Console {
   void suspend() override;
   void resume() override;
   int program_terminal() const override;
+  std::vector<std::pair<std::string, std::string>> program_environment() const override;
+  // The socket and the other consoles go on being served while the
+  // program runs: lists, pages on other nodes and new consoles never wait
+  // for it.
+  void serve_while_handed_over(int wake_fd, int timeout_ms) override;
   void close(std::string_view farewell) override;
   bool stop_requested() const override { return local_->stop_requested(); }
   int tty_fd() const override;
@@ -73,8 +81,15 @@ class SharedConsole : public Console {
     bool greeted = false;  // its hello came
     console_protocol::Mode mode = console_protocol::Mode::kList;
     console_protocol::WindowSize size;
+    std::string term;  // its TERM, from its hello
+    int64_t accepted_ms = 0;
+    bool told_busy = false;  // shown the notice of a program run for another console
     bool gone = false;
     bool want_write = false;  // registered for writability
+  };
+  struct TypedKey {
+    Key key;
+    uint64_t client_id = 0;
   };
 
   // Serves the socket and the consoles; true when any of them had something.
@@ -88,6 +103,8 @@ class SharedConsole : public Console {
   void watch_writes(Client& client);
   void drop_gone_clients();
   void send_screens();
+  void tell_busy();
+  void accept_spent();
   LockStates locks() const;
   Client* asking_client();
 
@@ -98,8 +115,8 @@ class SharedConsole : public Console {
   std::string program_;
   std::list<Client> clients_;
   uint64_t next_id_ = 1;
-  std::deque<Key> keys_;
-  uint64_t asking_id_ = 0;  // the console whose key came last; 0: the local keyboard
+  std::deque<TypedKey> keys_;
+  uint64_t asking_id_ = 0;  // the console whose key was read last; 0: the local keyboard
   console_protocol::NodeStatus status_;
   int64_t started_ms_ = 0;
   bool suspended_ = false;
@@ -109,6 +126,10 @@ class SharedConsole : public Console {
   uint64_t relay_id_ = 0;
   int local_input_fd_ = -1;  // watched in the epoll set while >= 0
   ConsoleAccess access_;
+  // Kept open so that at the descriptor limit a connection can still be
+  // taken and closed, instead of staying ready and waking every poll.
+  int spare_fd_ = -1;
+  std::string passed_over_;
 };
 
 }  // namespace yakka

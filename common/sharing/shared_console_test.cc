@@ -1,7 +1,9 @@
 #include "common/sharing/shared_console.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,7 +27,7 @@ namespace cp = console_protocol;
 // A console on the far side of the socket, reading frames by hand.
 class TestConsole {
  public:
-  TestConsole(const std::string& path, cp::Mode mode) {
+  TestConsole(const std::string& path, cp::Mode mode, const std::string& term = "") {
     ConsoleAccess access;
     access.own_uid = geteuid();
     std::string error;
@@ -33,6 +35,7 @@ class TestConsole {
     EXPECT_GE(fd_, 0) << error;
     cp::ConsoleHello hello;
     hello.mode = mode;
+    hello.term = term;
     send(cp::FrameType::kConsoleHello, cp::EncodeConsoleHello(hello));
   }
   ~TestConsole() {
@@ -140,6 +143,121 @@ TEST_F(SharedConsoleTest, AttachedKeysAreLocalKeysAndWatchersAreNotHeard) {
 // A console that stops reading never holds the door up and never gets a
 // backlog: once it reads again it gets a bounded amount ending in the
 // screen as it is now.
+// B asks for a program and A types after it: the program is B's, at B's
+// TERM; A is told and gets the screen back after; a console that comes
+// meanwhile is answered at once.
+TEST_F(SharedConsoleTest, ProgramRunsForTheConsoleWhoseKeyAskedWhileTheOthersAreServed) {
+  auto door = Door();
+  door->screen().put_text(1, 1, "the chat", 0x07);
+  TestConsole a(door->socket_path(), cp::Mode::kAttach, "a-term");
+  TestConsole b(door->socket_path(), cp::Mode::kAttach, "b-term");
+  CellBuffer seen_a, seen_b;
+  a.read_all(Pump(*door));
+  b.read_all(Pump(*door));
+  a.take(seen_a);
+  b.take(seen_b);
+
+  b.send(cp::FrameType::kKeys, cp::EncodeKeys({Key::Extended(36)}));
+  std::optional<Key> asked;
+  for (int i = 0; i < 500 && !asked; ++i) {
+    pollfd p{door->input_fd(), POLLIN, 0};
+    poll(&p, 1, 10);
+    asked = door->read_key();
+  }
+  ASSERT_EQ(asked, Key::Extended(36));
+  a.send(cp::FrameType::kKeys, cp::EncodeKeys({Key::Char('x')}));
+  a.read_all([&] { door->present(); });  // A's key is taken in, not read
+
+  door->suspend();
+  EXPECT_GE(door->program_terminal(), 0);
+  EXPECT_EQ(door->program_environment(), (std::vector<std::pair<std::string, std::string>>{{"TERM", "b-term"}}));
+  const auto serve = [&] { door->serve_while_handed_over(-1, 5); };
+  b.read_all(serve);
+  std::vector<cp::FrameType> b_types = b.take(seen_b);
+  EXPECT_NE(std::find(b_types.begin(), b_types.end(), cp::FrameType::kHandOver), b_types.end());
+  a.read_all(serve);
+  a.take(seen_a);
+  EXPECT_NE(seen_a.row_text(kScreenRows / 2).find("The sysop is running a program"), std::string::npos);
+
+  TestConsole list(door->socket_path(), cp::Mode::kList);
+  CellBuffer unused;
+  list.read_all(serve);
+  const std::vector<cp::FrameType> list_types = list.take(unused);
+  EXPECT_NE(std::find(list_types.begin(), list_types.end(), cp::FrameType::kStatus), list_types.end());
+
+  door->resume();
+  b.read_all(Pump(*door));
+  b_types = b.take(seen_b);
+  EXPECT_NE(std::find(b_types.begin(), b_types.end(), cp::FrameType::kTakeBack), b_types.end());
+  a.read_all(Pump(*door));
+  a.take(seen_a);
+  EXPECT_EQ(seen_a.row_text(kScreenRows / 2).find("running a program"), std::string::npos);
+  EXPECT_EQ(seen_a.row_text(1).substr(0, 8), "the chat");
+  EXPECT_FALSE(door->read_key());  // A's key was for the covered screen
+}
+
+TEST_F(SharedConsoleTest, ConnectionWithoutHelloIsClosed) {
+  auto door = Door();
+  ConsoleAccess access;
+  access.own_uid = geteuid();
+  std::string error;
+  const int silent = ConnectToDoor(door->socket_path(), access, error);
+  ASSERT_GE(silent, 0) << error;
+  bool closed = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!closed && std::chrono::steady_clock::now() < deadline) {
+    door->present();
+    char buf[256];
+    const ssize_t n = recv(silent, buf, sizeof buf, MSG_DONTWAIT);
+    closed = n == 0;
+    pollfd p{silent, POLLIN, 0};
+    poll(&p, 1, 50);
+  }
+  EXPECT_TRUE(closed);
+  close(silent);
+}
+
+// Out of descriptors, waiting connections are closed rather than left
+// ready, which would wake the door's every poll.
+TEST_F(SharedConsoleTest, AtTheDescriptorLimitConnectionsAreClosedNotLeftWaking) {
+  auto door = Door();
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  std::vector<int> consoles;
+  for (int i = 0; i < 4; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, door->socket_path().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    consoles.push_back(fd);
+  }
+  // No descriptor left above those open now.
+  const int probe = dup(0);
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(probe);
+  close(probe);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  for (int turn = 0; turn < 20; ++turn) door->present();
+  pollfd ready{door->input_fd(), POLLIN, 0};
+  const int still_ready = poll(&ready, 1, 0);
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(still_ready, 0);
+  for (int fd : consoles) {
+    char buf[64];
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 1000);
+    EXPECT_EQ(recv(fd, buf, sizeof buf, MSG_DONTWAIT), 0);  // closed by the door
+    close(fd);
+  }
+  // With descriptors again, consoles are served as before.
+  TestConsole later(door->socket_path(), cp::Mode::kList);
+  CellBuffer unused;
+  later.read_all(Pump(*door));
+  const std::vector<cp::FrameType> types = later.take(unused);
+  EXPECT_NE(std::find(types.begin(), types.end(), cp::FrameType::kStatus), types.end());
+}
+
 TEST_F(SharedConsoleTest, SlowConsoleCatchesUpWithTheCurrentScreenNotABacklog) {
   auto door = Door();
   TestConsole slow(door->socket_path(), cp::Mode::kAttach);
@@ -208,16 +326,19 @@ TEST_F(SharedConsoleTest, NodesAreClaimedByLockNotBySocketFile) {
   }
   auto first = Door("");
   EXPECT_EQ(first->node(), 1);
+  // Spoilt lock files are passed over like taken nodes.
+  std::filesystem::create_directory(run_dir_ + "/node-2.lock");
+  std::filesystem::create_symlink("/etc/passwd", run_dir_ + "/node-3.lock");
   auto second = Door("");
-  EXPECT_EQ(second->node(), 2);
+  EXPECT_EQ(second->node(), 4);
 
   auto clash = std::make_unique<SharedConsole>(OpenHeadlessConsole());
   Environment env;
-  env.strings = {"YAKKA_RUN=" + run_dir_, "YAKKA_NODE=2"};
+  env.strings = {"YAKKA_RUN=" + run_dir_, "YAKKA_NODE=4"};
   std::string error;
   EXPECT_FALSE(clash->serve(env, "YAKKA test", error));
-  EXPECT_EQ(error, "node 2 is served by another door");
-  env.strings = {"YAKKA_RUN=" + run_dir_, "YAKKA_NODE=0x2"};
+  EXPECT_EQ(error, "node 4 is served by another door");
+  env.strings = {"YAKKA_RUN=" + run_dir_, "YAKKA_NODE=0x4"};
   EXPECT_FALSE(clash->serve(env, "YAKKA test", error));
 }
 
@@ -247,17 +368,67 @@ TEST(ConsoleAccess, RunDirectoryMustBeOursAndClosedToOthers) {
     }
     Environment env;
     env.strings = {"YAKKA_RUN=" + path};
-    std::string error;
-    EXPECT_EQ(ConsoleRunDirectory(env, error) == path, c.accepted) << c.name << ": " << error;
+    const RunDirectory run = OpenRunDirectory(env);
+    EXPECT_EQ(run.path == path, c.accepted) << c.name << ": " << run.error;
   }
   // Missing: made, private.
   Environment env;
   env.strings = {"YAKKA_RUN=" + dir.file("fresh")};
-  std::string error;
-  ASSERT_EQ(ConsoleRunDirectory(env, error), dir.file("fresh")) << error;
+  const RunDirectory run = OpenRunDirectory(env);
+  ASSERT_EQ(run.path, dir.file("fresh")) << run.error;
   struct stat st;
   ASSERT_EQ(stat(dir.file("fresh").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// Door and consoles judge a directory alike, and a set-group-ID directory
+// names the sysop group for both; YAKKA_SYSOP_GROUP must agree with it.
+TEST(ConsoleAccess, RunDirectoryGroupAndOwnerAreOneRuleForDoorAndConsole) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving directories to other users and groups needs root";
+  const group* daemon_group = getgrnam("daemon");
+  if (!daemon_group || !getgrnam("bin")) GTEST_SKIP() << "no daemon and bin groups here";
+  const gid_t daemon_gid = getgrnam("daemon")->gr_gid;
+  test::TempDir dir;
+  // A parent that is not root's: what is in it was not placed by root.
+  const std::string foreign_parent = dir.file("foreign");
+  std::filesystem::create_directories(foreign_parent);
+  ASSERT_EQ(chown(foreign_parent.c_str(), 65534, 65534), 0);
+  struct Case {
+    const char* name;
+    std::string parent;
+    mode_t mode;
+    uid_t owner;
+    const char* group_variable;  // nullptr: unset
+    const char* error;           // "" when used
+    std::optional<gid_t> sysop_group;
+  };
+  const Case cases[] = {
+      {"shared", dir.path(), 02770, 0, nullptr, "", daemon_gid},
+      {"shared, agreeing", dir.path(), 02770, 0, "daemon", "", daemon_gid},
+      {"shared, disagreeing", dir.path(), 02770, 0, "bin", " is shared with group daemon, but YAKKA_SYSOP_GROUP is bin",
+       std::nullopt},
+      {"group writable", dir.path(), 0770, 0, nullptr, " may be written by a group other than the sysop group",
+       std::nullopt},
+      {"group writable, named", dir.path(), 0770, 0, "daemon", "", daemon_gid},
+      {"unknown group", dir.path(), 0700, 0, "no-such-group-here", "YAKKA_SYSOP_GROUP names no group", std::nullopt},
+      {"given by root", dir.path(), 02750, 65534, nullptr, "", daemon_gid},
+      {"another user's", foreign_parent, 0700, 65534, nullptr, " belongs to another user", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.parent + "/" + c.name;
+    std::filesystem::create_directories(path);
+    ASSERT_EQ(chown(path.c_str(), c.owner, daemon_gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    Environment env;
+    env.strings = {"YAKKA_RUN=" + path};
+    if (c.group_variable) env.strings.push_back(std::string("YAKKA_SYSOP_GROUP=") + c.group_variable);
+    const RunDirectory door = OpenRunDirectory(env), console = FindRunDirectory(env);
+    EXPECT_EQ(door.path, console.path) << c.name;
+    EXPECT_EQ(door.error, console.error) << c.name;
+    EXPECT_EQ(door.path.empty(), *c.error != '\0') << c.name << ": " << door.error;
+    EXPECT_NE(door.error.find(c.error), std::string::npos) << c.name << ": " << door.error;
+    EXPECT_EQ(door.access.sysop_group, c.sysop_group) << c.name;
+  }
 }
 
 TEST(ConsoleAccess, AllowsOwnUserRootAndTheRunDirectorysOwnerOnly) {

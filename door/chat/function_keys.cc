@@ -29,15 +29,22 @@ constexpr const char* kPressKey = "Press a key to continue...";
 // sysop has read the program's output and pressed a key.
 class StaysHandedOver : public TerminalHandOver {
  public:
-  explicit StaysHandedOver(const TerminalHandOver& console) : console_(console) {}
+  explicit StaysHandedOver(TerminalHandOver& console) : console_(console) {}
   void suspend() override {}
   void resume() override {}
   // The program runs where the console handed its terminal: a pty of an
   // attached console, when that is whose key asked for it.
   int program_terminal() const override { return console_.program_terminal(); }
+  std::vector<std::pair<std::string, std::string>> program_environment() const override {
+    return console_.program_environment();
+  }
+  void serve_while_handed_over(int wake_fd, int timeout_ms) override {
+    console_.serve_while_handed_over(wake_fd, timeout_ms);
+  }
+  bool stop_requested() const override { return console_.stop_requested(); }
 
  private:
-  const TerminalHandOver& console_;
+  TerminalHandOver& console_;
 };
 
 // Asks for the *V parameter on both sides; the caller may answer it.
@@ -48,7 +55,9 @@ void AskParameter(Terminal& terminal, FkeyCommand& command) {
   std::string line;
   const std::string answer = terminal.read_line(line, kAnswerLength);
   // An empty answer leaves *V in the command, as the program may expect.
-  if (!answer.empty()) command.put('V', answer, FkeyCommand::Words::kWhole);
+  // Outside the sysop's quotes its words are the program's arguments, as a
+  // name's are.
+  if (!answer.empty()) command.put('V', answer, FkeyCommand::Words::kAtBlanks);
 }
 
 // The command on the sysop's terminal, with the drop file written before
@@ -78,16 +87,19 @@ void Execute(Terminal& terminal, const FkeyCommand& fkey) {
   TakeCallerRecord(state, RereadExitInfo(*services.files, state.caller));
   BuildAbbreviationTable(state, *services.files, *services.clock);
 
-  // The terminal says where the program left the cursor; when it cannot,
-  // a line end is safer than a prompt run on from the program's last line.
+  // The terminal says where the program left the cursor: the prompt comes
+  // after one empty line below the program's last line, answer or not.
   const HandedOverCursor cursor = CursorOnHandedOverTerminal(tty);
-  const bool line_end = cursor.column.value_or(0) != 1;
-  WriteOnHandedOverTerminal(tty, std::string(kBright) + (line_end ? kLineEnd : "") + kLineEnd + kPressKey);
+  WriteOnHandedOverTerminal(tty, LineStartAfterProgram(tty, cursor) + kBright + kLineEnd + kPressKey);
   console.write(std::string(kBright) + (console.screen().cursor_col() != 1 ? kLineEnd : "") +
                 kLineEnd + kPressKey);
   try {
     // A key typed while the program ran, and not read by it, is this key.
-    if (!cursor.key_typed) WaitKeyOnHandedOverTerminal(tty, [&terminal] { terminal.run_watch_if_due(); });
+    if (!cursor.key_typed)
+      WaitKeyOnHandedOverTerminal(tty, [&terminal, &console] {
+        terminal.run_watch_if_due();
+        console.serve_while_handed_over(-1, 0);  // the other consoles are answered meanwhile
+      });
   } catch (const DoorEnd&) {
     // The end is told on a cleared screen, not over the program's output.
     WriteOnHandedOverTerminal(tty, std::string(kNormal) + kClear);
@@ -97,6 +109,8 @@ void Execute(Terminal& terminal, const FkeyCommand& fkey) {
   // Back in the buffer before the console shows it again.
   RestoreScreen(console.screen(), saved);
   console.resume();
+  // A position report that comes after all is the terminal's, not a key.
+  if (CursorReportOutstanding(tty)) console.expect_cursor_report();
 }
 
 }  // namespace

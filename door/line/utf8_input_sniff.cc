@@ -1,5 +1,7 @@
 #include "door/line/utf8_input_sniff.h"
 
+#include <algorithm>
+
 namespace yakka {
 
 namespace {
@@ -33,7 +35,7 @@ void Utf8InputSniffLine::decode(uint8_t byte) {
   if (std::optional<uint8_t> held = decoder_.pending()) ready_ += static_cast<char>(*held);
 }
 
-void Utf8InputSniffLine::take(uint8_t byte) {
+void Utf8InputSniffLine::accept(uint8_t byte) {
   if (utf8_) {
     decode(byte);
     return;
@@ -60,8 +62,20 @@ void Utf8InputSniffLine::fill() {
   if (taken_ < ready_.size()) return;
   ready_.clear();
   taken_ = 0;
-  while (ready_.empty() && inner().has_received()) take(inner().received());
+  // All the line below holds at once, then byte by byte until a character
+  // is there or none waits.
+  const std::string_view raw = inner().waiting();
+  for (char c : raw) accept(static_cast<uint8_t>(c));
+  inner().take(raw.size());
+  while (ready_.empty() && inner().has_received()) accept(inner().received());
 }
+
+std::string_view Utf8InputSniffLine::waiting() {
+  fill();
+  return std::string_view(ready_).substr(taken_);
+}
+
+void Utf8InputSniffLine::take(size_t count) { taken_ = std::min(ready_.size(), taken_ + count); }
 
 bool Utf8InputSniffLine::has_received() {
   fill();

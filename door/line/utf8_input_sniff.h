@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "door/line/layered_line.h"
 #include "door/line/utf8_decoder.h"
@@ -20,12 +21,14 @@ class Utf8InputSniffLine : public LayeredLine {
 
   uint8_t received() override;
   bool has_received() override;
+  std::string_view waiting() override;
+  void take(size_t count) override;
   // True once the caller's typing has shown itself to be UTF-8.
   bool reads_utf8() const { return utf8_; }
 
  private:
   void fill();
-  void take(uint8_t byte);
+  void accept(uint8_t byte);
   void decode(uint8_t byte);
 
   bool utf8_ = false;

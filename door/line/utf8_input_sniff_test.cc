@@ -63,11 +63,15 @@ TEST(Utf8InputSniff, HalfACharacterIsHeldUntilItIsWhole) {
   for (const char* part : {"\xE2", "\x95"}) {
     peer.write_all(part);
     ASSERT_TRUE(linetest::PollsWithin(line->poll_fd(), 1000));
+    EXPECT_EQ(line->waiting(), "");
     EXPECT_FALSE(line->has_received());
   }
-  peer.write_all("\x90");
+  // A reader that takes many at once gets them decoded too.
+  peer.write_all("\x90\xC3\xA9");
   ASSERT_TRUE(linetest::PollsWithin(line->poll_fd(), 1000));
-  EXPECT_EQ(line->received(), 0xCD);  // U+2550, CP437's double line
+  EXPECT_EQ(line->waiting(), "\xCD\x82");  // U+2550, CP437's double line; é
+  line->take(1);
+  EXPECT_EQ(line->received(), 0x82);
   EXPECT_FALSE(line->has_received());
 }
 

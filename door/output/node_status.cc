@@ -8,11 +8,16 @@ namespace yakka {
 
 void OfferConsoles(const Environment& env, const DoorServices& services, DoorState& state) {
   state.run.page_alert = env.get("YAKKA_PAGE_ALERT").value_or("");
+  state.run.message_alert = env.get("YAKKA_MESSAGE_ALERT").value_or("");
   if (services.shared_console == nullptr) return;
   std::string error;
   if (!services.shared_console->serve(env, std::string("YAKKA ") + kVersionText, error))
     WriteLogLine(*services.files, state.settings.log_file, *services.clock,
                  "No sysop console socket: " + error);
+  else if (!services.shared_console->passed_over().empty())
+    WriteLogLine(*services.files, state.settings.log_file, *services.clock,
+                 "Sysop console socket " + services.shared_console->socket_path() + " (" +
+                     services.shared_console->passed_over() + ")");
 }
 
 void ReportStage(Terminal& terminal, console_protocol::Stage stage, bool yelling) {
