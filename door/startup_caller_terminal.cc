@@ -1,6 +1,7 @@
 #include "door/startup_caller_terminal.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <exception>
@@ -38,6 +39,8 @@ bool LineIsOneOf(std::string_view spec, std::span<const int> terminal_fds) {
   } else if (spec.empty() || stat(std::string(spec).c_str(), &line) != 0) {
     return false;
   }
+  // /dev/tty by another name: whatever the controlling terminal is.
+  if (S_ISCHR(line.st_mode) && line.st_rdev == makedev(5, 0)) return true;
   for (int fd : terminal_fds) {
     struct stat terminal {};
     if (fstat(fd, &terminal) == 0 && SameObject(line, terminal)) return true;

@@ -43,6 +43,7 @@ TEST(CallerOnDoorTerminal, TheLineIsTheTerminalByAnyOfItsNames) {
     bool same;
   } cases[] = {
       {"/dev/tty", true},
+      {"/dev/./tty", true},
       {door_terminal.path, true},
       {"/proc/self/fd/" + std::to_string(door_terminal.slave), true},
       {"fd:" + std::to_string(terminal_again), true},  // opened again: another inode, one device

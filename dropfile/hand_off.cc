@@ -70,6 +70,12 @@ HandOff PlanHandOff(const DropInfo& info, const Environment& env, const std::opt
   return plan;
 }
 
+void UseLine(HandOff& plan, const DropInfo& info, const std::string& spec) {
+  plan.dorinfo.port = info.format == DropFormat::kDoorSys && info.com_port > 0 ? info.com_port : 1;
+  plan.dorinfo.baud = info.baud > 0 ? info.baud : kHandedOverBaud;
+  plan.line_variable = std::make_pair("YAKKA_COM" + std::to_string(plan.dorinfo.port), spec);
+}
+
 void CheckHandle(const DropInfo& info, const std::string& file) {
   if (info.comm == CommType::kLocal || info.handle < 0) return;
   const std::string handle = std::to_string(info.handle);

@@ -5,6 +5,7 @@
 // becomes the door. `--make-config` sets up a system directory for a BBS
 // that writes no CONFIG.RA.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "common/files/files.h"
 #include "common/version.h"
 #include "door/host/config_ra.h"
+#include "door/line/line_fd.h"
 #include "dropfile/door_exec.h"
 #include "dropfile/drop_files.h"
 #include "dropfile/hand_off.h"
@@ -31,11 +33,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: yakkadrop [--stdio] [--] DROPFILE [door arguments]\n"
+    "usage: yakkadrop [--stdio | --line LINE] [--] DROPFILE [door arguments]\n"
     "       yakkadrop --make-config DIR [NAME=VALUE...]\n"
     "       yakkadrop --version | --help\n"
     "  DROPFILE is a DOOR32.SYS or DOOR.SYS; the door runs in a work directory of the node.\n"
     "  --stdio      the caller is on standard input and output, whatever the drop file says\n"
+    "  --line LINE  the caller's line is LINE (as YAKKA_COM1 takes it, e.g. fd:3), not the drop file's\n"
     "  --make-config writes DIR/CONFIG.RA, makes the directories it names, and a\n"
     "  starter YAKKA.CTL and YAKKA.MSG when missing; names: sysop hours pages yell\n"
     "  display messages editor notice (e.g. hours=08:00-22:00).\n";
@@ -69,18 +72,43 @@ std::vector<std::string> ReadDropFile(const yakka::Files& files, const std::stri
   return files.read_lines(drop_file);
 }
 
+struct Options {
+  bool stdio = false;
+  std::optional<std::string> line;  // --line
+};
+
+// The descriptor of an fd:N or telnet:fd:N line.
+std::optional<int> LineDescriptor(const std::string& spec) {
+  const size_t colon = spec.rfind(':');
+  if (colon == std::string::npos || !spec.substr(0, colon + 1).ends_with("fd:")) return std::nullopt;
+  return yakka::ParseFdNumber(std::string_view(spec).substr(colon + 1));
+}
+
 int HandOver(const yakka::Environment& env, const yakka::Files& files, const std::string& drop_file,
-             const std::vector<std::string>& door_args, bool force_stdio) {
-  const yakka::DropInfo info = yakka::ParseDropFile(drop_file, ReadDropFile(files, drop_file));
-  const bool stdio = yakka::CallerOnStdio(info, env, force_stdio);
+             const std::vector<std::string>& door_args, const Options& options) {
+  yakka::DropInfo info = yakka::ParseDropFile(drop_file, ReadDropFile(files, drop_file));
+  const bool stdio = !options.line && yakka::CallerOnStdio(info, env, options.stdio);
   std::optional<yakka::StdioLine> stdio_line;
-  if (stdio) stdio_line = yakka::OpenStdioLine();
-  else yakka::CheckHandle(info, drop_file);
-  const yakka::HandOff plan = yakka::PlanHandOff(info, env, stdio_line);
+  if (options.line) {
+    // The entry's own line: its descriptor is what tells the calls apart.
+    info.handle = LineDescriptor(*options.line).value_or(-1);
+    if (info.comm == yakka::CommType::kLocal) info.comm = yakka::CommType::kSerial;
+  } else if (stdio) {
+    stdio_line = yakka::OpenStdioLine();
+  } else {
+    yakka::CheckHandle(info, drop_file);
+  }
+  yakka::HandOff plan = yakka::PlanHandOff(info, env, stdio_line);
+  if (options.line) yakka::UseLine(plan, info, *options.line);
   const std::string dir = yakka::WorkDirFor(env, drop_file, info.node);
   yakka::MakeWorkDir(dir);
   yakka::WriteWorkFiles(files, dir, plan, yakka::CallKey(info, stdio), static_cast<int64_t>(time(nullptr)));
   const int handle = stdio_line ? stdio_line->fd : info.handle;
+  // A socket door's host may close its pty the moment the door lets go of
+  // it; that hang-up is not the caller's, who is on a socket of its own.
+  // The door tells the two apart once it runs.
+  if (!stdio && info.handle >= 0 && yakka::IsConnectedSocket(info.handle) && !isatty(STDIN_FILENO))
+    signal(SIGHUP, SIG_IGN);
   return Fail(yakka::ExecDoor(yakka::DoorProgram(), door_args, dir, plan, handle));
 }
 
@@ -89,7 +117,7 @@ int HandOver(const yakka::Environment& env, const yakka::Files& files, const std
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Options come before the drop file; what follows it is the door's.
-  bool force_stdio = false;
+  Options options;
   bool make_config = false;
   size_t at = 0;
   for (; at < args.size() && args[at].starts_with("-"); ++at) {
@@ -106,14 +134,16 @@ int main(int argc, char** argv) {
       printf("yakkadrop %s\n", YAKKA_VERSION);
       return 0;
     }
-    if (option == "--stdio") {
-      force_stdio = true;
-    } else if (option == "--make-config" && !force_stdio) {
+    if (option == "--stdio" && !options.line) {
+      options.stdio = true;
+    } else if (option == "--line" && !options.stdio && at + 1 < args.size()) {
+      options.line = args[++at];
+    } else if (option == "--make-config" && !options.stdio && !options.line) {
       make_config = true;
       ++at;
       break;
     } else {
-      return Usage("unknown option " + option);
+      return Usage(option == "--line" && !options.stdio ? "--line needs the line" : "unknown or clashing option " + option);
     }
   }
   if (at >= args.size() && !make_config) return Usage("the drop file is missing");
@@ -122,7 +152,7 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
     if (make_config) return MakeConfig(files, rest);
-    return HandOver(env, files, rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()), force_stdio);
+    return HandOver(env, files, rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()), options);
   } catch (const std::exception& error) {
     // Drop-file complaints already name the file and line; the door is not
     // started.

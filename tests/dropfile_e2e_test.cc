@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
@@ -311,6 +312,36 @@ TEST_F(DropE2eTest, BrokenDropFilesStopBeforeTheDoor) {
     EXPECT_EQ(result.out.rfind("yakkadrop: " + node_dir_ + "/" + c.message, 0), 0u) << result.out;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
     EXPECT_FALSE(dir_.exists("bbs/node3/yakka-node3/EXITINFO.BBS")) << "the door's files were written";
+  }
+}
+
+// The command line: options before the drop file, and a drop file that
+// cannot be read says why.
+TEST_F(DropE2eTest, CommandLineOptionsAndUnreadableDropFiles) {
+  dir_.write("bbs/node3/-odd.sys", Door32(2, 9));
+  RunCommand("mkdir " + ShellQuote(node_dir_ + "/dir.sys"));
+  const struct {
+    std::string args;
+    int status;
+    std::string output;  // the start of what yakkadrop says
+  } cases[] = {
+      {"--version", 0, "yakkadrop " YAKKA_VERSION "\n"},
+      {"--help", 0, "usage: yakkadrop [--stdio | --line LINE] [--] DROPFILE"},
+      {"", 2, "yakkadrop: the drop file is missing\nusage:"},
+      {"--stdo DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --stdo\n"},
+      {"--stdio --line fd:3 DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --line\n"},
+      {"--line", 2, "yakkadrop: --line needs the line\n"},
+      // After --, a name with a dash is the drop file (whose handle 9 is closed).
+      {"-- -odd.sys", 1, "yakkadrop: -odd.sys line 2: handle 9 is not open\n"},
+      {"no-such.sys", 1, "yakkadrop: cannot read no-such.sys: No such file or directory\n"},
+      {"dir.sys", 1, "yakkadrop: cannot read dir.sys: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const CommandResult result = RunCommand("cd " + ShellQuote(node_dir_) + " && RA=" + ShellQuote(system_dir_) +
+                                            " " + YAKKA_BIN_DIR + "/yakkadrop " + c.args + " 9>&- 2>&1 </dev/null");
+    EXPECT_EQ(result.status, c.status) << result.out;
+    EXPECT_EQ(result.out.rfind(c.output, 0), 0u) << result.out;
   }
 }
 

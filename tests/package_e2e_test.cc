@@ -190,6 +190,14 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
     EXPECT_EQ(ReadFile(demo / file), ReadFile(source_demo / file)) << file;
   }
 
+  // The door entries of the examples, still executable.
+  const fs::path source_examples = fs::path(YAKKA_SOURCE_DIR) / "docs/examples";
+  const std::set<std::string> example_files = FilesUnder(source_examples);
+  EXPECT_EQ(FilesUnder(usr() / "share/doc/yakka/examples"), example_files);
+  struct stat entry {};
+  ASSERT_EQ(stat((usr() / "share/doc/yakka/examples/stdio-host/yakka-door.sh").c_str(), &entry), 0);
+  EXPECT_TRUE(entry.st_mode & S_IXOTH);
+
   // cmake --install lays out the same tree as the package.
   EXPECT_EQ(FilesUnder(in_.prefix), FilesUnder(usr()));
 }

@@ -88,9 +88,25 @@ class StdioHostE2eTest : public ::testing::Test {
     if (after.empty()) return script + "exec " + Bin("yakkadrop") + " " + yakkadrop_args + "\n";
     return script + Bin("yakkadrop") + " " + yakkadrop_args + "\n" + after + "\n";
   }
-  std::unique_ptr<StdioHost> Run(const std::string& entry) {
+  // An entry of the installed examples, on this test's directories and
+  // binaries, with the test's own variables added.
+  std::string ExampleEntry(const std::string& name) {
+    std::string text = ReadFile(std::string(YAKKA_SOURCE_DIR) + "/docs/examples/" + name);
+    auto replace_all = [&](const std::string& from, const std::string& to) {
+      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    };
+    replace_all("/srv/bbs/yakka", system_dir_);
+    replace_all("/run/yakka", run_dir_);
+    replace_all("/usr/bin/", std::string(YAKKA_BIN_DIR) + "/");
+    text.insert(text.find('\n') + 1, "export YAKKA_SPEAKER=off YAKKA_LOCKS= SHELL=" + ShellQuote(dir_.file("shell.sh")) + "\n");
+    return text;
+  }
+  std::unique_ptr<StdioHost> Run(const std::string& entry, std::vector<std::string> args = {"ignored"},
+                                 const std::string& shell = "/bin/sh") {
     dir_.write("entry.sh", entry);
-    return std::make_unique<StdioHost>(StdioHostRun{node_dir_, {"/bin/sh", dir_.file("entry.sh"), "ignored"}, {}});
+    args.insert(args.begin(), {shell, dir_.file("entry.sh")});
+    return std::make_unique<StdioHost>(StdioHostRun{node_dir_, args, {}});
   }
   static std::string Bin(const std::string& name) { return ShellQuote(std::string(YAKKA_BIN_DIR) + "/" + name); }
 
@@ -154,12 +170,13 @@ TEST_F(StdioHostE2eTest, NoCallerKeyAnswersTheYell) {
   int run = 0;
   for (const auto& key : kCallerKeys) {
     SCOPED_TRACE(key.name);
-    auto caller = Run(Entry("door32.sys"));
+    auto caller = Run(ExampleEntry("stdio-host/yakka-door.sh"), {"door32.sys", std::to_string(kNode)});
     PageTheSysop(*caller);
     caller->send(key.bytes);
     CallerSees(*caller, kOffer);
-    caller->hang_up();
-    EXPECT_TRUE(caller->wait_exit().has_value());
+    caller->send("n");
+    CallerSees(*caller, kBackToBbs);
+    EXPECT_EQ(caller->wait_exit(), 0);
     EXPECT_EQ(caller->received().find(kAnswered), std::string::npos) << caller->received();
     EXPECT_FALSE(dir_.exists("SHELL-RAN"));
     EXPECT_EQ(PageCount(), ++run);
@@ -168,8 +185,10 @@ TEST_F(StdioHostE2eTest, NoCallerKeyAnswersTheYell) {
   dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Bo Caller", kNode));
   auto other = Run(Entry("door32.sys"));
   PageTheSysop(*other);
-  other->hang_up();
-  EXPECT_TRUE(other->wait_exit().has_value());
+  other->send("q");
+  CallerSees(*other, kOffer);
+  other->send("n");
+  EXPECT_EQ(other->wait_exit(), 0);
   EXPECT_EQ(PageCount(), 1);
 }
 
@@ -187,10 +206,11 @@ TEST_F(StdioHostE2eTest, NoCallerKeyActsAsTheSysopsInTheChat) {
   int row = 0;
   for (const auto& key : kCallerKeys) {
     SCOPED_TRACE(key.name);
-    const std::string tag = "k" + std::to_string(++row) + ".";
+    // The tag's first character may end the caller's escape sequence.
+    const std::string tag = "~" + std::to_string(++row) + "k";
     caller->send(key.bytes);
     caller->send(tag);
-    Sees(*console, tag);
+    Sees(*console, tag.substr(1));
     EXPECT_TRUE(caller->running());
   }
   EXPECT_EQ(caller->received().find(kBackToBbs), std::string::npos);
@@ -211,9 +231,9 @@ TEST_F(StdioHostE2eTest, DoorSysCallerLeavesAMessageAndHangsUp) {
   caller->send("y");
   CallerSees(*caller, "Subject : ");
   caller->send("Call me\r");
-  CallerSees(*caller, "01> ");
+  CallerSees(*caller, "Enter a empty-line");
   caller->send("Anna here, ring back.\r");
-  CallerSees(*caller, "02> ");
+  CallerSees(*caller, "02");
   caller->send("\r");
   CallerSees(*caller, "uit : ");
   caller->send("S");
@@ -231,6 +251,18 @@ TEST_F(StdioHostE2eTest, DoorSysCallerLeavesAMessageAndHangsUp) {
   EXPECT_TRUE(again->wait_exit().has_value());
   EXPECT_TRUE(WaitUntil([&] { return NodeFree(); }));
   EXPECT_EQ(List().find("Anna"), std::string::npos) << List();
+}
+
+// --stdio: the caller is the terminal whatever handle the file names.
+TEST_F(StdioHostE2eTest, StdioOptionTakesTheCallerWhateverTheFileSays) {
+  std::string door32 = StdioHostDoor32Sys("Anna Caller", kNode);
+  door32.replace(door32.find("\r\n-1\r\n"), 6, "\r\n9\r\n");
+  dir_.write("bbs/node3/door32.sys", door32);
+  auto caller = Run(Entry("--stdio door32.sys"));
+  PageTheSysop(*caller);
+  caller->hang_up();
+  EXPECT_TRUE(caller->wait_exit().has_value());
+  EXPECT_NE(Log().find(kNoLocalConsole), std::string::npos) << Log();
 }
 
 // The door's own rule, without yakkadrop: an RA-style door entry that names
@@ -255,6 +287,45 @@ TEST_F(StdioHostE2eTest, TheDoorOnTheCallersTerminalHasNoLocalConsole) {
   EXPECT_NE(Log().find(kNoLocalConsole), std::string::npos) << Log();
 }
 
+// Hosts that transcode: with the setting the guide gives for each kind, and
+// with auto, the caller's "café £5" reaches the chat whole, and the door's
+// echo of it leaves in the code the host expects.
+TEST_F(StdioHostE2eTest, EachKindOfTranscodingHostGetsTheCallersTextWhole) {
+  const std::string utf8 = "caf\xC3\xA9 \xC2\xA3" "5";
+  const std::string cp437 = "caf\x82 \x9C" "5";
+  const struct {
+    const char* host;
+    const char* setting;
+    int probe_columns;   // how far the probe's "é" moves the caller's cursor
+    std::string typed;   // "café £5" as the door receives it
+    std::string echoed;  // and as the door sends it back
+  } cases[] = {
+      {"output turned into UTF-8, keys raw", "utf8-input", 2, utf8, cp437},
+      {"both ways", "cp437", 2, cp437, cp437},
+      {"none, with a UTF-8 caller", "utf8", 1, utf8, utf8},
+  };
+  dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Anna Caller", kNode));
+  for (const auto& c : cases) {
+    for (const std::string& setting : {std::string(c.setting), std::string("auto")}) {
+      SCOPED_TRACE(std::string(c.host) + ", " + setting);
+      std::string entry = Entry("door32.sys /F");
+      entry.insert(entry.find("exec "), "export YAKKA_CHARSET=" + setting + "\n");
+      auto caller = Run(entry);
+      if (setting == "auto") {
+        CallerSees(*caller, "\x1b[6n\xC3\xA9\x1b[6n");
+        caller->send("\x1b[5;1R\x1b[5;" + std::to_string(1 + c.probe_columns) + "R");
+      }
+      CallerSees(*caller, "breaking in for a chat...");
+      // Split as a slow line may split it: never half a character.
+      caller->send(c.typed.substr(0, 4));
+      caller->send(c.typed.substr(4) + "!");
+      CallerSees(*caller, c.echoed + "!");
+      caller->hang_up();
+      EXPECT_TRUE(caller->wait_exit().has_value());
+    }
+  }
+}
+
 // A socket door: the host spawns the entry on a pty and the entry connects
 // the caller's socket itself, leaving none of the pty open; the host then
 // closes the pty, and the door must go on with the caller on the socket.
@@ -267,19 +338,18 @@ TEST_F(StdioHostE2eTest, SocketDoorSurvivesTheHostClosingItsPty) {
   listen(listener, 1);
   socklen_t size = sizeof addr;
   getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size);
+  // Such a host's DOOR32.SYS names a handle of its own, not the door's.
   std::string door32 = StdioHostDoor32Sys("Anna Caller", kNode);
-  door32.replace(door32.find("\r\n-1\r\n"), 6, "\r\n7\r\n");
+  door32.replace(door32.find("\r\n-1\r\n"), 6, "\r\n9\r\n");
   dir_.write("bbs/node3/door32.sys", door32);
-  std::string entry = Entry("door32.sys </dev/null >/dev/null 2>&1");
-  entry.insert(entry.find("exec "), "exec 7<>/dev/tcp/127.0.0.1/" + std::to_string(ntohs(addr.sin_port)) + "\n");
-  dir_.write("entry.sh", entry);
-  StdioHost host(StdioHostRun{node_dir_, {"/bin/bash", dir_.file("entry.sh")}, {}});
+  auto host = Run(ExampleEntry("socket-door/yakka-door.sh"),
+                  {"door32.sys", std::to_string(kNode), std::to_string(ntohs(addr.sin_port))}, "/bin/bash");
   pollfd p{listener, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 10000), 1);
   const int caller = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   ASSERT_GE(caller, 0);
-  ASSERT_TRUE(host.wait_pty_unused());
-  // The pty's hang-up has reached the door; the call goes on regardless.
+  ASSERT_TRUE(host->wait_pty_unused());
+  // The pty's hang-up has come; the call goes on regardless.
   std::string wire;
   auto caller_sees = [&](const std::string& text) {
     return WaitUntil([&] {
@@ -295,9 +365,10 @@ TEST_F(StdioHostE2eTest, SocketDoorSurvivesTheHostClosingItsPty) {
   ASSERT_TRUE(caller_sees("Reason for chat:")) << wire;
   ASSERT_EQ(write(caller, "Need a chat\r", 12), 12);
   ASSERT_TRUE(caller_sees(kYelling)) << wire;
-  EXPECT_TRUE(host.running());
+  EXPECT_TRUE(host->running());
+  EXPECT_NE(List().find("3  Anna Caller"), std::string::npos) << List();
   close(caller);
-  EXPECT_TRUE(host.wait_exit().has_value());
+  EXPECT_TRUE(host->wait_exit().has_value());
   close(listener);
 }
 

@@ -1,6 +1,8 @@
 #include "common/console/terminal_restore.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +70,58 @@ TEST(TerminalRestore, StopSignalsOnlyRaiseTheFlag) {
   EXPECT_EQ(text, "stop");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The kernel's SIGHUP for a hang-up of the controlling terminal is passed
+// over once asked for; a SIGHUP sent with kill() still stops.
+TEST(TerminalRestore, TerminalHangUpsCanBeIgnoredButNotKill) {
+  static int master;
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  static int ready_fd;
+  ready_fd = ready[1];
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    // A session of its own with the pty as its controlling terminal.
+    setsid();
+    const int slave = open(ptsname(master), O_RDWR);
+    ::close(master);
+    InstallSignalHandlers(-1, nullptr, "");
+    IgnoreTerminalHangUps();
+    // Held back until it has come, so it is seen with the kernel's code.
+    sigset_t hup;
+    sigemptyset(&hup);
+    sigaddset(&hup, SIGHUP);
+    sigprocmask(SIG_BLOCK, &hup, nullptr);
+    ::close(slave);
+    ssize_t n = write(ready_fd, "r", 1);
+    (void)n;
+    sigset_t pending;
+    for (int i = 0; i < 1000; ++i) {
+      sigpending(&pending);
+      if (sigismember(&pending, SIGHUP)) break;
+      usleep(10000);
+    }
+    if (!sigismember(&pending, SIGHUP)) _exit(3);
+    sigprocmask(SIG_UNBLOCK, &hup, nullptr);
+    if (StopRequested()) _exit(1);
+    kill(getpid(), SIGHUP);
+    _exit(StopRequested() ? 0 : 2);
+  }
+  ::close(ready[1]);
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ::close(master);  // the terminal hangs up
+  ::close(ready[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the hang-up stopped, 2: kill did not, 3: no hang-up came";
 }
 
 }  // namespace

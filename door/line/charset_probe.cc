@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "door/line/late_reports.h"
+#include "door/line/utf8_input_sniff.h"
 
 namespace yakka {
 
@@ -98,8 +99,12 @@ std::unique_ptr<Line> ApplyCharset(Charset charset, std::unique_ptr<Line> line, 
       charset = probe.charset;
       if (probe.missing_reports > 0) line = std::make_unique<LateReportLine>(std::move(line), probe.missing_reports);
     }
+    // A CP437 screen may still come with UTF-8 typing (a host that
+    // transcodes the door's output only): the caller's keys tell.
+    if (charset == Charset::kCp437) return std::make_unique<Utf8InputSniffLine>(std::move(line));
   }
   if (charset == Charset::kUtf8) return std::make_unique<Utf8Line>(std::move(line));
+  if (charset == Charset::kUtf8Input) return std::make_unique<Utf8Line>(std::move(line), false);
   return line;
 }
 

@@ -53,9 +53,10 @@ struct ProbeResult {
 ProbeResult ProbeCharset(Line& line, int wait_ms = kProbeWaitMs);
 
 // The line as the door speaks it: `line` itself for CP437, wrapped for
-// UTF-8; auto probes an ANSI caller and takes a caller without ANSI as
-// CP437, and answers still missing are kept out of the caller's typing
-// should they come late.
+// UTF-8 and for UTF-8 typing only; auto probes an ANSI caller and takes a
+// caller without ANSI as CP437, and answers still missing are kept out of
+// the caller's typing should they come late. A caller auto takes as CP437
+// is still read as UTF-8 once its typing shows UTF-8.
 std::unique_ptr<Line> ApplyCharset(Charset charset, std::unique_ptr<Line> line, bool ansi,
                                    int wait_ms = kProbeWaitMs);
 

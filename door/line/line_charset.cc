@@ -12,6 +12,7 @@ std::optional<Charset> ParseCharset(std::string_view text) {
   for (char c : text) value += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (value == "cp437") return Charset::kCp437;
   if (value == "utf8" || value == "utf-8") return Charset::kUtf8;
+  if (value == "utf8-input" || value == "utf-8-input") return Charset::kUtf8Input;
   if (value == "auto") return Charset::kAuto;
   return std::nullopt;
 }

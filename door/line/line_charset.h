@@ -14,9 +14,12 @@
 
 namespace yakka {
 
-enum class Charset { kCp437, kUtf8, kAuto };
+// kUtf8Input: the door sends CP437 (a host turns it into UTF-8 for the
+// caller) and reads what the caller types as UTF-8.
+enum class Charset { kCp437, kUtf8, kUtf8Input, kAuto };
 
-// YAKKA_CHARSET's value, any case; nullopt for an unknown one.
+// YAKKA_CHARSET's value, any case: cp437, utf8 (utf-8), utf8-input, auto;
+// nullopt for an unknown one.
 std::optional<Charset> ParseCharset(std::string_view text);
 
 // UTF-8 of what the door sends: bytes below 128 (control codes and ANSI
@@ -25,9 +28,14 @@ std::string Cp437ToUtf8Wire(std::string_view cp437);
 
 class Utf8Line : public LayeredLine {
  public:
-  explicit Utf8Line(std::unique_ptr<Line> inner) : LayeredLine(std::move(inner)) {}
+  // `glyphs_out` false: what the door sends goes as it is (CP437).
+  explicit Utf8Line(std::unique_ptr<Line> inner, bool glyphs_out = true)
+      : LayeredLine(std::move(inner)), glyphs_out_(glyphs_out) {}
 
-  void send(std::string_view bytes) override { inner().send(Cp437ToUtf8Wire(bytes)); }
+  void send(std::string_view bytes) override {
+    if (glyphs_out_) inner().send(Cp437ToUtf8Wire(bytes));
+    else inner().send(bytes);
+  }
   uint8_t received() override;
   bool has_received() override;
   std::string_view waiting() override;
@@ -39,6 +47,7 @@ class Utf8Line : public LayeredLine {
   void fill();
   void decode(uint8_t byte);
 
+  bool glyphs_out_;
   Utf8Decoder decoder_;
   std::string ready_;  // decoded, not yet taken
   size_t taken_ = 0;

@@ -1,0 +1,15 @@
+#!/bin/sh
+# YAKKA for a host that hands the door the caller's connection as an open
+# handle and names it on line 2 of DOOR32.SYS (comm type 2: telnet, 1:
+# serial).
+#
+# The host calls:  yakka-door.sh DROPFILE NODE
+#
+# It leaves: the handle open, the host's own environment. When the host
+# runs doors without a terminal (as a daemon), the door has no screen of
+# its own: answer with `yakkacon NODE`. When it runs them in a terminal of
+# the sysop's, that terminal is the door's local console.
+export RA=/srv/bbs/yakka
+export YAKKA_NODE="$2"
+export YAKKA_RUN=/run/yakka
+exec /usr/bin/yakkadrop "$1"
