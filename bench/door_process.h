@@ -85,18 +85,23 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   // True once `text` arrived after byte `from`; its end is stored in `at`.
+  // Each look searches only what came since the last one (and the few
+  // bytes a text cut in two needs), so waiting for the end of megabytes
+  // costs the reader nothing.
   bool wait_for(const std::string& text, std::chrono::milliseconds timeout, size_t from = 0,
                 size_t* at = nullptr) {
     const auto deadline = Steady::now() + timeout;
+    size_t searched = from;
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        const size_t start = std::min(from, data_.size());
+        const size_t start = std::min(searched, data_.size());
         const size_t found = data_.find(text, start);
         if (found != std::string::npos) {
           if (at) *at = found + text.size();
           return true;
         }
+        if (data_.size() >= text.size()) searched = std::max(from, data_.size() - text.size() + 1);
       }
       if (Steady::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::microseconds(200));

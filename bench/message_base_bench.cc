@@ -13,7 +13,7 @@
 
 #include "common/version.h"
 #include "door/message/message_base.h"
-#include "door/message/message_records.h"
+#include "common/msgbase/message_records.h"
 
 namespace {
 

@@ -37,14 +37,20 @@ struct Node {
   std::string node = dir.file("node");
   Pty caller;
 
-  explicit Node(const std::map<std::string, std::string>& display_files = {}) {
+  // `options`: lines added to the control file (CAPTURE, ABBREVIATIONS).
+  explicit Node(const std::map<std::string, std::string>& display_files = {}, const std::string& options = "") {
     HostSystem host;
     host.config.display_directory = ra + "/txt";
     host.config.message_directory = ra + "/msgbase";
     host.caller.attributes = 0;  // plain text: the echo is exactly what was typed
     host.baud = 38400;
-    host.control_file = "REASON\r\n";  // the door asks for a reason
+    host.control_file = "REASON\r\n" + options;  // the door asks for a reason
     host.write(ra, node);
+    // A table of a sysop's size, none of whose keys the paste types: every
+    // word end searches all of it.
+    std::string abbreviations;
+    for (int i = 0; i < 40; ++i) abbreviations += "zz" + std::to_string(i) + "\r\nexpansion number " + std::to_string(i) + "\r\n";
+    yakka::test::WriteFile(ra + "/YAKKA.ABV", abbreviations);
     std::filesystem::create_directories(ra + "/txt");
     std::filesystem::create_directories(ra + "/msgbase");
     for (const auto& [name, bytes] : display_files) yakka::test::WriteFile(ra + "/txt/" + name, bytes);
@@ -103,6 +109,32 @@ std::string DisplayFile(size_t bytes) {
   return text + kEndMark + "\r\n";
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Rows of the summary table: a figure, its baseline of the same run, and
+// the ratio, printed at the end.
+struct Row {
+  std::string figure;
+  double yakka;
+  std::string baseline;
+  double base;
+  std::string unit;
+};
+std::vector<Row> g_table;
+
+void PrintTable() {
+  if (g_table.empty()) return;
+  std::printf("\n| figure | YAKKA | baseline | ratio |\n|---|---|---|---|\n");
+  for (const Row& row : g_table) {
+    std::printf("| %s | %.1f %s | %s %.1f %s | %.2fx |\n", row.figure.c_str(), row.yakka, row.unit.c_str(),
+                row.baseline.c_str(), row.base, row.unit.c_str(), Ratio(row.yakka, row.base));
+  }
+}
+
 // ---- Echo round trips.
 
 // Reads `fd` until byte `c` came back; false after two seconds without it.
@@ -119,9 +151,9 @@ bool ReadBack(int fd, char c) {
 
 // Round trips in microseconds; a line end every 50 keys keeps the chat
 // from wrapping words (not measured).
-std::vector<double> Trips(int fd, int count, std::chrono::milliseconds pace) {
-  std::vector<double> trips;
-  for (int i = 0; i < count; ++i) {
+// `first` numbers the first key, so rounds go on where the last one ended.
+void Trips(int fd, int first, int count, std::chrono::milliseconds pace, std::vector<double>& trips) {
+  for (int i = first; i < first + count; ++i) {
     if (i % 50 == 49) {
       if (::write(fd, "\r", 1) != 1 || !ReadBack(fd, '\n')) break;
       continue;
@@ -132,7 +164,6 @@ std::vector<double> Trips(int fd, int count, std::chrono::milliseconds pace) {
     trips.push_back(Ms(Steady::now() - start) * 1000);
     if (pace.count() > 0) std::this_thread::sleep_for(pace);
   }
-  return trips;
 }
 
 // A bare echo on the slave of `pty`, in its own process.
@@ -160,28 +191,47 @@ void PrintTrips(const char* what, const std::vector<double>& trips, const Spread
               Ratio(s.p50, bare.p50), s.p99, Ratio(s.p99, bare.p99), trips.size());
 }
 
+// The bare echo and both doors run side by side; each round types on each
+// in turn, so a change in the machine's load reaches all three alike.
 void EchoBench() {
-  std::printf("caller echo round trip on a pty, in the chat (ratio: the bare echo)\n");
-  for (auto [label, count, pace] : {std::tuple{"back-to-back", 3000, 0ms}, std::tuple{"typing pace", 200, 30ms}}) {
+  constexpr int kRounds = 10;
+  std::printf("caller echo round trip on a pty, in the chat, %d interleaved rounds (ratio: the bare echo)\n", kRounds);
+  for (auto [label, count, pace] : {std::tuple{"back-to-back", 3000, 0ms}, std::tuple{"typing pace", 300, 30ms}}) {
     std::printf(" %s\n", label);
     Pty bare_pty;
     const pid_t echo = BareEcho(bare_pty);
-    const Spread bare = SpreadOf(Trips(bare_pty.master, count, pace));
-    EndEcho(echo);
-    std::printf("  %-26s p50 %7.1f us          p99 %7.1f us\n", "bare echo", bare.p50, bare.p99);
+    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<Door>> doors;
+    bool ready = true;
     for (Screen kind : {Screen::kPty, Screen::kNone}) {
-      Node node;
-      Door door(node, kind, "/F");
-      {
-        Reader ready(node.caller.master);
-        if (!ready.wait_for(kChatReady, 10s)) {
-          std::printf("  %s: the chat did not start\n", Name(kind));
-          continue;
-        }
+      nodes.push_back(std::make_unique<Node>());
+      Reader reader(nodes.back()->caller.master);
+      doors.push_back(std::make_unique<Door>(*nodes.back(), kind, "/F"));
+      if (!reader.wait_for(kChatReady, 10s)) {
+        std::printf("  %s: the chat did not start\n", Name(kind));
+        ready = false;
       }
-      std::this_thread::sleep_for(50ms);
-      PrintTrips(Name(kind), Trips(node.caller.master, count, pace), bare);
     }
+    if (!ready) {
+      EndEcho(echo);
+      continue;
+    }
+    std::this_thread::sleep_for(50ms);
+    std::vector<double> bare_trips, screen_trips, headless_trips;
+    const int per_round = count / kRounds;
+    for (int round = 0; round < kRounds; ++round) {
+      const int first = round * per_round;
+      Trips(bare_pty.master, first, per_round, pace, bare_trips);
+      Trips(nodes[0]->caller.master, first, per_round, pace, screen_trips);
+      Trips(nodes[1]->caller.master, first, per_round, pace, headless_trips);
+    }
+    EndEcho(echo);
+    const Spread bare = SpreadOf(bare_trips);
+    std::printf("  %-26s p50 %7.1f us          p99 %7.1f us\n", "bare echo", bare.p50, bare.p99);
+    PrintTrips(Name(Screen::kPty), screen_trips, bare);
+    PrintTrips(Name(Screen::kNone), headless_trips, bare);
+    g_table.push_back({std::string("caller echo ") + label + " p50, local screen", SpreadOf(screen_trips).p50,
+                       "bare pty echo", bare.p50, "us"});
   }
 }
 
@@ -220,8 +270,8 @@ double ShowFileMs(Screen kind, const std::string& file, long* peak_kb = nullptr)
   return ms;
 }
 
-double CallerPasteMs(Screen kind, const std::string& text) {
-  Node node;
+double CallerPasteMs(Screen kind, const std::string& text, const std::string& options = "") {
+  Node node({}, options);
   Reader reader(node.caller.master);
   Door door(node, kind, "/F");
   if (!reader.wait_for(kChatReady, 10s)) return -1;
@@ -266,23 +316,51 @@ void TmuxFlood(const std::string& what, const std::map<std::string, std::string>
               Ms(screen_done - caller_done));
 }
 
+// Every figure once per round, the rounds one after another, so a change in
+// the machine's load reaches all of them alike; medians of the rounds.
 void FloodBench() {
+  const int rounds = getenv("YAKKA_BENCH_ROUNDS") ? std::max(1, std::atoi(getenv("YAKKA_BENCH_ROUNDS"))) : 5;
   const std::string file = DisplayFile(1 << 20);
+  const std::string big_file = DisplayFile(8 << 20);
   const std::string paste = Typing(1 << 20);
-  const double cat_file = CatMs(file);
-  const double cat_paste = CatMs(paste);
-  std::printf("1 MB to the caller (ratio: cat to a pty, %.1f ms for the file, %.1f ms for the paste)\n",
-              cat_file, cat_paste);
-  const double file_headless = ShowFileMs(Screen::kNone, file);
-  const double file_screen = ShowFileMs(Screen::kPty, file);
+  std::map<std::string, std::vector<double>> ms;
+  for (int round = 0; round < rounds; ++round) {
+    ms["cat file"].push_back(CatMs(file));
+    ms["cat 8 MB file"].push_back(CatMs(big_file));
+    ms["cat paste"].push_back(CatMs(paste));
+    ms["file headless"].push_back(ShowFileMs(Screen::kNone, file));
+    ms["8 MB file headless"].push_back(ShowFileMs(Screen::kNone, big_file));
+    ms["file screen"].push_back(ShowFileMs(Screen::kPty, file));
+    ms["paste headless"].push_back(CallerPasteMs(Screen::kNone, paste));
+    ms["paste screen"].push_back(CallerPasteMs(Screen::kPty, paste));
+    ms["paste capture"].push_back(CallerPasteMs(Screen::kNone, paste, "CAPTURE\r\n"));
+    ms["paste abbreviations"].push_back(CallerPasteMs(Screen::kNone, paste, "ABBREVIATIONS\r\n"));
+  }
+  auto m = [&](const char* name) { return Median(ms[name]); };
+  const double cat_file = m("cat file"), cat_big = m("cat 8 MB file"), cat_paste = m("cat paste");
+  std::printf("1 MB to the caller, medians of %d interleaved rounds (ratio: cat to a pty, %.1f ms for the file, "
+              "%.1f ms for the paste, %.1f ms for 8 MB)\n",
+              rounds, cat_file, cat_paste, cat_big);
+  const double file_headless = m("file headless"), file_screen = m("file screen");
+  const double big_headless = m("8 MB file headless");
+  const double paste_headless = m("paste headless"), paste_screen = m("paste screen");
+  const double paste_capture = m("paste capture"), paste_abbreviations = m("paste abbreviations");
   std::printf("  %-26s %8.1f ms (%.1fx cat)\n", "display file, headless", file_headless, Ratio(file_headless, cat_file));
+  std::printf("  %-26s %8.1f ms (%.1fx cat)\n", "8 MB display file, headless", big_headless, Ratio(big_headless, cat_big));
   std::printf("  %-26s %8.1f ms (%.1fx cat, %.1fx headless)\n", "display file, local screen", file_screen,
               Ratio(file_screen, cat_file), Ratio(file_screen, file_headless));
-  const double paste_headless = CallerPasteMs(Screen::kNone, paste);
-  const double paste_screen = CallerPasteMs(Screen::kPty, paste);
   std::printf("  %-26s %8.1f ms (%.1fx cat)\n", "caller paste, headless", paste_headless, Ratio(paste_headless, cat_paste));
   std::printf("  %-26s %8.1f ms (%.1fx cat, %.1fx headless)\n", "caller paste, local screen", paste_screen,
               Ratio(paste_screen, cat_paste), Ratio(paste_screen, paste_headless));
+  std::printf("  %-26s %8.1f ms (%.1fx cat, %.2fx headless)\n", "caller paste, CAPTURE", paste_capture,
+              Ratio(paste_capture, cat_paste), Ratio(paste_capture, paste_headless));
+  std::printf("  %-26s %8.1f ms (%.1fx cat, %.2fx headless)\n", "caller paste, ABBREVIATIONS", paste_abbreviations,
+              Ratio(paste_abbreviations, cat_paste), Ratio(paste_abbreviations, paste_headless));
+  g_table.push_back({"headless paste", paste_headless, "cat", cat_paste, "ms"});
+  g_table.push_back({"paste with CAPTURE on", paste_capture, "headless paste", paste_headless, "ms"});
+  g_table.push_back({"paste with ABBREVIATIONS on", paste_abbreviations, "headless paste", paste_headless, "ms"});
+  g_table.push_back({"1 MB display file, headless", file_headless, "cat", cat_file, "ms"});
+  g_table.push_back({"8 MB display file, headless", big_headless, "cat", cat_big, "ms"});
   TmuxFlood("display file, in tmux", {{"FORCED!.ASC", file}}, "", cat_file);
   TmuxFlood("caller paste, in tmux", {}, paste, cat_paste);
 }
@@ -515,6 +593,7 @@ int main(int argc, char** argv) {
   if (wanted("start")) StartBench();
   if (wanted("nodes")) NodesBench();
   if (wanted("rss")) RssBench();
+  PrintTable();
   std::fflush(stdout);
   return 0;
 }

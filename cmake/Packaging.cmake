@@ -11,7 +11,7 @@ include(GNUInstallDirs)
 # The manual pages go in compressed, as Debian expects them; man reads them
 # either way.
 find_program(YAKKA_GZIP gzip REQUIRED)
-set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1 yakkadrop.1 yakkacon.1 yakkaweb.1)
+set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1 yakkadrop.1 yakkacon.1 yakkaweb.1 yakkamsg.1)
 set(yakka_man_outputs)
 foreach(page ${yakka_man_pages})
   set(source ${CMAKE_SOURCE_DIR}/man/${page})
@@ -40,13 +40,40 @@ if(TARGET caller-terminal)
   install(TARGETS caller-terminal RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/yakka)
 endif()
 
-set(YAKKA_PACKAGE_MAINTAINER "YAKKA developers <yakka@example.org>"
-    CACHE STRING "The Maintainer field of the Debian package")
+# --- The package as a service -------------------------------------------
+# The web console's systemd unit, the run directory of the doors' console
+# sockets (made at boot by systemd-tmpfiles), the licence, and the scripts
+# that make the group yakka and the web console's user. The unit names the
+# programs where this installation puts them, so it is written at install
+# time, when the prefix is known (cpack installs under /usr).
+install(CODE "
+  set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(docdir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
+  set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/yakkaweb.service\")
+  message(STATUS \"Installing: \${unit}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/packaging/yakkaweb.service.in\" \"\${unit}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
+")
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/yakka.tmpfiles DESTINATION lib/tmpfiles.d RENAME yakka.conf)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm ${CMAKE_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The project's name stands in the Maintainer field until someone publishes
+# the package: they set their own name and address here (or with
+# -DYAKKA_PACKAGE_MAINTAINER=...).
+# A build tree configured before keeps the old placeholder in its cache.
+if(YAKKA_PACKAGE_MAINTAINER STREQUAL "YAKKA developers <yakka@example.org>")
+  unset(YAKKA_PACKAGE_MAINTAINER CACHE)
+endif()
+set(YAKKA_PACKAGE_MAINTAINER "YAKKA (to be set by whoever publishes the package) <yakka@localhost>"
+    CACHE STRING "The Maintainer field of the Debian package: set by whoever publishes it")
+# --- end of the package as a service -------------------------------------
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME yakka)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "YAKKA developers")
+set(CPACK_PACKAGE_VENDOR "The YAKKA developers")
 set(CPACK_PACKAGE_CONTACT ${YAKKA_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sysop-chat door for RA-family bulletin-board systems")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -71,7 +98,8 @@ by the BBS; the sysop's console is any terminal or a Linux virtual console.
 The package holds the door (yakka), its configuration utility (yakkacfg),
 the resident reason viewer (yakkatsr), the door entry for DOOR32.SYS and
 DOOR.SYS (yakkadrop), the sysop's console for running doors (yakkacon),
-the web console (yakkaweb), their manual pages and a demo system.")
+the web console (yakkaweb), the reader of the messages callers leave and
+of the page history (yakkamsg), their manual pages and a demo system.")
 # The libraries come from the binaries themselves (dpkg-shlibdeps), so the
 # versions are those the build was linked against. Without dpkg-shlibdeps
 # the list is given by hand.
@@ -79,7 +107,7 @@ find_program(YAKKA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(YAKKA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2, libwebsockets17, libcrypt1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2, libwebsockets17, libssl3, libcrypt1")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux")
 

@@ -55,6 +55,11 @@ void Rescan(const Environment& env, std::map<int, Watched>& doors) {
 
 }  // namespace
 
+std::string PageAnnouncement(const cp::NodeStatus& page) {
+  const std::string city = page.city.empty() ? "" : " (" + page.city + ")";
+  return "Node " + std::to_string(page.node) + " is paging: " + page.caller + city + ": " + page.reason;
+}
+
 int WaitForPages(const Environment& env) {
   InstallSignalHandlers(-1, nullptr, "");
   std::printf("yakkacon: waiting for a page on any node (Ctrl-C ends).\n");
@@ -87,8 +92,8 @@ int WaitForPages(const Environment& env) {
     }
     if (paging == 0) continue;
 
-    std::string text = "\a" + Cp437ToUtf8("Node " + std::to_string(paging) + " is paging: " +
-                                          page.caller + " (" + page.city + "): " + page.reason);
+    page.node = static_cast<uint16_t>(paging);
+    std::string text = "\a" + Cp437ToUtf8(PageAnnouncement(page));
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);
     std::string message;

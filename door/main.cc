@@ -8,6 +8,8 @@
 
 #include "common/clock.h"
 #include "common/console/console.h"
+#include "common/console/headless_console.h"
+#include "common/console/terminal_restore.h"
 #include "common/environment.h"
 #include "common/files/files.h"
 #include "common/keyboard/keyboard_locks.h"
@@ -17,9 +19,11 @@
 #include "door/door_error.h"
 #include "door/door_state.h"
 #include "door/output/error_handler.h"
+#include "door/output/event_log.h"
 #include "door/output/node_status.h"
 #include "door/paging/paging_flow.h"
 #include "door/startup.h"
+#include "door/startup_caller_terminal.h"
 #include "door/output/terminal.h"
 
 namespace {
@@ -31,6 +35,9 @@ void RunDoor(const yakka::Environment& env, const std::string& command_line,
              yakka::DoorServices services, yakka::DoorState& state) {
   std::unique_ptr<yakka::Line> line = yakka::RunStartup(env, command_line, services, state);
   services.line = line.get();
+  if (state.run.caller_on_terminal)
+    yakka::WriteLogLine(*services.files, state.settings.log_file, *services.clock, yakka::kNoLocalConsoleLog);
+  if (yakka::TerminalHangUpIsNotTheCallers(*line, services.console->tty_fd())) yakka::IgnoreTerminalHangUps();
   yakka::OfferConsoles(env, services, state);
   // The watch comes with the terminal, disabled until paging enables it.
   yakka::Terminal terminal(state, services);
@@ -44,10 +51,13 @@ void RunDoor(const yakka::Environment& env, const std::string& command_line,
 int main(int argc, char** argv) {
   const yakka::Environment env = yakka::Environment::FromProcess();
   const std::string command_line = yakka::CommandLineText(argc, argv);
-  // The local terminal (if any), shared with the consoles that attach.
-  auto console = std::make_unique<yakka::SharedConsole>(yakka::OpenConsole());
   const yakka::SystemClock clock;
   const yakka::Files files{yakka::PathResolver(env)};
+  // The local terminal (if any), shared with the consoles that attach. A
+  // terminal that is the caller's line is never the sysop's.
+  const bool caller_on_terminal = yakka::CallerIsOnDoorTerminal(env, files);
+  auto console = std::make_unique<yakka::SharedConsole>(caller_on_terminal ? yakka::OpenConsoleOffTerminal()
+                                                                           : yakka::OpenConsole());
   std::unique_ptr<yakka::KeyboardLocks> locks =
       yakka::OpenKeyboardLocks(console->tty_fd(), env.get("YAKKA_LOCKS").value_or(""));
   std::unique_ptr<yakka::Speaker> speaker =
@@ -62,6 +72,7 @@ int main(int argc, char** argv) {
   services.speaker = speaker.get();
   console->show_locks_from(locks.get());
   yakka::DoorState state;
+  state.run.caller_on_terminal = caller_on_terminal;
 
   // The run-time error handler is armed from here to the end.
   std::string farewell;

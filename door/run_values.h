@@ -16,6 +16,7 @@ struct RunValues {
   bool forced = false;           // /F: the sysop breaks in
   bool paging_off = false;       // Scroll Lock at start, or PAGESTAT.RA
   bool local_mode = false;       // baud rate 0
+  bool caller_on_terminal = false;  // the door's terminal is the caller's: no local console
   bool ansi = false;             // from the caller record, toggled by the sysop
   bool colour_display = true;
   int page_status = 1;           // PAGESTAT.RA: 2 paging off, 3 no page limit
@@ -27,6 +28,7 @@ struct RunValues {
   bool vip = false;
   std::string reason;            // the reason for chat, empty when not asked
   std::string page_alert;        // YAKKA_PAGE_ALERT: the sysop's command run as a yell starts
+  std::string message_alert;     // YAKKA_MESSAGE_ALERT: run once a message is stored
 };
 
 }  // namespace yakka

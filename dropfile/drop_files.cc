@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "door/output/formatters.h"
 #include "door/output/text.h"
 #include "dropfile/drop_lines.h"
 
@@ -22,11 +23,27 @@ int32_t Bounded(int64_t value) { return static_cast<int32_t>(std::min<int64_t>(v
 
 }  // namespace
 
+std::string TwentyFourHour(const std::string& time) {
+  std::string upper = ToUpper(Trim(time));
+  const bool pm = upper.ends_with("PM"), am = upper.ends_with("AM");
+  if (!pm && !am) return time;
+  upper = Trim(upper.substr(0, upper.size() - 2));
+  const size_t colon = upper.find(':');
+  if (colon == 0 || colon > 2 || upper.size() - colon != 3) return time;
+  for (size_t i = 0; i < upper.size(); ++i)
+    if (i != colon && (upper[i] < '0' || upper[i] > '9')) return time;
+  const int hour = std::stoi(upper.substr(0, colon));
+  if (hour < 1 || hour > 12) return time;
+  const int hour24 = hour % 12 + (pm ? 12 : 0);
+  return ZeroPadded(2, hour24) + upper.substr(colon);
+}
+
 DropInfo ParseDoor32Sys(const std::string& file, std::vector<std::string> lines) {
   const DropLines in(file, std::move(lines), 11, "a DOOR32.SYS");
   DropInfo info;
   info.comm = static_cast<CommType>(in.number(1, "comm type", 0, 2));
-  info.handle = static_cast<int>(in.number(2, "handle", 0, std::numeric_limits<int>::max()));
+  // -1: no handle of its own, the caller is on standard input and output.
+  info.handle = static_cast<int>(in.number(2, "handle", -1, std::numeric_limits<int>::max()));
   info.baud = Bounded(in.number(3, "baud rate", 0, kInt32Max));
   info.bbs_name = in.text(4);
   info.user_record = Bounded(in.number(5, "user record", 0, kInt32Max));
@@ -44,6 +61,7 @@ DropInfo ParseDoor32Sys(const std::string& file, std::vector<std::string> lines)
 DropInfo ParseDoorSys(const std::string& file, std::vector<std::string> lines) {
   const DropLines in(file, std::move(lines), 52, "a DOOR.SYS");
   DropInfo info;
+  info.format = DropFormat::kDoorSys;
   std::string port = ToUpper(in.text(1));
   if (port.ends_with(':')) port.pop_back();
   bool ok = port.size() > 3 && port.size() <= 6 && port.starts_with("COM");
@@ -69,8 +87,8 @@ DropInfo ParseDoorSys(const std::string& file, std::vector<std::string> lines) {
   info.download_limit = Bounded(in.number(31, "download limit", 0, kInt32Max));
   info.sysop_name = in.text(35);
   info.alias = in.text(36);
-  info.call_time = in.text(44);
-  info.last_time = in.text(45);
+  info.call_time = TwentyFourHour(in.text(44));
+  info.last_time = TwentyFourHour(in.text(45));
   return info;
 }
 

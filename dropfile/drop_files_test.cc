@@ -95,6 +95,26 @@ TEST(DoorSys, TheLinesUsed) {
   EXPECT_FALSE(l.ansi);
 }
 
+// Some BBS software writes the times of DOOR.SYS on the 12-hour clock.
+TEST(DoorSys, TwelveHourTimesAreTakenAsTwentyFourHour) {
+  const struct {
+    const char* written;
+    const char* read;
+  } cases[] = {
+      {"09:05 PM", "21:05"}, {"9:05pm", "21:05"},  {"12:30 AM", "00:30"}, {"12:30 PM", "12:30"},
+      {"11:59AM", "11:59"},  {"21:05", "21:05"},   {"13:05 PM", "13:05 PM"}, {"9:5 PM", "9:5 PM"},
+      {"PM", "PM"},          {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TwentyFourHour(c.written), c.read) << c.written;
+  std::vector<std::string> lines = DoorSys();
+  lines[43] = "09:05 PM";
+  lines[44] = "08:17 AM";
+  const DropInfo d = ParseDropFile("/bbs/door.sys", lines);
+  EXPECT_EQ(d.call_time, "21:05");
+  EXPECT_EQ(d.last_time, "08:17");
+  EXPECT_EQ(d.format, DropFormat::kDoorSys);
+}
+
 TEST(DropFiles, BrokenFilesNameTheFileAndLine) {
   auto door32 = [](size_t line, const std::string& value) {
     std::vector<std::string> lines = Door32();
@@ -119,6 +139,7 @@ TEST(DropFiles, BrokenFilesNameTheFileAndLine) {
       {"D/DOOR32.SYS", {}, "D/DOOR32.SYS line 1: the file ends here"},
       {"D/DOOR32.SYS", door32(1, "3"), "D/DOOR32.SYS line 1: comm type 3 is out of range (0 to 2)"},
       {"D/DOOR32.SYS", door32(2, "five"), "D/DOOR32.SYS line 2: handle \"five\" is not a number"},
+      {"D/DOOR32.SYS", door32(2, "-2"), "D/DOOR32.SYS line 2: handle -2 is out of range (-1 to 2147483647)"},
       {"D/DOOR32.SYS", door32(3, "-1"), "line 3: baud rate -1 is out of range"},
       {"D/DOOR32.SYS", door32(8, "99999999999"), "line 8: security level \"99999999999\" is not a number"},
       {"D/DOOR32.SYS", door32(9, "4 5"), "line 9: minutes left \"4 5\" is not a number"},

@@ -9,10 +9,12 @@
 namespace yakka {
 
 enum class CommType { kLocal = 0, kSerial = 1, kTelnet = 2 };
+enum class DropFormat { kDoor32Sys, kDoorSys };
 
 struct DropInfo {
+  DropFormat format = DropFormat::kDoor32Sys;
   CommType comm = CommType::kLocal;
-  int handle = -1;        // DOOR32.SYS: the open descriptor of the line
+  int handle = -1;        // DOOR32.SYS: the open descriptor of the line; -1 standard input
   int com_port = 0;       // DOOR.SYS: COMn (0: COM0)
   int32_t baud = 0;
   int node = 0;

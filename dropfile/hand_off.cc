@@ -21,7 +21,7 @@ int16_t Clamped16(int32_t value) {
 
 }  // namespace
 
-HandOff PlanHandOff(const DropInfo& info, const Environment& env) {
+HandOff PlanHandOff(const DropInfo& info, const Environment& env, const std::optional<StdioLine>& stdio) {
   HandOff plan;
   CallerInfo& caller = plan.caller;
   caller.full_name = info.caller_name;
@@ -47,7 +47,13 @@ HandOff PlanHandOff(const DropInfo& info, const Environment& env) {
   dorinfo.security = info.security;
   dorinfo.minutes_left = info.minutes_left;
   const int32_t baud = info.baud > 0 ? info.baud : kHandedOverBaud;
-  if (info.handle >= 0 && info.comm != CommType::kLocal) {
+  if (stdio) {
+    dorinfo.port = info.format == DropFormat::kDoorSys && info.com_port > 0 ? info.com_port : 1;
+    dorinfo.baud = baud;
+    const bool telnet = stdio->socket && info.format == DropFormat::kDoor32Sys && info.comm == CommType::kTelnet;
+    plan.line_variable = std::make_pair("YAKKA_COM" + std::to_string(dorinfo.port),
+                                        (telnet ? "telnet:fd:" : "fd:") + std::to_string(stdio->fd));
+  } else if (info.handle >= 0 && info.comm != CommType::kLocal) {
     dorinfo.port = 1;
     dorinfo.baud = baud;
     const std::string prefix = info.comm == CommType::kTelnet ? "telnet:fd:" : "fd:";
@@ -74,16 +80,19 @@ void CheckHandle(const DropInfo& info, const std::string& file) {
     FailAt(file, 2, "handle " + handle + " is neither a serial line nor a socket");
 }
 
-std::string CallKey(const DropInfo& info) {
+CallIdentity CallKey(const DropInfo& info, bool stdio) {
   std::string key = "node " + std::to_string(info.node) + " record " + std::to_string(info.user_record) +
                     " name " + info.caller_name + " ";
+  if (stdio && info.format == DropFormat::kDoor32Sys) return {key + "on standard input", true};
+  if (info.format == DropFormat::kDoorSys && Trim(info.call_time).empty())
+    return {key + "no call time port " + std::to_string(info.com_port), true};
   struct stat st {};
   const bool handed_over = info.comm != CommType::kLocal && info.handle >= 0 && fstat(info.handle, &st) == 0;
   if (handed_over && S_ISSOCK(st.st_mode)) {
     // A new connection is a new socket: its inode differs from every one
     // still open, and socket inodes are not reused soon after.
     key += "socket " + std::to_string(st.st_ino);
-  } else if (info.handle < 0) {
+  } else if (info.format == DropFormat::kDoorSys) {
     key += "call " + info.call_time + " port " + std::to_string(info.com_port);
   } else {
     // A serial line's device is the same for every call on it; what tells
@@ -91,7 +100,7 @@ std::string CallKey(const DropInfo& info) {
     if (handed_over) key += "tty " + std::to_string(st.st_rdev) + " ";
     key += "session " + std::to_string(getsid(0));
   }
-  return key;
+  return {key, false};
 }
 
 }  // namespace yakka

@@ -10,6 +10,7 @@
 #include "door/host/caller_info.h"
 #include "door/host/dorinfo.h"
 #include "dropfile/drop_info.h"
+#include "dropfile/stdio_caller.h"
 
 namespace yakka {
 
@@ -25,8 +26,11 @@ struct HandOff {
 
 // DOOR32.SYS lines go to COM1 with the handle; DOOR.SYS names its own COM
 // port, whose device the sysop's YAKKA_COMn gives. COM0 is local mode
-// unless YAKKA_COM0 is set.
-HandOff PlanHandOff(const DropInfo& info, const Environment& env);
+// unless YAKKA_COM0 is set. A caller on standard input (`stdio`) is the
+// line of COM1, or of DOOR.SYS's port, as fd:N (telnet:fd:N for a telnet
+// DOOR32.SYS whose standard input is a socket).
+HandOff PlanHandOff(const DropInfo& info, const Environment& env,
+                    const std::optional<StdioLine>& stdio = std::nullopt);
 
 // The handle of a DOOR32.SYS serial or telnet line must be open, and for
 // telnet a connected socket; else a DropFileError naming line 2.
@@ -35,6 +39,14 @@ void CheckHandle(const DropInfo& info, const std::string& file);
 // What tells one call from the next (see the guide): node, user record and
 // name, and the connection - the handed-over socket itself, DOOR.SYS's time
 // of this call, or for a serial line or a local DOOR32.SYS the session.
-std::string CallKey(const DropInfo& info);
+// For a caller on standard input the host gives each run a terminal and
+// session of its own, so these say nothing: the call then lasts while the
+// same user is on the node, for the minutes the drop file left.
+struct CallIdentity {
+  std::string key;
+  bool bounded_by_minutes_left = false;
+  bool operator==(const CallIdentity&) const = default;
+};
+CallIdentity CallKey(const DropInfo& info, bool stdio = false);
 
 }  // namespace yakka

@@ -36,6 +36,7 @@ TEST(PlanHandOff, TheLineOfEachKindOfHandOff) {
   DropInfo local = Telnet(0);
   local.comm = CommType::kLocal;
   DropInfo door_sys = Telnet(-1);
+  door_sys.format = DropFormat::kDoorSys;
   door_sys.comm = CommType::kSerial;
   door_sys.com_port = 3;
   door_sys.baud = 19200;
@@ -51,6 +52,7 @@ TEST(PlanHandOff, TheLineOfEachKindOfHandOff) {
     int port;
     int32_t baud;
     std::string variable;  // "NAME=value", or empty for none
+    std::optional<StdioLine> stdio = std::nullopt;
   } cases[] = {
       {"telnet without a speed", Telnet(5), none, 1, kHandedOverBaud, "YAKKA_COM1=telnet:fd:5"},
       {"serial handle", serial, none, 1, 2400, "YAKKA_COM1=fd:6"},
@@ -58,10 +60,16 @@ TEST(PlanHandOff, TheLineOfEachKindOfHandOff) {
       {"DOOR.SYS port", door_sys, none, 3, 19200, ""},
       {"DOOR.SYS COM0 without its variable", door_sys_com0, none, 0, 0, ""},
       {"DOOR.SYS COM0 with its variable", door_sys_com0, com0, 0, 19200, ""},
+      // The caller on standard input: a terminal is a plain line, whatever
+      // the comm type; a socket there speaks telnet when the file says so.
+      {"telnet on a terminal", Telnet(-1), none, 1, kHandedOverBaud, "YAKKA_COM1=fd:0", StdioLine{0, false}},
+      {"telnet on a socket", Telnet(-1), none, 1, kHandedOverBaud, "YAKKA_COM1=telnet:fd:0", StdioLine{0, true}},
+      {"serial on a socket", serial, none, 1, 2400, "YAKKA_COM1=fd:0", StdioLine{0, true}},
+      {"DOOR.SYS port on a terminal opened again", door_sys, none, 3, 19200, "YAKKA_COM3=fd:4", StdioLine{4, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const HandOff plan = PlanHandOff(c.info, c.env);
+    const HandOff plan = PlanHandOff(c.info, c.env, c.stdio);
     EXPECT_EQ(plan.dorinfo.port, c.port);
     EXPECT_EQ(plan.dorinfo.baud, c.baud);
     EXPECT_EQ(plan.line_variable ? plan.line_variable->first + "=" + plan.line_variable->second : "", c.variable);
@@ -115,24 +123,38 @@ TEST(CallKey, ANewConnectionIsANewCall) {
   ASSERT_EQ(openpty(&pty_master, &pty_slave, nullptr, nullptr, nullptr), 0);
   DropInfo serial = Telnet(pty_slave);
   serial.comm = CommType::kSerial;
-  EXPECT_NE(CallKey(serial).find(" session " + std::to_string(getsid(0))), std::string::npos) << CallKey(serial);
+  EXPECT_NE(CallKey(serial).key.find(" session " + std::to_string(getsid(0))), std::string::npos)
+      << CallKey(serial).key;
   close(pty_master);
   close(pty_slave);
 
   DropInfo door_sys = Telnet(-1);
+  door_sys.format = DropFormat::kDoorSys;
   door_sys.call_time = "21:05";
   DropInfo later = door_sys;
   later.call_time = "22:40";
   EXPECT_NE(CallKey(door_sys), CallKey(later));
+  EXPECT_FALSE(CallKey(door_sys).bounded_by_minutes_left);
+
+  // Nothing of the connection tells the calls apart: the minutes left bound
+  // the call, and the key is the same in every session.
+  DropInfo no_time = door_sys;
+  no_time.call_time = "";
+  EXPECT_TRUE(CallKey(no_time).bounded_by_minutes_left);
+  const CallIdentity on_stdin = CallKey(Telnet(-1), true);
+  EXPECT_TRUE(on_stdin.bounded_by_minutes_left);
+  EXPECT_EQ(on_stdin.key.find("session"), std::string::npos) << on_stdin.key;
 }
 
 class WorkDirTest : public ::testing::Test {
  protected:
   WorkDirTest() : files_(PathResolver(Environment{{}})) {}
   std::string Dir() { return dir_.file("yakka-node2"); }
-  int16_t Write(const std::string& key) {
+  int16_t Write(const std::string& key, bool bounded = false, int64_t now = 0, int minutes_left = 45) {
     MakeWorkDir(Dir());
-    return WriteWorkFiles(files_, Dir(), PlanHandOff(Telnet(5), Environment{{}}), key);
+    DropInfo info = Telnet(5);
+    info.minutes_left = minutes_left;
+    return WriteWorkFiles(files_, Dir(), PlanHandOff(info, Environment{{}}), CallIdentity{key, bounded}, now);
   }
   // The door's run: the count it read plus one, written back.
   void DoorRuns() {
@@ -163,6 +185,29 @@ TEST_F(WorkDirTest, TheSameCallKeepsItsPageCountAndANewOneStartsAfresh) {
   struct stat st {};
   ASSERT_EQ(stat(Dir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A host that gives every run a new terminal: runs of one user on the node
+// are one call until the minutes the previous run had left are over.
+TEST_F(WorkDirTest, ABoundedCallLastsItsMinutesLeft) {
+  const int64_t start = 1'000'000;
+  EXPECT_EQ(Write("anna", true, start, 45), 0);
+  DoorRuns();
+  EXPECT_EQ(Write("anna", true, start + 10 * 60, 35), 1);  // ten minutes on: 35 left
+  DoorRuns();
+  EXPECT_EQ(Write("anna", true, start + 45 * 60, 25), 2);  // the very end of the call
+  DoorRuns();
+  EXPECT_EQ(Write("anna", true, start + 70 * 60 + 1, 45), 0);  // a second past it: a new call
+  DoorRuns();
+  EXPECT_EQ(Write("bo", true, start + 71 * 60, 45), 0);  // another user on the node since
+  DoorRuns();
+  EXPECT_EQ(Write("anna", true, start + 72 * 60, 45), 0);
+  DoorRuns();
+  // The same key unbounded is not the same call as the bounded one.
+  EXPECT_EQ(Write("anna", false, start + 73 * 60, 45), 0);
+  EXPECT_EQ(files_.read_all(Dir() + "/YAKKA.CALL"), "anna\n");
+  files_.write_all(Dir() + "/YAKKA.CALL", "anna\nuntil soon\n");
+  EXPECT_EQ(Write("anna", true, start, 45), 0);  // an end that is no number
 }
 
 TEST_F(WorkDirTest, ALinkOrAFileInItsPlaceIsRefused) {

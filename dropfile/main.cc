@@ -1,72 +1,128 @@
 // yakkadrop: the door entry for BBS software that writes DOOR32.SYS or
 // DOOR.SYS. It turns the drop file into the EXITINFO.BBS and DORINFO1.DEF
 // the door reads, in a work directory of the node, points the door at the
-// handed-over line and becomes the door. `--make-config` writes a CONFIG.RA
-// for a system that has none.
+// handed-over line (or at the caller on standard input and output) and
+// becomes the door. `--make-config` sets up a system directory for a BBS
+// that writes no CONFIG.RA.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/environment.h"
 #include "common/files/files.h"
+#include "common/version.h"
 #include "door/host/config_ra.h"
 #include "dropfile/door_exec.h"
 #include "dropfile/drop_files.h"
 #include "dropfile/hand_off.h"
 #include "dropfile/make_config.h"
+#include "dropfile/stdio_caller.h"
 #include "dropfile/work_dir.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: yakkadrop DROPFILE [door arguments]\n"
+    "usage: yakkadrop [--stdio] [--] DROPFILE [door arguments]\n"
     "       yakkadrop --make-config DIR [NAME=VALUE...]\n"
+    "       yakkadrop --version | --help\n"
     "  DROPFILE is a DOOR32.SYS or DOOR.SYS; the door runs in a work directory of the node.\n"
-    "  --make-config writes DIR/CONFIG.RA; names: sysop hours pages yell display messages\n"
-    "  editor notice (e.g. hours=08:00-22:00).\n";
+    "  --stdio      the caller is on standard input and output, whatever the drop file says\n"
+    "  --make-config writes DIR/CONFIG.RA, makes the directories it names, and a\n"
+    "  starter YAKKA.CTL and YAKKA.MSG when missing; names: sysop hours pages yell\n"
+    "  display messages editor notice (e.g. hours=08:00-22:00).\n";
 
 int Fail(const std::string& message) {
   fprintf(stderr, "yakkadrop: %s\n", message.c_str());
   return 1;
 }
 
+int Usage(const std::string& complaint) {
+  fprintf(stderr, "yakkadrop: %s\n%s", complaint.c_str(), kUsage);
+  return 2;
+}
+
 int MakeConfig(const yakka::Files& files, const std::vector<std::string>& args) {
   if (args.empty()) return Fail("--make-config needs the system directory");
-  const std::string path = args[0] + "/" + yakka::kConfigRaName;
-  if (files.exists(path)) return Fail(files.resolve(path) + " is there already; it is left as it is");
-  yakka::BbsConfig config = yakka::DefaultNewConfig(args[0]);
-  yakka::ApplyConfigSettings(config, std::vector<std::string>(args.begin() + 1, args.end()));
-  files.replace(path, yakka::EncodeConfigRa(config));
-  printf("yakkadrop: wrote %s\n", files.resolve(path).c_str());
-  return 0;
+  const yakka::MadeSystem made =
+      yakka::MakeSystem(files, args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+  for (const std::string& line : made.done) printf("yakkadrop: %s\n", line.c_str());
+  for (const std::string& line : made.refused) Fail(line);
+  return made.refused.empty() ? 0 : 1;
+}
+
+// The drop file's lines, or why they cannot be read.
+std::vector<std::string> ReadDropFile(const yakka::Files& files, const std::string& drop_file) {
+  const int fd = open(files.resolve(drop_file).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  const int error = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (fd >= 0) close(fd);
+  if (error != 0) throw std::runtime_error("cannot read " + drop_file + ": " + strerror(error));
+  return files.read_lines(drop_file);
 }
 
 int HandOver(const yakka::Environment& env, const yakka::Files& files, const std::string& drop_file,
-             const std::vector<std::string>& door_args) {
-  if (!files.exists(drop_file)) return Fail("cannot read " + drop_file);
-  const yakka::DropInfo info = yakka::ParseDropFile(drop_file, files.read_lines(drop_file));
-  yakka::CheckHandle(info, drop_file);
-  const yakka::HandOff plan = yakka::PlanHandOff(info, env);
+             const std::vector<std::string>& door_args, bool force_stdio) {
+  const yakka::DropInfo info = yakka::ParseDropFile(drop_file, ReadDropFile(files, drop_file));
+  const bool stdio = yakka::CallerOnStdio(info, env, force_stdio);
+  std::optional<yakka::StdioLine> stdio_line;
+  if (stdio) stdio_line = yakka::OpenStdioLine();
+  else yakka::CheckHandle(info, drop_file);
+  const yakka::HandOff plan = yakka::PlanHandOff(info, env, stdio_line);
   const std::string dir = yakka::WorkDirFor(env, drop_file, info.node);
   yakka::MakeWorkDir(dir);
-  yakka::WriteWorkFiles(files, dir, plan, yakka::CallKey(info));
-  return Fail(yakka::ExecDoor(yakka::DoorProgram(), door_args, dir, plan, info.handle));
+  yakka::WriteWorkFiles(files, dir, plan, yakka::CallKey(info, stdio), static_cast<int64_t>(time(nullptr)));
+  const int handle = stdio_line ? stdio_line->fd : info.handle;
+  return Fail(yakka::ExecDoor(yakka::DoorProgram(), door_args, dir, plan, handle));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    fputs(kUsage, args.empty() ? stderr : stdout);
-    return args.empty() ? 2 : 0;
+  // Options come before the drop file; what follows it is the door's.
+  bool force_stdio = false;
+  bool make_config = false;
+  size_t at = 0;
+  for (; at < args.size() && args[at].starts_with("-"); ++at) {
+    const std::string& option = args[at];
+    if (option == "--") {
+      ++at;
+      break;
+    }
+    if (option == "--help" || option == "-h") {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+    if (option == "--version") {
+      printf("yakkadrop %s\n", YAKKA_VERSION);
+      return 0;
+    }
+    if (option == "--stdio") {
+      force_stdio = true;
+    } else if (option == "--make-config" && !force_stdio) {
+      make_config = true;
+      ++at;
+      break;
+    } else {
+      return Usage("unknown option " + option);
+    }
   }
+  if (at >= args.size() && !make_config) return Usage("the drop file is missing");
   const yakka::Environment env = yakka::Environment::FromProcess();
   const yakka::Files files{yakka::PathResolver(env)};
   try {
-    if (args[0] == "--make-config") return MakeConfig(files, std::vector<std::string>(args.begin() + 1, args.end()));
-    return HandOver(env, files, args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
+    if (make_config) return MakeConfig(files, rest);
+    return HandOver(env, files, rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()), force_stdio);
   } catch (const std::exception& error) {
     // Drop-file complaints already name the file and line; the door is not
     // started.

@@ -1,8 +1,19 @@
 #include "dropfile/make_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "common/environment.h"
+#include "common/files/files.h"
 #include "door/host/config_ra.h"
+#include "door/host/control_file.h"
+#include "door/host/hour_messages_file.h"
+#include "door/output/text.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -40,6 +51,81 @@ TEST(MakeConfig, BadSettingsAreRefused) {
   BbsConfig deep = DefaultNewConfig("/" + std::string(70, 'd'));
   EXPECT_THROW(ApplyConfigSettings(deep, {}), std::invalid_argument);
   EXPECT_NO_THROW(ApplyConfigSettings(deep, {"display=/txt", "messages=/msg"}));
+}
+
+// The starter files as the door reads them.
+TEST(MakeConfig, StarterFilesLogInTheSystemDirectoryAskAReasonAndSayTheSysopIsAway) {
+  const Files files{PathResolver(Environment{})};
+  const test::TempDir dir;
+  dir.write("YAKKA.CTL", StarterControlFile("/srv/bbs"));
+  dir.write("YAKKA.MSG", StarterHourMessages());
+
+  DoorSettings settings = DefaultDoorSettings(dir.path() + "/", BbsConfig{});
+  ReadControlFile(files, dir.file("YAKKA.CTL"), 1, settings);
+  EXPECT_EQ(settings.log_file, "/srv/bbs/YAKKA.LOG");
+  EXPECT_TRUE(settings.ask_reason);
+  EXPECT_EQ(settings.yell_prompt, DefaultDoorSettings("", BbsConfig{}).yell_prompt);
+
+  // The comment lines must not become an hour's text.
+  const HourMessages messages = ReadHourMessages(files, dir.file("YAKKA.MSG"));
+  for (const std::string& hour : messages.hours)
+    EXPECT_EQ(hour, "Sorry, the sysop is away from the keyboard at the moment.\r\n");
+}
+
+// Runs MakeSystem with the working directory set to `cwd`.
+MadeSystem MakeSystemIn(const std::string& cwd, const std::string& dir, const std::vector<std::string>& settings) {
+  char before[4096];
+  EXPECT_NE(getcwd(before, sizeof before), nullptr);
+  EXPECT_EQ(chdir(cwd.c_str()), 0);
+  struct Back {
+    const char* to;
+    ~Back() { EXPECT_EQ(chdir(to), 0); }
+  } back{before};
+  return MakeSystem(Files{PathResolver(Environment{})}, dir, settings);
+}
+
+TEST(MakeConfig, MakesTheSystemWithFullPathsAndKeepsWhatIsThere) {
+  const test::TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("other").c_str(), 0755), 0);
+  dir.write("other/YAKKA.CTL", "REASON\r\n");
+
+  // A relative system directory that is not there, a relative display
+  // directory inside it, and a message base elsewhere.
+  const std::string base = dir.file("other/msgbase");
+  const MadeSystem made = MakeSystemIn(dir.path(), "new/ra", {"display=txt", "messages=" + base});
+  EXPECT_EQ(made.refused, std::vector<std::string>{});
+  const std::string ra = dir.file("new/ra");
+  const BbsConfig config = DecodeConfigRa(dir.read("new/ra/CONFIG.RA"));
+  EXPECT_EQ(config.display_directory, ToUpper(ra + "/txt\\"));
+  EXPECT_EQ(config.message_directory, ToUpper(base + "\\"));
+  struct stat st {};
+  for (const std::string& made_dir : {ra + "/txt", base})
+    EXPECT_TRUE(stat(made_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << made_dir;
+  EXPECT_EQ(dir.read("new/ra/YAKKA.CTL"), StarterControlFile(ra));
+  EXPECT_NE(dir.read("new/ra/YAKKA.CTL").find("LOGFILE " + ra + "/YAKKA.LOG\r\n"), std::string::npos);
+  EXPECT_EQ(dir.read("new/ra/YAKKA.MSG"), StarterHourMessages());
+
+  // Twice: CONFIG.RA is never overwritten.
+  EXPECT_THROW(MakeSystemIn(dir.path(), ra, {}), std::runtime_error);
+  // The sysop's own YAKKA.CTL stays; the missing YAKKA.MSG comes.
+  const MadeSystem other = MakeSystemIn(dir.path(), dir.file("other"), {});
+  EXPECT_EQ(dir.read("other/YAKKA.CTL"), "REASON\r\n");
+  EXPECT_EQ(dir.read("other/YAKKA.MSG"), StarterHourMessages());
+  EXPECT_EQ(other.done.back(), "wrote " + dir.file("other/YAKKA.MSG"));
+}
+
+TEST(MakeConfig, DirectoriesThatCannotBeMadeAreNamedAndNothingIsWritten) {
+  const test::TempDir dir;
+  dir.write("plain", "a file where a directory should go");
+  const MadeSystem made =
+      MakeSystemIn(dir.path(), dir.file("ra"), {"display=" + dir.file("plain/txt"), "messages=" + dir.file("plain")});
+  ASSERT_EQ(made.refused.size(), 2u);
+  EXPECT_EQ(made.refused[0].rfind("cannot make the display-file directory " + dir.file("plain/txt") + ": ", 0), 0u)
+      << made.refused[0];
+  EXPECT_EQ(made.refused[1].rfind("cannot make the message-base directory " + dir.file("plain") + ": ", 0), 0u)
+      << made.refused[1];
+  EXPECT_FALSE(dir.exists("ra/CONFIG.RA"));
+  EXPECT_FALSE(dir.exists("ra/YAKKA.CTL"));
 }
 
 }  // namespace

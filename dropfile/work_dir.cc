@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <string_view>
+#include <vector>
 #include <cstring>
 #include <stdexcept>
 
@@ -31,18 +35,43 @@ void MakeWorkDir(const std::string& dir) {
   if (st.st_uid != geteuid()) throw std::runtime_error(dir + " belongs to another user");
 }
 
+namespace {
+
+constexpr std::string_view kUntil = "until ";
+
+// YAKKA.CALL: the key, then for a call bounded by its minutes left
+// "until SECONDS".
+std::string EncodeCallFile(const CallIdentity& call, int64_t ends) {
+  std::string text = call.key + "\n";
+  if (call.bounded_by_minutes_left) text += std::string(kUntil) + std::to_string(ends) + "\n";
+  return text;
+}
+
+bool SameCall(const std::vector<std::string>& stored, const CallIdentity& call, int64_t now) {
+  if (stored.empty() || stored[0] != call.key) return false;
+  if (!call.bounded_by_minutes_left) return stored.size() == 1;
+  if (stored.size() != 2 || !stored[1].starts_with(kUntil)) return false;
+  int64_t until = 0;
+  const std::string_view digits = std::string_view(stored[1]).substr(kUntil.size());
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), until);
+  return ec == std::errc() && end == digits.data() + digits.size() && now <= until;
+}
+
+}  // namespace
+
 int16_t WriteWorkFiles(const Files& files, const std::string& dir, const HandOff& plan,
-                       const std::string& call_key) {
+                       const CallIdentity& call, int64_t now) {
   const std::string exitinfo = dir + "/" + kExitInfoName;
   const std::string key_file = dir + "/" + kCallKeyName;
   CallerInfo caller = plan.caller;
   const bool same_call = files.exists(key_file) && files.exists(exitinfo) &&
-                         files.read_all(key_file) == call_key + "\n";
+                         SameCall(files.read_lines(key_file), call, now);
   if (same_call) caller.page_count = StoredPageCount(files.read_at(exitinfo, 0, kExitInfoRecordSize));
   // The key goes last: a run cut short before it counts as a new call.
   files.replace(exitinfo, EncodeExitInfo(caller));
   files.replace(dir + "/" + kDorinfoName, EncodeDorinfo(plan.dorinfo));
-  files.replace(key_file, call_key + "\n");
+  const int64_t minutes_left = std::max<int64_t>(0, caller.time_total);
+  files.replace(key_file, EncodeCallFile(call, now + minutes_left * 60));
   return caller.page_count;
 }
 

@@ -24,8 +24,12 @@ void MakeWorkDir(const std::string& dir);
 
 // Writes EXITINFO.BBS, DORINFO1.DEF and the call key into `dir`. For the
 // call the key file names, the page count the door stored in EXITINFO.BBS
-// is kept; for another call it starts at 0. Gives the page count written.
+// is kept; for another call it starts at 0. A call bounded by its minutes
+// left (`call.bounded_by_minutes_left`) is the same call only until the
+// end the run before gave it, `now` (seconds since the epoch) being when
+// this run starts; this run gives it `now` + the minutes left. Gives the
+// page count written.
 int16_t WriteWorkFiles(const Files& files, const std::string& dir, const HandOff& plan,
-                       const std::string& call_key);
+                       const CallIdentity& call, int64_t now);
 
 }  // namespace yakka

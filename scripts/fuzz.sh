@@ -6,8 +6,9 @@
 #
 # SECONDS is the time per target (default 60); without TARGETs every target
 # under fuzz/targets/ runs, as many at once as there are cores (JOBS
-# overrides). The build goes to build-fuzz/ (BUILD_DIR overrides), built
-# with clang; clang and its fuzzer runtime are installed when missing.
+# overrides). The targets come from the sanitizer build of
+# scripts/sanitizer_build.sh in build-asan/ (BUILD_DIR overrides), the one
+# scripts/sanitize.sh tests, so after that nothing is built again.
 # Each target grows its own corpus in BUILD_DIR/corpus/<target>/ from the
 # seeds in fuzz/corpus/<target>/. An input that crashes, leaks, hangs or
 # breaks an invariant is left in BUILD_DIR/artifacts/; copy it into
@@ -19,22 +20,10 @@ root=$(pwd)
 
 seconds=${1:-60}
 shift || true
-build=${BUILD_DIR:-build-fuzz}
+build=${BUILD_DIR:-build-asan}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
-if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a \
-     >/dev/null 2>&1; then
-  echo "Installing clang and its fuzzer runtime"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq clang libclang-rt-14-dev
-fi
-
-# shellcheck disable=SC2086
-CC=clang CXX=clang++ cmake -S . -B "$build" -DYAKKA_FUZZ=ON -DYAKKA_SANITIZE=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" --target fuzzers -j "$(nproc)"
+BUILD_DIR=$build scripts/sanitizer_build.sh fuzzers
 
 if [ $# -gt 0 ]; then
   targets=("$@")

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing,
-# then configures and builds into build/ (BUILD_DIR and CMAKE_ARGS override).
+# then configures and builds into build/ (BUILD_DIR and CMAKE_ARGS override;
+# JOBS sets how many compile at once, default one per core).
 # Arguments name the targets to build (default: everything).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libncurses-dev libtelnet-dev libasound2-dev
-          libwebsockets-dev libcrypt-dev libgtest-dev tmux faketime sox man-db groff-base telnet
-          chromium openssl curl)
+          libwebsockets-dev libssl-dev libcrypt-dev libgtest-dev tmux faketime sox man-db groff-base telnet
+          chromium openssl curl strace)
 # The web console's page is built with npm; a node from elsewhere will do.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
@@ -27,4 +28,4 @@ build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" ${CMAKE_ARGS:-} >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" "${targets[@]}"

@@ -64,8 +64,10 @@ class SysopTerminal {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (master_ >= 0) close(master_);
+    // The reader's read() ends once the door's side of the pty is gone; the
+    // descriptor is closed only after it, never under a read in progress.
     if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
   }
 
   void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }

@@ -1,5 +1,5 @@
 // The files the door makes and reads, through the real door: a link put
-// where it makes a file afresh, host files far longer than the lines it
+// where it makes a file afresh or at the reason record, host files far longer than the lines it
 // uses, a caller's name with line ends in it.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,21 +44,55 @@ class DoorFilesE2eTest : public ::testing::Test {
   int planted_ = 0;
 };
 
+// A link at YAKKA.RSN of another user is not written through, and the page
+// goes on without the record; the sysop's own link is followed.
+TEST_F(DoorFilesE2eTest, LinkAtTheReasonRecordIsFollowedOnlyWhenTheSysopMadeIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link another owner";
+  h_.host_.control_file = "REASON\r\n";
+  const std::string target = PlantLink("ra/YAKKA.RSN");
+  const std::string link = h_.dir_.file("ra/YAKKA.RSN");
+  ASSERT_EQ(lchown(link.c_str(), 54321, static_cast<gid_t>(-1)), 0);
+  for (const bool foreign : {true, false}) {
+    SCOPED_TRACE(foreign ? "another user's link" : "the sysop's link");
+    if (!foreign) {
+      ASSERT_EQ(lchown(link.c_str(), geteuid(), static_cast<gid_t>(-1)), 0);
+    }
+    h_.caller_.clear_received();
+    auto door = h_.Start();
+    h_.CallerSees("Reason for chat:");
+    h_.caller_.send("Through the link\r");
+    h_.CallerSees("Leave a message to Joe Sysop");
+    h_.caller_.send("n");
+    h_.CallerSees("Back to the BBS...");
+    h_.ExpectEnded(*door);
+    const std::string log = h_.dir_.read("ra/YAKKA.LOG");
+    const std::string refusal = "  Reason not stored: " + link + " is a link of another user\r\n";
+    EXPECT_EQ(log.find(refusal) != std::string::npos, foreign) << log;
+    EXPECT_NE(log.find("YAKKA Finished"), std::string::npos) << log;
+    const std::string record = h_.dir_.read(fs::path(target).filename().string());
+    if (foreign) {
+      EXPECT_EQ(record, kPrecious);
+    } else {
+      EXPECT_EQ(record.substr(82, 34), " Reason for chat: Through the link");
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    fs::remove(h_.dir_.file("ra/YAKKA.LOG"));
+  }
+  fs::remove(link);
+}
+
 TEST_F(DoorFilesE2eTest, FilesMadeAfreshRefuseALinkInTheirPlace) {
   fs::create_directories(h_.host_.config.message_directory);
   {
-    SCOPED_TRACE("YAKKA.RSN");
-    h_.host_.control_file = "REASON\r\n";
-    const std::string target = PlantLink("ra/YAKKA.RSN");
+    SCOPED_TRACE("YAKKA.LOG");
     // The log through a link is the sysop's own set-up, and still written.
     fs::create_directories(h_.dir_.file("logs"));
     fs::create_symlink(h_.dir_.file("logs/door.log"), h_.dir_.file("ra/YAKKA.LOG"));
     auto door = h_.Start();
-    h_.CallerSees("Reason for chat:");
-    h_.caller_.send("Overwrite it\r");
-    ExpectRefused(*door, target);
+    h_.CallerSees("Leave a message to Joe Sysop");
+    h_.caller_.send("n");
+    h_.ExpectEnded(*door);
     EXPECT_NE(h_.dir_.read("logs/door.log").find("Anna Caller detected in YAKKA"), std::string::npos);
-    fs::remove(h_.dir_.file("ra/YAKKA.RSN"));
   }
   h_.host_.control_file.clear();
   {

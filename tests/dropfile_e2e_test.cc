@@ -244,6 +244,46 @@ TEST_F(DropE2eTest, CommTypeZeroIsLocalModeOnAMadeConfig) {
   EXPECT_NE(dorinfo.find("\r\nCOM0\r\n0 BAUD,N,8,1\r\n"), std::string::npos) << dorinfo;
 }
 
+// A system made from nothing: the directories, the starter YAKKA.CTL (a
+// reason is asked, the log goes to the system directory rather than the
+// node's work directory) and YAKKA.MSG (the sysop is away) carry an
+// unanswered caller on a serial line through to a stored message.
+TEST_F(DropE2eTest, MadeSystemOnAnEmptyPathStoresTheUnansweredCallersMessage) {
+  const std::string system = dir_.file("new/bbs");
+  const CommandResult made = RunCommand(std::string(YAKKA_BIN_DIR) + "/yakkadrop --make-config " +
+                                        ShellQuote(system) + " 'sysop=Joe Sysop' messages=msgbase 2>&1");
+  ASSERT_EQ(made.status, 0) << made.out;
+  EXPECT_NE(made.out.find("made the message-base directory " + system + "/msgbase\n"), std::string::npos) << made.out;
+
+  dir_.write("bbs/node3/DOOR32.SYS", Door32(1, 5, 0));
+  PtyCaller caller;
+  auto sysop = Console("exec 5<>" + ShellQuote(caller.slave_path()) +
+                           " && yakkadrop DOOR32.SYS; echo \"ended: $?\"; sleep 100000",
+                       {{"RA", system}});
+  const auto step = [&](const std::string& keys, const std::string& then) {
+    if (!keys.empty()) caller.send(keys);
+    ASSERT_TRUE(caller.wait_for(then)) << "waiting for " << then << " in\n" << caller.received();
+  };
+  step("", "Reason for chat:");
+  step("Need a hand\r", kYelling);
+  step(" ", "Sorry, the sysop is away from the keyboard at the moment.");
+  step("", "Leave a message to Joe Sysop");
+  step("y", "Subject : ");
+  step("\r", "01> ");  // the reason is the subject
+  step("Hello Joe, call me back.\r", "02> ");
+  step("\r", "uit : ");
+  step("S", "Saving message...");
+  step("", kBackToBbs);
+  SysopSees(*sysop, "ended: 0");
+
+  EXPECT_NE(dir_.read("new/bbs/msgbase/MSGHDR.BBS").find("Need a hand"), std::string::npos);
+  EXPECT_NE(dir_.read("new/bbs/msgbase/MSGTXT.BBS").find("Hello Joe, call me back.\r\n"), std::string::npos);
+  const std::string log = dir_.read("new/bbs/YAKKA.LOG");
+  EXPECT_NE(log.find("Reason for chat: Need a hand"), std::string::npos) << log;
+  EXPECT_NE(log.find("Anna Caller has left a message for Joe Sysop"), std::string::npos) << log;
+  EXPECT_FALSE(dir_.exists("bbs/node3/yakka-node3/YAKKA.LOG"));
+}
+
 TEST_F(DropE2eTest, BrokenDropFilesStopBeforeTheDoor) {
   std::string short_door32 = Door32(2, 7);
   short_door32.resize(short_door32.find("annac"));

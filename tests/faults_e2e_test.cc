@@ -161,7 +161,7 @@ TEST(FaultsE2eTest, EveryWrittenFileEndsTheDoorThroughTheErrorHandler) {
          if (!mount->mounted()) return false;
          h.dir_.write("ra/msgbase/MSGINFO.BBS", std::string(2, 'i') + '\x07' + '\0' + '\x07' + '\0' +
                                                    std::string(400, 'i'));
-         h.dir_.write("ra/msgbase/MSGHDR.BBS", std::string(187, 'h'));
+         h.dir_.write("ra/msgbase/MSGHDR.BBS", std::string("\x07\0", 2) + std::string(185, 'h'));
          h.dir_.write("ra/msgbase/filler", std::string(4096, 'f'));
          return true;
        }},
@@ -169,14 +169,14 @@ TEST(FaultsE2eTest, EveryWrittenFileEndsTheDoorThroughTheErrorHandler) {
        [](DoorHarness& h, std::unique_ptr<ScratchMount>& mount) {
          // Four pages, all in use: text, headers and counters have room left
          // in their pages, the empty indexes have none to get. The store
-         // fails at its third write, after the text and a whole header.
+         // fails at the first index write: the records the header lacks.
          const std::string base = h.system_dir_ + "/msgbase";
          mount = std::make_unique<ScratchMount>(base, "16k");
          if (!mount->mounted()) return false;
          h.dir_.write("ra/msgbase/MSGINFO.BBS", std::string(2, 'i') + '\x07' + '\0' + '\x07' + '\0' +
                                                    std::string(400, 'i'));
          h.dir_.write("ra/msgbase/MSGTXT.BBS", std::string(256, 't'));
-         h.dir_.write("ra/msgbase/MSGHDR.BBS", std::string(187, 'h'));
+         h.dir_.write("ra/msgbase/MSGHDR.BBS", std::string("\x07\0", 2) + std::string(185, 'h'));
          h.dir_.write("ra/msgbase/MSGIDX.BBS", "");
          h.dir_.write("ra/msgbase/MSGTOIDX.BBS", "");
          h.dir_.write("ra/msgbase/filler", std::string(4096, 'f'));
@@ -222,6 +222,9 @@ TEST(FaultsE2eTest, EveryWrittenFileEndsTheDoorThroughTheErrorHandler) {
     if (!info.empty()) {
       EXPECT_EQ(h.dir_.read("ra/msgbase/MSGINFO.BBS"), info) << "counters taken for a message not stored";
       EXPECT_EQ(h.dir_.read("ra/msgbase/MSGHDR.BBS"), headers) << "a header without its message";
+    }
+    if (c.flow == Flow::kReason && c.error == 61) {
+      EXPECT_FALSE(h.dir_.exists("ra/YAKKA.RSN")) << "whole or not at all";
     }
     if (c.flow == Flow::kMessage && c.error == 76) {
       EXPECT_FALSE(h.dir_.exists("ra/msgbase"));

@@ -48,7 +48,7 @@ class FkeysE2eTest : public ::testing::Test {
     dir_.write("time.sh", "printf '\\115\\000' | dd of=EXITINFO.BBS bs=1 seek=435 conv=notrunc 2>/dev/null\n");
     const std::string args = "sh " + dir_.file("args.sh");
     host_.control_file = "FKEY 1 " + args + " *U *T *V\r\n" + "FKEY 2 " + args + " *u *v\r\n" +
-                         "FKEY 3 sh " + dir_.file("time.sh") + "\r\n";
+                         "FKEY 3 sh " + dir_.file("time.sh") + "\r\n" + "FKEY 4 " + args + " *U *U\r\n";
   }
 
   void Start() {
@@ -174,11 +174,17 @@ TEST_F(FkeysE2eTest, ViewPagesStopsAndFinishes) {
   EXPECT_EQ(door_->wait_exit(), 0) << door_->screen_text();
 }
 
+// Codes the door leaves in the text (a second *U, *V answered with Enter)
+// are words as written, whatever files of the node they would match.
 TEST_F(FkeysE2eTest, CommandsGetTheCallersDataAndChangeTheTime) {
+  host_.caller.full_name = "Anna O'Brien";
   Start();
+  dir_.write("node/MAIN.MNU", "");
+  dir_.write("node/CALLERS.CSV", "");
   SysopSees("40 Minutes Left");
-  EXPECT_EQ(RunKey("F1", ""), (std::vector<std::string>{"Anna", "Caller", "40", "*V"}));
-  EXPECT_EQ(RunKey("F2", "my answer"), (std::vector<std::string>{"Anna", "Caller", "my answer"}));
+  EXPECT_EQ(RunKey("F1", ""), (std::vector<std::string>{"Anna", "O'Brien", "40", "*V"}));
+  EXPECT_EQ(RunKey("F2", "my  answer"), (std::vector<std::string>{"Anna", "O'Brien", "my", "answer"}));
+  EXPECT_EQ(RunKey("F4", "", false), (std::vector<std::string>{"Anna", "O'Brien", "*U"}));
 
   door_->send_keys("F3");
   CallerSees(kNotice);
@@ -187,8 +193,12 @@ TEST_F(FkeysE2eTest, CommandsGetTheCallersDataAndChangeTheTime) {
   SysopSees("77 Minutes Left");
 
   const std::string log = dir_.read("ra/YAKKA.LOG");
-  EXPECT_NE(log.find("Executing: sh " + dir_.file("args.sh") + " Anna Caller 40 *V\r\n"), std::string::npos)
-      << log;
+  // The log says what the programs got, values as they are.
+  const std::string args = "Executing: sh " + dir_.file("args.sh");
+  for (const std::string& line : {args + " Anna O'Brien 40 *V\r\n", args + " Anna O'Brien my  answer\r\n",
+                                  args + " Anna O'Brien *U\r\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+  }
   door_->send_keys("Escape");
   EXPECT_EQ(door_->wait_exit(), 0) << door_->screen_text();
   EXPECT_EQ(Le16At(dir_.read("node/EXITINFO.BBS"), kExitMinutesLeft), 77);
@@ -199,7 +209,8 @@ TEST_F(FkeysE2eTest, HostileNameAndAnswerRunNoCommand) {
   host_.caller.full_name = "x';touch M|$(touch M)`touch M`\"";
   const std::string answer = "\";touch M;'$(touch M)`touch M`|touch M&";
   Start();
-  EXPECT_EQ(RunKey("F2", answer), (std::vector<std::string>{"x';touch", "M|$(touch", "M)`touch", "M`\"", answer}));
+  EXPECT_EQ(RunKey("F2", answer), (std::vector<std::string>{"x';touch", "M|$(touch", "M)`touch", "M`\"", "\";touch",
+                                                             "M;'$(touch", "M)`touch", "M`|touch", "M&"}));
   EXPECT_FALSE(std::filesystem::exists(dir_.file("node/M")));
   door_->send_keys("Escape");
   EXPECT_EQ(door_->wait_exit(), 0) << door_->screen_text();
@@ -254,9 +265,9 @@ TEST_F(FkeysE2eTest, ValuesInsideCommandSubstitutionsStayData) {
   }
   door_->send_keys("Escape");
   EXPECT_EQ(door_->wait_exit(), 0) << door_->screen_text();
-  // The log shows the values as a shell would read them, each quoted.
+  // The log shows the values as they are, for the sysop to read.
   const std::string log = dir_.read("ra/YAKKA.LOG");
-  EXPECT_NE(log.find("Executing: " + args + " '" + hostile + "' '" + hostile + "'\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Executing: " + args + " " + hostile + " " + hostile + "\r\n"), std::string::npos) << log;
 }
 
 // Before the prompt after a command: a line end only where the program

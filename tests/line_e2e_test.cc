@@ -152,6 +152,34 @@ TEST_F(LineE2eTest, CrLfIsOneEnterOnRawLines) {
   }
 }
 
+// Only an LF that comes with the CR is part of that Enter: one typed later
+// is the caller's code 10, refused with a bell in the chat as any other.
+TEST(LineEnterE2eTest, LaterLfIsAKeyOfItsOwn) {
+  DoorHarness h;
+  auto door = h.Start("/F");
+  h.CallerSees(kBrokenIn);
+  h.caller_.send("first\r");
+  h.CallerSees("first\r\n");
+  // The LF as a person types it, long after the CR: how long is the point
+  // of the test, not a wait for the door.
+  std::this_thread::sleep_for(300ms);
+  h.caller_.clear_received();
+  h.caller_.send("\n");
+  h.CallerSees("\a");
+  // A sysop key between the two: the LF is again its own key.
+  h.caller_.send("second\r");
+  h.CallerSees("second\r\n");
+  h.caller_.clear_received();
+  door->send_literal("s");
+  h.CallerSees("s");
+  std::this_thread::sleep_for(300ms);
+  h.caller_.clear_received();
+  h.caller_.send("\n");
+  h.CallerSees("\a");
+  door->send_keys("Escape");
+  h.ExpectEnded(*door);
+}
+
 // A client's Synch (IAC, then DM sent as urgent data) is a telnet command:
 // nothing of it is typed, and the key after it is not swallowed.
 TEST_F(LineE2eTest, TelnetSynchIsNoTypedText) {

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
+#include "tests/support/message_base_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
@@ -65,11 +68,14 @@ class MessageE2eTest : public ::testing::Test {
     fs::create_directories(base_dir_);
   }
 
-  Door Start(const std::string& node) {
+  Door Start(const std::string& node, const std::vector<std::string>& wrapper = {}) {
     host_.write(system_dir_, dir_.file(node));
     Door door;
     door.caller = std::make_unique<PtyCaller>();
-    door.sysop = StartDoor({.node_dir = dir_.file(node), .system_dir = system_dir_, .line = door.caller->slave_path()});
+    door.sysop = StartDoor({.node_dir = dir_.file(node),
+                            .system_dir = system_dir_,
+                            .line = door.caller->slave_path(),
+                            .wrapper = wrapper});
     return door;
   }
 
@@ -85,16 +91,29 @@ class MessageE2eTest : public ::testing::Test {
   }
   void ExpectEnded(Door& door) {
     ASSERT_TRUE(door.caller->wait_for("Back to the BBS...")) << door.caller->received();
-    // The shell around the door reports its exit status; tmux may scroll
-    // a dead pane's screen, so the history is read too.
+    EXPECT_EQ(EndStatus(door), "0");
+  }
+  // The shell around the door reports its exit status; tmux may scroll a
+  // dead pane's screen, so the history is read too.
+  static std::string EndStatus(Door& door) {
     std::string screen;
     WaitUntil(
         [&] {
           screen = door.sysop->tmux("capture-pane -p -S - -t 0");
           return screen.find("door ended: ") != std::string::npos;
         },
-        10s, 30ms);
-    EXPECT_NE(screen.find("door ended: 0"), std::string::npos) << screen;
+        20s, 30ms);
+    const size_t at = screen.find("door ended: ");
+    if (at == std::string::npos) return "not ended:\n" + screen;
+    return screen.substr(at + 12, screen.find('\n', at) - at - 12);
+  }
+  // A message of `lines` typed in the line editor and saved.
+  void LeaveMessage(Door& door, const std::string& subject, const std::vector<std::string>& lines) {
+    ToSubject(door);
+    Type(door, subject + "\r", "01> ");
+    for (size_t i = 0; i < lines.size(); ++i) Type(door, lines[i] + "\r", "0" + std::to_string(i + 2) + "> ");
+    Type(door, "\r", "uit : ");
+    Type(door, "S", "Saving message...");
   }
   std::string Base(const std::string& name) const { return dir_.read("ra/msgbase/" + name); }
   std::string Log() const { return dir_.exists("ra/YAKKA.LOG") ? dir_.read("ra/YAKKA.LOG") : ""; }
@@ -139,7 +158,8 @@ TEST_F(MessageE2eTest, LineEditorMessageWithWrapListAndDeleteIsStored) {
   std::string info = Le16(0x1234) + Le16(41) + Le16(17) + std::string(400, '\xAB');
   dir_.write("ra/msgbase/MSGINFO.BBS", info);
   dir_.write("ra/msgbase/MSGTXT.BBS", std::string(1000, 'T'));  // 3 records and a partial one
-  dir_.write("ra/msgbase/MSGHDR.BBS", std::string(2 * 187, 'H'));
+  const std::string headers = Le16(40) + std::string(185, 'H') + Le16(41) + std::string(185, 'H');
+  dir_.write("ra/msgbase/MSGHDR.BBS", headers);
   dir_.write("ra/msgbase/MSGIDX.BBS", std::string(5 * 3, 'I'));
   dir_.write("ra/msgbase/MSGTOIDX.BBS", std::string(36, 'O'));
   const struct tm before = LocalNow();
@@ -177,7 +197,7 @@ TEST_F(MessageE2eTest, LineEditorMessageWithWrapListAndDeleteIsStored) {
 
   const std::string hdr = Base("MSGHDR.BBS");
   ASSERT_EQ(hdr.size(), 3u * 187);
-  EXPECT_EQ(hdr.substr(0, 374), std::string(374, 'H'));
+  EXPECT_EQ(hdr.substr(0, 374), headers);
   ExpectHeader(hdr.substr(374), ExpectedHeader(42, 3, 1, "Anna Caller", "Files area"));
   ExpectWrittenNow(hdr.substr(374), before);
 
@@ -326,6 +346,94 @@ TEST_F(MessageE2eTest, TwoDoorsSavingAtOnceGetTwoNumbers) {
             std::string(70, 'a') + "\r\n" + std::string(70, 'a') + "\r\n" + std::string(60, 'a') + "\r\n" + kClosing);
   EXPECT_EQ(text_by_sender["Bert Caller"], "Short one.\r\n" + std::string(kClosing));
   EXPECT_EQ(txt.size(), 2u * 256);
+}
+
+// The base's directory is gone: the caller sees the error as for any
+// failure, and what they typed is in a file of its own in the system
+// directory, which the log names.
+TEST_F(MessageE2eTest, AMessageTheBaseDoesNotTakeIsKeptInTheSystemDirectory) {
+  host_.config.message_directory = dir_.file("ra/gone");
+  Door door = Start("node");
+  LeaveMessage(door, "Still there?", {"Hello Joe,", "do not lose this."});
+  EXPECT_EQ(EndStatus(door), "0");
+  EXPECT_NE(door.sysop->tmux("capture-pane -p -S - -t 0").find("Error 76 has occurred, returning to system..."),
+            std::string::npos);
+
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(system_dir_)) {
+    if (entry.path().filename().string().starts_with("YAKKA-UNSENT-")) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string text = dir_.read("ra/" + kept[0].filename().string());
+  EXPECT_TRUE(text.starts_with("From    : Anna Caller\r\nTo      : Joe Sysop\r\nSubject : Still there?\r\n"
+                               "Board   : 5\r\nWritten : "))
+      << text;
+  EXPECT_TRUE(text.ends_with("\r\n\r\nHello Joe,\r\ndo not lose this.\r\n")) << text;
+  EXPECT_NE(Log().find("  Message not stored, kept in " + kept[0].string() + "\r\n"), std::string::npos) << Log();
+  EXPECT_FALSE(fs::exists(dir_.file("ra/gone")));
+}
+
+// The door killed (SIGKILL, by strace's fault injection) on entering each
+// record write of a store in turn, and a message stored after each kill:
+// the base, read from its record layout, has every message whole under a
+// number of its own, with index records that match.
+TEST_F(MessageE2eTest, DoorKilledAtEachWriteOfAStoreLeavesEveryMessageWhole) {
+  ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed (scripts/setup.sh installs it)";
+  const std::string trace = dir_.file("trace");
+  {
+    Door door = Start("node", {"strace", "-f", "-qq", "-y", "-e", "trace=pwrite64", "-o", trace});
+    LeaveMessage(door, "First", {"the first message"});
+    ExpectEnded(door);
+  }
+  // Which of the door's pwrite64 calls are the store's.
+  std::vector<int> store_writes;
+  std::vector<std::string> written;
+  {
+    std::istringstream lines(dir_.read("trace"));
+    int nth = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("pwrite64(") == std::string::npos) continue;
+      ++nth;
+      const size_t at = line.find("/msgbase/");
+      if (at == std::string::npos) continue;
+      store_writes.push_back(nth);
+      written.push_back(line.substr(at + 9, line.find('>', at) - at - 9));
+    }
+  }
+  ASSERT_EQ(written, (std::vector<std::string>{"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS",
+                                               "MSGTOIDX.BBS"}));
+
+  std::map<std::string, std::string> expected_text = {{"First", "the first message\r\n" + std::string(kClosing)}};
+  std::vector<std::string> maybe_lost;
+  for (size_t k = 0; k < store_writes.size(); ++k) {
+    const std::string killed = "Killed at " + written[k];
+    SCOPED_TRACE(killed);
+    {
+      Door door = Start("node", {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                                 "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(store_writes[k])});
+      LeaveMessage(door, killed, {"cut off at " + written[k]});
+      EXPECT_EQ(EndStatus(door), "137");
+    }
+    // Killed before its header, the message is not in the base; after it,
+    // it is there whole.
+    if (k >= 3) expected_text[killed] = "cut off at " + written[k] + "\r\n" + kClosing;
+    const std::string next = "Next after " + written[k];
+    Door door = Start("node");
+    LeaveMessage(door, next, {"stored after the kill"});
+    ExpectEnded(door);
+    expected_text[next] = "stored after the kill\r\n" + std::string(kClosing);
+  }
+
+  const MessageBase base = ReadMessageBase(base_dir_ + "/");
+  EXPECT_EQ(base.faults, std::vector<std::string>{});
+  std::map<std::string, std::string> found;
+  for (const BaseMessage& m : base.messages) {
+    EXPECT_EQ(found.count(m.subject), 0u) << m.subject;
+    found[m.subject] = m.text;
+  }
+  EXPECT_EQ(found, expected_text);
+  EXPECT_EQ(found.size(), 8u);
+  EXPECT_EQ(base.highest, base.messages.back().number);
 }
 
 }  // namespace

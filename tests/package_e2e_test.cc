@@ -140,6 +140,7 @@ TEST_F(PackageE2eTest, DeclaresNameVersionMaintainerAndLibraries) {
   EXPECT_EQ(field("Package"), "yakka");
   EXPECT_EQ(field("Version"), version);
   EXPECT_TRUE(std::regex_match(field("Maintainer"), std::regex(".+ <[^ @<>]+@[^ <>]+>"))) << info.out;
+  EXPECT_EQ(field("Maintainer").find("example."), std::string::npos) << "a placeholder address";
   EXPECT_NE(field("Description"), "");
   // The long description follows on indented lines.
   EXPECT_NE(info.out.find("\n  YAKKA V" + version + " is the chat door"), std::string::npos) << info.out;
@@ -163,7 +164,7 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
 
   for (const char* program :
        {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "bin/yakkacon", "bin/yakkaweb",
-        "libexec/yakka/caller-terminal"}) {
+        "bin/yakkamsg", "libexec/yakka/caller-terminal"}) {
     struct stat st {};
     ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXOTH) << program;
@@ -171,7 +172,10 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   for (const char* file : {"share/man/man1/yakka.1.gz", "share/man/man1/yakkacfg.1.gz",
                            "share/man/man1/yakkatsr.1.gz", "share/man/man1/yakkadrop.1.gz",
                            "share/man/man1/yakkacon.1.gz", "share/man/man1/yakkaweb.1.gz",
-                           "share/doc/yakka/guide.md", "share/yakka/web/index.html",
+                           "share/man/man1/yakkamsg.1.gz",
+                           "share/doc/yakka/guide.md", "share/doc/yakka/copyright",
+                           "lib/systemd/system/yakkaweb.service", "lib/tmpfiles.d/yakka.conf",
+                           "share/yakka/web/index.html",
                            "share/yakka/web/yakkaweb.js", "share/yakka/web/xterm.js"}) {
     EXPECT_TRUE(fs::is_regular_file(usr() / file)) << file;
   }
@@ -188,6 +192,170 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
 
   // cmake --install lays out the same tree as the package.
   EXPECT_EQ(FilesUnder(in_.prefix), FilesUnder(usr()));
+}
+
+// A Debian system of nothing but its user and package databases, for
+// dpkg --root: the package's scripts make the group, the user and the
+// directories there and never touch this machine's.
+fs::path EmptySystem(const fs::path& root) {
+  for (const char* dir : {"etc", "run", "var/lib/dpkg/info", "var/lib/dpkg/updates"}) fs::create_directories(root / dir);
+  WriteFile(root / "var/lib/dpkg/status", "");
+  WriteFile(root / "var/lib/dpkg/available", "");
+  WriteFile(root / "etc/passwd", "root:x:0:0:root:/root:/bin/sh\nbbs:x:1500:1500::/srv/bbs:/bin/sh\n");
+  WriteFile(root / "etc/group", "root:x:0:\nbbs:x:1500:\n");
+  WriteFile(root / "etc/shadow", "root:*:19000:0:99999:7:::\nbbs:*:19000:0:99999:7:::\n");
+  WriteFile(root / "etc/gshadow", "root:*::\nbbs:!::\n");
+  return root;
+}
+
+// The fields of the line of `name` in one of the root's user files.
+std::vector<std::string> Entry(const fs::path& root, const std::string& file, const std::string& name) {
+  std::istringstream lines(ReadFile(root / "etc" / file));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(name + ":", 0) != 0) continue;
+    std::vector<std::string> fields;
+    std::stringstream parts(line + ":");
+    for (std::string field; std::getline(parts, field, ':');) fields.push_back(field);
+    return fields;
+  }
+  return {};
+}
+
+// The value of `key` in the unit's text, "" when it has none.
+std::string UnitKey(const std::string& unit, const std::string& key) {
+  std::smatch m;
+  return std::regex_search(unit, m, std::regex("\n" + key + "=([^\n]*)")) ? m[1].str() : "";
+}
+
+// Installed, upgraded, removed and purged as dpkg does on a real system,
+// into a root of its own: the unit systemd accepts, the run directory from
+// the tmpfiles entry, the group yakka and the web console's user, and
+// what a removal and a purge leave.
+TEST_F(PackageE2eTest, InstallsAsAServiceAndRemovesCleanly) {
+  const fs::path root = EmptySystem(fs::path(scratch_.path()) / "system");
+  const std::string dpkg = "dpkg --root=" + ShellQuote(root.string()) + " --force-script-chrootless --force-depends ";
+  for (int run = 1; run <= 2; ++run) {  // the second is an upgrade over the first
+    const CommandResult installed = Sh(dpkg + "-i " + ShellQuote(in_.deb));
+    ASSERT_EQ(installed.status, 0) << installed.out;
+  }
+
+  const std::vector<std::string> group = Entry(root, "group", "yakka");
+  const std::vector<std::string> user = Entry(root, "passwd", "yakkaweb");
+  ASSERT_GE(group.size(), 3u);
+  ASSERT_GE(user.size(), 7u);
+  EXPECT_EQ(user[3], group[2]) << "yakkaweb is not in the group yakka";
+  EXPECT_EQ(user[6], "/usr/sbin/nologin");
+  const auto gid = static_cast<gid_t>(std::stoul(group[2]));
+  const auto uid = static_cast<uid_t>(std::stoul(user[2]));
+  EXPECT_LT(uid, 1000u);  // a system user
+  struct stat st {};
+  ASSERT_EQ(lstat((root / "run/yakka").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 02770u);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_gid, gid);
+  ASSERT_EQ(lstat((root / "etc/yakka").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, uid);
+
+  // The unit runs the package's program as that user, with its accounts
+  // in the directory made for them and its log in the one systemd makes.
+  const std::string unit = ReadFile(root / "usr/lib/systemd/system/yakkaweb.service");
+  EXPECT_EQ(UnitKey(unit, "User"), "yakkaweb");
+  EXPECT_EQ(UnitKey(unit, "Group"), "yakka");
+  const std::string exec = UnitKey(unit, "ExecStart");
+  EXPECT_EQ(exec.rfind("/usr/bin/yakkaweb ", 0), 0u) << exec;
+  EXPECT_NE(exec.find(" --accounts /etc/yakka/"), std::string::npos) << exec;
+  EXPECT_NE(exec.find(" --log /var/log/" + UnitKey(unit, "LogsDirectory") + "/"), std::string::npos) << exec;
+  if (Sh("command -v systemd-analyze").status == 0) {
+    // systemd's own check, against this machine's units, with the program
+    // where the unit names it.
+    const fs::path check = fs::path(scratch_.path()) / "verify";
+    fs::create_directories(check / "usr/lib/systemd");
+    fs::create_directories(check / "usr/bin");
+    ASSERT_EQ(Sh("cp -a /usr/lib/systemd/system " + ShellQuote((check / "usr/lib/systemd").string())).status, 0);
+    fs::copy(root / "usr/lib/systemd/system/yakkaweb.service", check / "usr/lib/systemd/system");
+    fs::copy(root / "usr/bin/yakkaweb", check / "usr/bin");
+    const CommandResult verified =
+        Sh("systemd-analyze verify --man=no --root=" + ShellQuote(check.string()) + " yakkaweb.service");
+    EXPECT_EQ(verified.status, 0) << verified.out;
+    EXPECT_EQ(verified.out, "") << "warnings about the unit";
+  }
+
+  // A removal takes the package's files and keeps the accounts, the user
+  // and the group.
+  WriteFile(root / "etc/yakka/yakkaweb.accounts", "jay:$y$hash\n");
+  const CommandResult removed = Sh(dpkg + "--remove yakka");
+  ASSERT_EQ(removed.status, 0) << removed.out;
+  EXPECT_EQ(FilesUnder(root / "usr"), std::set<std::string>{});
+  EXPECT_TRUE(fs::exists(root / "etc/yakka/yakkaweb.accounts"));
+  EXPECT_FALSE(Entry(root, "passwd", "yakkaweb").empty());
+
+  // A purge takes the rest; the group stays while the BBS's user is in it.
+  ASSERT_EQ(Sh("sed -i 's/^yakka:x:" + group[2] + ":$/&bbs/' " + ShellQuote((root / "etc/group").string())).status, 0);
+  ASSERT_EQ(Entry(root, "group", "yakka").at(3), "bbs");
+  const CommandResult kept = Sh(dpkg + "--purge yakka");
+  ASSERT_EQ(kept.status, 0) << kept.out;
+  EXPECT_NE(kept.out.find("the group yakka is kept"), std::string::npos) << kept.out;
+  EXPECT_FALSE(fs::exists(root / "etc/yakka"));
+  EXPECT_TRUE(Entry(root, "passwd", "yakkaweb").empty());
+  EXPECT_FALSE(Entry(root, "group", "yakka").empty());
+
+  // Without members it goes, and the run directory with it.
+  ASSERT_EQ(Sh("sed -i 's/^\\(yakka:x:[0-9]*:\\)bbs$/\\1/' " + ShellQuote((root / "etc/group").string())).status, 0);
+  ASSERT_EQ(Sh(dpkg + "-i " + ShellQuote(in_.deb)).status, 0);
+  const CommandResult purged = Sh(dpkg + "--purge yakka");
+  ASSERT_EQ(purged.status, 0) << purged.out;
+  EXPECT_TRUE(Entry(root, "group", "yakka").empty()) << ReadFile(root / "etc/group");
+  EXPECT_TRUE(Entry(root, "passwd", "yakkaweb").empty());
+  EXPECT_FALSE(fs::exists(root / "run/yakka"));
+  const CommandResult status = Sh(dpkg + "--status yakka");
+  EXPECT_NE(status.out.find("'yakka' is not installed"), std::string::npos) << status.out;
+}
+
+// The package's scripts as they run on this machine itself, with the name
+// service and the real /etc and /run: in a mount namespace of their own,
+// where /etc is an overlay (its user files the test's) and /run an empty
+// tmpfs, so that nothing of the machine changes.
+TEST_F(PackageE2eTest, ScriptsOnTheRunningSystemMakeAndTakeTheGroupUserAndDirectories) {
+  if (Sh("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespaces here";
+  const fs::path dir = scratch_.path();
+  ASSERT_EQ(Sh("dpkg-deb -e " + ShellQuote(in_.deb) + " " + ShellQuote((dir / "control").string())).status, 0);
+  const fs::path upper = dir / "upper";
+  fs::create_directories(upper);
+  fs::create_directories(dir / "work");
+  const fs::path users = EmptySystem(dir / "users") / "etc";
+  for (const char* file : {"passwd", "group", "shadow", "gshadow"}) fs::copy(users / file, upper / file);
+  fs::copy(fs::path(YAKKA_SOURCE_DIR) / "packaging/yakka.tmpfiles", dir / "yakka.conf");
+
+  const std::string control = (dir / "control").string();
+  const std::string script =
+      "mount -t overlay overlay -o lowerdir=/etc,upperdir=" + upper.string() + ",workdir=" + (dir / "work").string() +
+      " /etc && mount -t tmpfs none /run && mkdir /run/tmpfiles.d && cp " + (dir / "yakka.conf").string() +
+      " /run/tmpfiles.d/ || exit 9\n"
+      "unset DPKG_ROOT\n"
+      "sh " + control + "/postinst configure && sh " + control + "/postinst configure || echo 'postinst failed'\n"
+      "echo \"group: $(getent group yakka)\"\n"
+      "echo \"user: $(getent passwd yakkaweb)\"\n"
+      "echo \"run: $(stat -c '%a %U %G' /run/yakka)\"\n"
+      "echo \"accounts: $(stat -c '%a %U %G' /etc/yakka)\"\n"
+      "sh " + control + "/prerm remove && sh " + control + "/postrm remove && sh " + control +
+      "/postrm purge || echo 'postrm failed'\n"
+      "echo \"after: $(getent group yakka)$(getent passwd yakkaweb)$(ls -d /etc/yakka /run/yakka 2>/dev/null)\"\n";
+  WriteFile(dir / "steps.sh", script);
+  const CommandResult run = Sh("unshare -m sh " + ShellQuote((dir / "steps.sh").string()));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex("group: yakka:x:([0-9]+):\n"))) << run.out;
+  const std::string gid = m[1].str();
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("user: yakkaweb:x:[0-9]+:" + gid + ":[^:]*:/nonexistent:/usr/sbin/nologin\n")))
+      << run.out;
+  EXPECT_NE(run.out.find("run: 2770 root yakka\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("accounts: 700 yakkaweb yakka\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("after: \n"), std::string::npos) << run.out;
+  // The machine's own files were never touched.
+  EXPECT_NE(Sh("getent passwd yakkaweb").status, 0);
 }
 
 // Strips colour changes, which curses puts where the attribute changes.
@@ -475,6 +643,9 @@ TEST_F(PackageE2eTest, ManualPagesRenderWithoutWarningsAndNameEveryVariable) {
       {"yakkadrop", {"dropfile"}},
       {"yakkacon", {"console", "common/sharing/console_access.cc", "common/console/curses_console.cc"}, false},
       {"yakkaweb", {"web", "common/sharing/console_access.cc", "common/sharing/console_socket.cc"}, false},
+      {"yakkamsg",
+       {"messages", "common/msgbase", "common/history", "common/files/path_resolver.cc",
+        "common/files/system_directory.cc"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);

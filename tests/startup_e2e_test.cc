@@ -82,6 +82,26 @@ TEST_F(StartupE2eTest, MissingFilesAreReportedInStepOrder) {
   }
 }
 
+// Host files too short for the fields the door reads end the door with
+// error 62 before the caller hears anything, with nothing logged and
+// nothing written back.
+TEST_F(StartupE2eTest, ShortHostFilesAreError62) {
+  const struct {
+    std::string file;
+    size_t length;
+  } cases[] = {{"ra/CONFIG.RA", 0}, {"ra/CONFIG.RA", 1488}, {"node/EXITINFO.BBS", 0}, {"node/EXITINFO.BBS", 452}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " of " + std::to_string(c.length));
+    host_.write(system_dir_, node_dir_);
+    std::filesystem::resize_file(dir_.file(c.file), c.length);
+    const std::string exit_info = dir_.read("node/EXITINFO.BBS");
+    auto session = Start({});
+    ExpectEndedWith(*session, "Error 62 has occurred, returning to system...");
+    EXPECT_FALSE(dir_.exists("ra/YAKKA.LOG"));
+    EXPECT_EQ(dir_.read("node/EXITINFO.BBS"), exit_info);
+  }
+}
+
 TEST_F(StartupE2eTest, LineThatCannotBeOpened) {
   host_.baud = 2400;
   host_.write(system_dir_, node_dir_);

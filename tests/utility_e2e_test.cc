@@ -116,7 +116,9 @@ std::string Today(const char* format) {
   return buf;
 }
 
-TEST(UtilityE2eTest, SaveAtOnceWritesTheTwentyLinesAndRestoresTheTerminal) {
+// Without YAKKA.CTL: the utility's defaults, with a reason asked and the
+// log in the system directory whatever directory the door runs in.
+TEST(UtilityE2eTest, SaveAtOnceWritesTheFirstControlFileAndRestoresTheTerminal) {
   TempDir dir;
   Yakkacfg cfg(dir, {}, true);
   EXPECT_NE(cfg.screen().find("YAKKA Configuration Utility V3.10"), std::string::npos);
@@ -125,16 +127,16 @@ TEST(UtilityE2eTest, SaveAtOnceWritesTheTwentyLinesAndRestoresTheTerminal) {
   cfg.press("s", "ended:0");
 
   std::vector<std::string> lines = Lines(cfg.control_file());
-  ASSERT_EQ(lines.size(), 20u) << cfg.control_file();
+  ASSERT_EQ(lines.size(), 22u) << cfg.control_file();
   std::regex header("; YAKKA V3\\.10 Control file, Created with YAKKACFG V3\\.10 at "
                     "(\\d\\d-[A-Z][a-z][a-z]-\\d\\d) at \\d\\d:\\d\\d");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(lines[0], m, header)) << lines[0];
   EXPECT_EQ(m[1].str(), Today("%d-%b-%y"));
   std::vector<std::string> rest(lines.begin() + 1, lines.end());
-  EXPECT_EQ(rest, (std::vector<std::string>{";", ";", ";", "LOGFILE YAKKA.LOG", ";", ";", "SONGPATH ",
-                                            ";", ";", "MSGBOARD 1", ";", "YELLPROMPT YooHoo!", ";",
-                                            "BAR 15,1", "SYSOPTEXT 14,0", "USERTEXT 11,0",
+  EXPECT_EQ(rest, (std::vector<std::string>{";", ";", ";", "LOGFILE " + dir.path() + "/YAKKA.LOG", ";", ";",
+                                            "SONGPATH ", ";", ";", "MSGBOARD 1", ";", "YELLPROMPT YooHoo!",
+                                            ";", "REASON", ";", "BAR 15,1", "SYSOPTEXT 14,0", "USERTEXT 11,0",
                                             "SYSTEM 12,0", ";", ";<EOF>"}));
   // The sysop's terminal: normal screen as before, cursor shown, nothing of
   // ours left.
@@ -428,9 +430,12 @@ TEST(UtilityE2eTest, SongManager) {
   auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(sound[at])); };
   uint32_t rate = byte(24) | (byte(25) << 8) | (byte(26) << 16);
   ASSERT_GT(rate, 0u);
-  // Find the first sounding sample: 440 Hz gives 880 crossings a second.
+  // The file is the song alone (0.93 s on the clock's ticks), from its
+  // first note: none of the time in the menus before and after it.
   size_t start = 44;
   while (start + 1 < sound.size() && sound[start] == 0 && sound[start + 1] == 0) start += 2;
+  EXPECT_EQ(start, 44u);
+  EXPECT_LT(sound.size(), 44 + 2 * rate * 3 / 2) << "more than 1.5 s";
   size_t tenth = 2 * rate / 10;
   int crossings = ZeroCrossings(sound, start, start + 4 * tenth);
   EXPECT_NEAR(crossings, 352, 20) << "0.4 s of 440 Hz";

@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -168,10 +171,13 @@ std::string TerminalHas(const std::string& text) {
   return std::string("(") + kTerminalText + ").includes(" + JsonQuote(text) + ")";
 }
 
-// Opens a WebSocket to `url` from the page's origin: "open" or "refused".
+// Opens a WebSocket to `url` from the page's origin: "open" once the
+// server speaks on it, "session ended" when it is closed for want of a
+// session, or "refused".
 std::string WebSocketProbe(const std::string& url) {
-  return "new Promise(r => { const w = new WebSocket(" + JsonQuote(url) +
-         "); w.onopen = () => { w.close(); r('open'); }; w.onerror = () => r('refused'); })";
+  return "new Promise(r => { const w = new WebSocket(" + JsonQuote(url) + "); "
+         "w.onmessage = () => { w.close(); r('open'); }; "
+         "w.onclose = (e) => r(e.code === 4001 ? 'session ended' : 'refused'); })";
 }
 
 class WebE2eTest : public ::testing::Test {
@@ -210,7 +216,7 @@ TEST_F(WebE2eTest, NothingWithoutALoginAndWrongPasswordsAreRefusedAndSlowed) {
             "opaqueredirect");
   // And no WebSocket without a session.
   EXPECT_EQ(browser_.eval(page, WebSocketProbe("ws://127.0.0.1:" + std::to_string(web.port()) + "/ws")).value,
-            "refused");
+            "session ended");
 
   // A wrong password: told so, and no way in.
   LogIn(page, web, "not-the-password");
@@ -237,12 +243,13 @@ TEST_F(WebE2eTest, NothingWithoutALoginAndWrongPasswordsAreRefusedAndSlowed) {
   // Logging out ends the session for good, and the console of the page
   // that is open in it.
   Expect(browser_.eval(page, "fetch('/logout', {method: 'POST', redirect: 'manual'}).then(r => r.type)"), "logout");
-  Expect(browser_.wait(page, "document.querySelector('#connection').textContent.startsWith('Connection lost')"),
-         "the console closed");
+  Expect(browser_.wait(page, "location.pathname === '/login' && "
+                             "document.querySelector('#notice').textContent.includes('session has ended')"),
+         "the console closed and the page at the login");
   ASSERT_TRUE(browser_.go(page, web.url("/")).ok);
   EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
 
-  for (const char* line : {"GET / 303 no session", "WebSocket /ws 403 no session",
+  for (const char* line : {"GET / 303 no session", "WebSocket /ws 101 no session: closed",
                            "POST /login 401 login of jay failed", "POST /login 429", "POST /login 303 login of jay",
                            "WebSocket /ws 101 user jay", "POST /logout 303 logged out"}) {
     EXPECT_TRUE(web.logged(line)) << line << "\n" << web.log();
@@ -263,6 +270,217 @@ TEST_F(WebE2eTest, AWebSocketFromAnotherOriginIsRefusedEvenWithTheCookie) {
   EXPECT_EQ(browser_.eval(page, WebSocketProbe(ws)).value, "refused");
   EXPECT_TRUE(web.logged("WebSocket /ws 403 foreign origin http://127.0.0.1:" + std::to_string(other.port())))
       << web.log();
+}
+
+// What came back on one raw connection: the answers' status lines and
+// headers, and whether the server closed it.
+struct RawAnswers {
+  std::vector<std::string> status_lines;
+  std::vector<std::string> heads;
+  std::string bytes;
+  bool closed = false;
+};
+
+// Sends `request` as it is and reads until `answers` whole answers came
+// (and with `until_closed` the server closed the connection), or 20 s
+// passed. Answers to HEAD have no body.
+RawAnswers RawExchange(int port, const std::string& request, size_t answers = 1, bool until_closed = false) {
+  const bool head_request = request.starts_with("HEAD ");
+  RawAnswers got;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return got;
+  }
+  (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  auto complete = [&] {
+    size_t at = 0;
+    size_t count = 0;
+    got.status_lines.clear();
+    got.heads.clear();
+    while (count < answers) {
+      size_t head_end = got.bytes.find("\r\n\r\n", at);
+      if (head_end == std::string::npos) return false;
+      std::string head = got.bytes.substr(at, head_end - at);
+      size_t length = 0;
+      std::string lower;
+      for (char c : head) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (size_t cl = lower.find("content-length: "); cl != std::string::npos) {
+        length = std::strtoul(lower.c_str() + cl + 16, nullptr, 10);
+      }
+      if (head.starts_with("HTTP/1.1 101") || head_request) length = 0;
+      got.status_lines.push_back(head.substr(0, head.find("\r\n")));
+      got.heads.push_back(head);
+      at = head_end + 4 + length;
+      if (at > got.bytes.size()) return false;
+      ++count;
+    }
+    return true;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[65536];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      got.closed = true;
+      break;
+    }
+    got.bytes.append(buf, static_cast<size_t>(n));
+    if (complete() && !until_closed) break;
+  }
+  complete();
+  ::close(fd);
+  return got;
+}
+
+// HTTP as an attacker speaks it: each request gets exactly one answer,
+// with the security headers, and one log line; a request whose framing
+// is in doubt is refused at once and its connection ends.
+TEST(WebHttpE2eTest, EveryRequestGetsOneStrictAnswerAndALogLine) {
+  TempDir run_dir;
+  WebConsole web(run_dir.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(web.port()) + "\r\n";
+  const std::string origin = "Origin: http://127.0.0.1:" + std::to_string(web.port()) + "\r\n";
+  const std::string wrong_login = "POST /login HTTP/1.1\r\n" + host + origin +
+                                  "Content-Type: application/x-www-form-urlencoded\r\n"
+                                  "Content-Length: 25\r\n\r\nuser=jay&password=wrong12";
+  struct Case {
+    const char* what;
+    std::string request;
+    std::vector<std::string> statuses;
+    bool closed;
+    std::vector<std::string> log_lines;
+  } cases[] = {
+      {"PUT", "PUT / HTTP/1.1\r\n" + host + "\r\n", {"HTTP/1.1 405"}, false, {" PUT / 405"}},
+      {"DELETE", "DELETE /login HTTP/1.1\r\n" + host + "\r\n", {"HTTP/1.1 405"}, false, {" DELETE /login 405"}},
+      {"OPTIONS", "OPTIONS /login HTTP/1.1\r\n" + host + "\r\n", {"HTTP/1.1 405"}, false, {" OPTIONS /login 405"}},
+      {"PATCH", "PATCH /login HTTP/1.1\r\n" + host + "\r\n", {"HTTP/1.1 405"}, false, {" PATCH /login 405"}},
+      {"a form PUT to /login", "PUT /login HTTP/1.1\r\n" + host + origin + "Content-Length: 25\r\n\r\nuser=jay&password=wrong12",
+       {"HTTP/1.1 405"}, true, {" PUT /login 405"}},
+      {"GET /logout", "GET /logout HTTP/1.1\r\n" + host + "\r\n", {"HTTP/1.1 405"}, false, {" GET /logout 405"}},
+      {"HEAD", "HEAD /yakkaweb.css HTTP/1.1\r\n" + host + "\r\n", {"HTTP/1.1 200"}, false, {" HEAD /yakkaweb.css 200"}},
+      {"favicon", "GET /favicon.ico HTTP/1.1\r\n" + host + "\r\n", {"HTTP/1.1 200"}, false, {" GET /favicon.ico 200"}},
+      {"a pipelined GET after a failed login", wrong_login + "GET /login HTTP/1.1\r\n" + host + "\r\n",
+       {"HTTP/1.1 401", "HTTP/1.1 200"}, false, {" POST /login 401 login of jay failed", " GET /login 200"}},
+      {"two pipelined GETs", "GET /login HTTP/1.1\r\n" + host + "\r\nGET /nothing HTTP/1.1\r\n" + host + "\r\n",
+       {"HTTP/1.1 200", "HTTP/1.1 404"}, false, {" GET /nothing 404"}},
+      {"two lengths", "POST /login HTTP/1.1\r\n" + host + origin + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nuser=x",
+       {"HTTP/1.1 400"}, true, {" POST /login 400 bad length"}},
+      {"a negative length", "POST /login HTTP/1.1\r\n" + host + origin + "Content-Length: -1\r\n\r\n",
+       {"HTTP/1.1 400"}, true, {" POST /login 400 bad length -1"}},
+      {"chunked", "POST /login HTTP/1.1\r\n" + host + origin + "Transfer-Encoding: chunked\r\n\r\n5\r\nuser=\r\n0\r\n\r\n",
+       {"HTTP/1.1 400"}, true, {" POST /login 400 transfer coding chunked"}},
+      {"an unknown coding", "POST /login HTTP/1.1\r\n" + host + origin + "Transfer-Encoding: xchunked\r\n\r\n",
+       {"HTTP/1.1 400"}, true, {" POST /login 400 transfer coding xchunked"}},
+      {"a body too long", "POST /login HTTP/1.1\r\n" + host + origin + "Content-Length: 5000\r\n\r\n",
+       {"HTTP/1.1 413"}, true, {" POST /login 413"}},
+      {"a 20 KB header", "GET /login HTTP/1.1\r\n" + host + "Cookie: " + std::string(20000, 'a') + "\r\n\r\n",
+       {"HTTP/1.1 431"}, true, {" GET /login 431"}},
+      {"a 5000-byte path", "GET /" + std::string(5000, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
+       {"HTTP/1.1 414"}, true, {" 414"}},
+      {"another name that resolves here", "GET /login HTTP/1.1\r\nHost: evil.example:" + std::to_string(web.port()) + "\r\n\r\n",
+       {"HTTP/1.1 403"}, false, {" GET /login 403 foreign host evil.example"}},
+      {"a login under another name", "POST /login HTTP/1.1\r\nHost: evil.example:" + std::to_string(web.port()) +
+           "\r\nOrigin: http://evil.example:" + std::to_string(web.port()) + "\r\nContent-Length: 25\r\n\r\nuser=jay&password=" +
+           kPassword,
+       {"HTTP/1.1 403"}, true, {" POST /login 403 foreign host evil.example"}},
+  };
+  for (const Case& c : cases) {
+    RawAnswers got = RawExchange(web.port(), c.request, c.statuses.size(), c.closed);
+    ASSERT_EQ(got.status_lines.size(), c.statuses.size()) << c.what << ":\n" << got.bytes.substr(0, 400);
+    for (size_t i = 0; i < c.statuses.size(); ++i) {
+      EXPECT_TRUE(got.status_lines[i].starts_with(c.statuses[i])) << c.what << ": " << got.status_lines[i];
+      EXPECT_NE(got.heads[i].find("X-Frame-Options: DENY"), std::string::npos) << c.what << ": " << got.heads[i];
+      EXPECT_NE(got.heads[i].find("Content-Security-Policy: "), std::string::npos) << c.what;
+    }
+    if (c.closed) {
+      EXPECT_TRUE(got.closed) << c.what << ": the connection stays open";
+    }
+    for (const std::string& line : c.log_lines) EXPECT_TRUE(web.logged(line)) << c.what << ": " << line << "\n" << web.log();
+  }
+  // No answer more than asked for: the pipelined requests above got one
+  // line each in the log.
+  const std::string log = web.log();
+  size_t failed = 0;
+  for (size_t at = log.find("login of jay failed"); at != std::string::npos; at = log.find("login of jay failed", at + 1)) {
+    ++failed;
+  }
+  EXPECT_EQ(failed, 1u) << log;
+  EXPECT_EQ(log.find(" 429"), std::string::npos) << log;
+}
+
+// A caller of the page's files may keep those named with their version;
+// the page itself is fetched afresh each time.
+TEST(WebHttpE2eTest, OnlyVersionedFilesAreCached) {
+  TempDir run_dir;
+  WebConsole web(run_dir.path());
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(web.port()) + "\r\n";
+  RawAnswers login = RawExchange(web.port(), "GET /login HTTP/1.1\r\n" + host + "\r\n");
+  ASSERT_EQ(login.status_lines.size(), 1u);
+  EXPECT_NE(login.heads[0].find("Cache-Control: no-store"), std::string::npos);
+  const size_t at = login.bytes.find("/yakkaweb.css?v=");
+  ASSERT_NE(at, std::string::npos) << login.bytes;
+  const std::string url = login.bytes.substr(at, login.bytes.find('"', at) - at);
+  RawAnswers css = RawExchange(web.port(), "GET " + url + " HTTP/1.1\r\n" + host + "\r\n");
+  ASSERT_EQ(css.status_lines.size(), 1u);
+  EXPECT_NE(css.heads[0].find("max-age=31536000"), std::string::npos) << css.heads[0];
+  RawAnswers old = RawExchange(web.port(), "GET /yakkaweb.css?v=0 HTTP/1.1\r\n" + host + "\r\n");
+  ASSERT_EQ(old.status_lines.size(), 1u);
+  EXPECT_NE(old.heads[0].find("Cache-Control: no-store"), std::string::npos);
+}
+
+// Bodies that trickle in are cut off: each such request is answered 408
+// and its connection ends, however many there are.
+TEST(WebHttpE2eTest, SlowBodiesAreAnsweredWithATimeout) {
+  TempDir run_dir;
+  WebConsole web(run_dir.path());
+  const std::string head = "POST /login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(web.port()) +
+                           "\r\nOrigin: http://127.0.0.1:" + std::to_string(web.port()) + "\r\nContent-Length: 40\r\n\r\nu";
+  std::vector<std::thread> slow;
+  std::vector<RawAnswers> got(20);
+  for (size_t i = 0; i < got.size(); ++i) slow.emplace_back([&, i] { got[i] = RawExchange(web.port(), head); });
+  for (std::thread& t : slow) t.join();
+  for (const RawAnswers& a : got) {
+    ASSERT_EQ(a.status_lines.size(), 1u) << a.bytes;
+    EXPECT_TRUE(a.status_lines[0].starts_with("HTTP/1.1 408")) << a.status_lines[0];
+  }
+  EXPECT_TRUE(web.logged("POST /login 408 body too slow")) << web.log();
+}
+
+// A WebSocket without a session opens only to be closed with the code the
+// page reads as "log in again"; another site's page or name gets a status.
+TEST(WebHttpE2eTest, WebSocketRefusalsThePageCanTellApart) {
+  TempDir run_dir;
+  WebConsole web(run_dir.path());
+  const std::string port = std::to_string(web.port());
+  auto upgrade = [&](const std::string& host, const std::string& origin) {
+    return "GET /ws HTTP/1.1\r\nHost: " + host + "\r\nOrigin: " + origin +
+           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Protocol: yakka\r\n\r\n";
+  };
+  RawAnswers no_session = RawExchange(web.port(), upgrade("127.0.0.1:" + port, "http://127.0.0.1:" + port));
+  ASSERT_EQ(no_session.status_lines.size(), 1u) << no_session.bytes;
+  EXPECT_TRUE(no_session.status_lines[0].starts_with("HTTP/1.1 101")) << no_session.status_lines[0];
+  // A close frame with code 4001.
+  EXPECT_NE(no_session.bytes.find(std::string("\x88") + static_cast<char>(15) + "\x0f\xa1"), std::string::npos)
+      << no_session.bytes;
+  EXPECT_TRUE(web.logged("WebSocket /ws 101 no session: closed")) << web.log();
+
+  RawAnswers foreign = RawExchange(web.port(), upgrade("127.0.0.1:" + port, "https://127.0.0.1:" + port));
+  ASSERT_EQ(foreign.status_lines.size(), 1u) << foreign.bytes;
+  EXPECT_NE(foreign.status_lines[0].find(" 403 "), std::string::npos) << foreign.status_lines[0];
+  EXPECT_TRUE(web.logged("WebSocket /ws 403 foreign origin https://127.0.0.1:" + port)) << web.log();
+  RawAnswers rebound = RawExchange(web.port(), upgrade("evil.example:" + port, "http://evil.example:" + port));
+  ASSERT_EQ(rebound.status_lines.size(), 1u) << rebound.bytes;
+  EXPECT_NE(rebound.status_lines[0].find(" 403 "), std::string::npos) << rebound.status_lines[0];
+  EXPECT_TRUE(web.logged("WebSocket /ws 403 foreign host evil.example:" + port)) << web.log();
 }
 
 // A door as a BBS daemon starts it: no terminal (setsid, standard input

@@ -63,26 +63,28 @@ std::string ControlFileName(const std::string& system_directory) {
   return system_directory + "YAKKA.CTL";
 }
 
-void ApplyControlLines(const std::vector<std::string>& lines, UtilitySettings& settings) {
-  for (const std::string& raw : lines) {
-    std::string line = TrimBlanks(raw);
-    if (line.empty() || line[0] == ';') continue;
-    // Blanks before a comment stay part of the value.
-    size_t comment = line.find(';');
-    if (comment != std::string::npos) line.resize(comment);
-    size_t blank = line.find(' ');
-    if (blank == std::string::npos) {
-      ApplyKey(UpperCase(line), "", settings);
-      continue;
-    }
-    ApplyKey(UpperCase(TrimTrailingBlanks(std::string_view(line).substr(0, blank))),
-             TrimLeadingBlanks(std::string_view(line).substr(blank)), settings);
+void ApplyControlLine(std::string_view raw, UtilitySettings& settings) {
+  std::string line = TrimBlanks(raw);
+  if (line.empty() || line[0] == ';') return;
+  // Blanks before a comment stay part of the value.
+  size_t comment = line.find(';');
+  if (comment != std::string::npos) line.resize(comment);
+  size_t blank = line.find(' ');
+  if (blank == std::string::npos) {
+    ApplyKey(UpperCase(line), "", settings);
+    return;
   }
+  ApplyKey(UpperCase(TrimTrailingBlanks(std::string_view(line).substr(0, blank))),
+           TrimLeadingBlanks(std::string_view(line).substr(blank)), settings);
+}
+
+void ApplyControlLines(const std::vector<std::string>& lines, UtilitySettings& settings) {
+  for (const std::string& line : lines) ApplyControlLine(line, settings);
 }
 
 void LoadControlFile(const Files& files, const std::string& name, UtilitySettings& settings) {
   if (!files.exists(name)) return;
-  ApplyControlLines(files.read_lines(name), settings);
+  files.for_each_line(name, kMaxControlLine, [&settings](std::string_view line) { ApplyControlLine(line, settings); });
 }
 
 }  // namespace yakka::cfg

@@ -169,6 +169,18 @@ TEST(ControlFileTest, MissingFileKeepsDefaultsAndSaveReplacesTheFile) {
   EXPECT_EQ(dir.read("YAKKA.CTL"), ControlFileText(s, March5th1991()));
 }
 
+// A line of megabytes keeps only what the cap holds; the lines after it
+// still count.
+TEST(ControlFileTest, OverlongLineIsCutAndTheRestStillRead) {
+  yakka::test::TempDir dir;
+  Files files{PathResolver(Environment{})};
+  dir.write("YAKKA.CTL", "YELLPROMPT " + std::string(5 * 1024 * 1024, 'y') + "\r\nMSGBOARD 9\r\n");
+  UtilitySettings s;
+  LoadControlFile(files, dir.file("YAKKA.CTL"), s);
+  EXPECT_EQ(s.yell_prompt, std::string(kMaxControlLine - 11, 'y'));
+  EXPECT_EQ(s.message_board, 9);
+}
+
 TEST(ControlFileTest, AFailedSaveThrows) {
   yakka::test::TempDir dir;
   Files files{PathResolver(Environment{})};

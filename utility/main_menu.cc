@@ -7,6 +7,7 @@
 #include "utility/colour_picker.h"
 #include "utility/control_file_reader.h"
 #include "utility/control_file_writer.h"
+#include "utility/first_control_file.h"
 #include "utility/menus.h"
 #include "utility/page_times.h"
 #include "utility/ra_config.h"
@@ -104,7 +105,10 @@ void RunUtility(UtilityContext& c) {
   ui.screen().set_cursor_shape(CursorShape::kHidden);
   DrawMainScreen(ui);
   std::string control_file = ControlFileName(c.system_directory);
-  LoadControlFile(c.files, control_file, c.settings);
+  if (c.files.exists(control_file))
+    LoadControlFile(c.files, control_file, c.settings);
+  else
+    c.settings = FirstControlFileSettings(c.system_directory);
 
   int menu_number = menu::kFKeys;
   int item = 0;

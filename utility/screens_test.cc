@@ -153,6 +153,8 @@ TEST(MainMenuTest, EditThenSaveFromTheQuitMenu) {
   std::string saved = dir.read("YAKKA.CTL");
   EXPECT_NE(saved.find("FKEY 2 OLD\r\nFKEY 3 LIST\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("MSGBOARD 9\r\n"), std::string::npos);
+  // A new system's defaults are for a missing file only.
+  EXPECT_EQ(saved.find("REASON"), std::string::npos) << saved;
   EXPECT_EQ(t.keys_left(), 0u);
   EXPECT_EQ(ui.stack_depth(), 0);
   EXPECT_EQ(t.screen().row_text(12), std::string(80, ' ')) << "the first screen is back";

@@ -50,11 +50,16 @@ void PlayNote(ScreenServices& ui, const Note& note) {
 }
 
 bool PlaySong(ScreenServices& ui, const std::vector<std::string>& lines) {
+  bool stopped = false;
   for (const std::string& line : lines) {
-    if (ui.poll_key()) return true;
+    if (ui.poll_key()) {
+      stopped = true;
+      break;
+    }
     if (auto note = ParseSongLine(line)) PlayNote(ui, *note);
   }
-  return false;
+  ui.terminal().speaker().song_ended();
+  return stopped;
 }
 
 }  // namespace yakka::cfg

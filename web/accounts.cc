@@ -92,6 +92,10 @@ bool PasswordMatches(const std::string& password, const std::string& hash) {
   return !computed.empty() && ConstantTimeEqual(computed, hash);
 }
 
+AccountList::AccountList(std::vector<Account> accounts) : accounts_(std::move(accounts)) {
+  DecoyHash();
+}
+
 const Account* AccountList::find(std::string_view name) const {
   for (const Account& a : accounts_) {
     if (a.name == name) return &a;
@@ -108,36 +112,104 @@ bool AccountList::check(std::string_view name, const std::string& password) cons
   return PasswordMatches(password, account->hash);
 }
 
-// The whole file, or nullopt with errno set (ENOENT for a missing one).
-static std::optional<std::string> ReadAccountsText(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+// The rest of `fd`, or nullopt with errno set.
+static std::optional<std::string> ReadAll(int fd) {
   std::string text;
   char buf[4096];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      errno = err;
-      return std::nullopt;
-    }
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     text.append(buf, static_cast<size_t>(n));
     if (text.size() > (1u << 20)) break;  // no sysop list is this long
   }
-  ::close(fd);
   return text;
 }
 
-std::optional<AccountList> LoadAccounts(const std::string& path, std::string* error) {
-  std::optional<std::string> text = ReadAccountsText(path);
-  if (!text) {
+// The whole file, or nullopt with errno set (ENOENT for a missing one).
+static std::optional<std::string> ReadAccountsText(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text = ReadAll(fd);
+  int err = errno;
+  ::close(fd);
+  errno = err;
+  return text;
+}
+
+namespace {
+
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+AccountsFileStamp StampOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          static_cast<int64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+}  // namespace
+
+AccountsFileStamp StampAccountsFile(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return StampOf(st);
+}
+
+std::optional<AccountList> LoadAccounts(const std::string& path, std::string* error,
+                                        AccountsFileStamp* stamp) {
+  // Checked on the descriptor that is read, so the file cannot be swapped
+  // between the check and the read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     *error = ErrnoText("Cannot read the accounts file", path);
     return std::nullopt;
   }
-  return AccountList(ParseAccounts(*text));
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    *error = ErrnoText("Cannot read the accounts file", path);
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string refusal;
+  if (!S_ISREG(st.st_mode)) {
+    refusal = "The accounts file " + path + " is not a regular file";
+  } else if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    refusal = "The accounts file " + path + " belongs to another user (uid " +
+              std::to_string(st.st_uid) + "): chown it to the user yakkaweb runs as";
+  } else if ((st.st_mode & 0022) != 0) {
+    refusal = "Others may write the accounts file " + path + ": chmod 600 it";
+  }
+  if (!refusal.empty()) {
+    ::close(fd);
+    *error = refusal;
+    return std::nullopt;
+  }
+  std::optional<std::string> text = ReadAll(fd);
+  int err = errno;
+  ::close(fd);
+  if (!text) {
+    errno = err;
+    *error = ErrnoText("Cannot read the accounts file", path);
+    return std::nullopt;
+  }
+  std::vector<Account> accounts = ParseAccounts(*text);
+  if (accounts.empty()) {
+    *error = "The accounts file " + path + " holds no account";
+    return std::nullopt;
+  }
+  if (stamp != nullptr) *stamp = StampOf(st);
+  return AccountList(std::move(accounts));
+}
+
+std::vector<std::string> AccountsEnded(const AccountList& before, const AccountList& after) {
+  std::vector<std::string> ended;
+  for (const Account& a : before.all()) {
+    const Account* now = after.find(a.name);
+    if (now == nullptr || now->hash != a.hash) ended.push_back(a.name);
+  }
+  return ended;
 }
 
 bool StoreAccount(const std::string& path, const Account& account, std::string* error) {

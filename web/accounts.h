@@ -3,6 +3,7 @@
 // password in the clear and is written with mode 0600.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,11 @@ bool PasswordMatches(const std::string& password, const std::string& hash);
 
 class AccountList {
  public:
-  explicit AccountList(std::vector<Account> accounts) : accounts_(std::move(accounts)) {}
+  // Also makes the hash unknown names are checked against, so the first
+  // unknown name costs no more than the others.
+  explicit AccountList(std::vector<Account> accounts);
   const Account* find(std::string_view name) const;
+  const std::vector<Account>& all() const { return accounts_; }
   // True when the password is right. An unknown name costs the same hash
   // as a known one, so timing tells nobody which names exist.
   bool check(std::string_view name, const std::string& password) const;
@@ -40,8 +44,28 @@ class AccountList {
   std::vector<Account> accounts_;
 };
 
-// Reads the accounts file; nullopt with `error` set when it cannot be read.
-std::optional<AccountList> LoadAccounts(const std::string& path, std::string* error);
+// What tells a changed accounts file from the one read before.
+struct AccountsFileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  bool operator==(const AccountsFileStamp&) const = default;
+};
+// The file's stamp now; size -1 when it cannot be looked at.
+AccountsFileStamp StampAccountsFile(const std::string& path);
+
+// Reads the accounts file; nullopt with `error` set when it cannot be read,
+// holds no account, or could have been written by somebody else (anyone
+// with an account has a shell through the door): it must be a regular
+// file owned by this user or root and writable by its owner alone.
+// `stamp`, when given, is the stamp of the file that was read.
+std::optional<AccountList> LoadAccounts(const std::string& path, std::string* error,
+                                        AccountsFileStamp* stamp = nullptr);
+// The names whose password changed, or which are gone, from `before` to
+// `after`: their sessions must end.
+std::vector<std::string> AccountsEnded(const AccountList& before, const AccountList& after);
 // Adds or replaces one account: the new file is written beside the old one
 // and renamed into place. False with `error` set on failure.
 bool StoreAccount(const std::string& path, const Account& account, std::string* error);

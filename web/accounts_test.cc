@@ -65,5 +65,53 @@ TEST(AccountsTest, MissingFileIsAnError) {
   EXPECT_NE(error.find("Cannot read the accounts file"), std::string::npos);
 }
 
+// The file gives a shell to whoever has an account in it, so one that
+// somebody else could have written is refused, as is one nobody can use.
+TEST(AccountsTest, LoadRefusesFilesOthersCouldWriteAndEmptyOnes) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    uid_t owner;  // 0: leave it ours
+    const char* text;
+    const char* error;
+  };
+  const std::string line = "jay:" + HashPassword("sysop-secret") + "\n";
+  const Case cases[] = {
+      {"private", 0600, 0, line.c_str(), nullptr},
+      {"readable by all", 0644, 0, line.c_str(), nullptr},
+      {"world-writable", 0606, 0, line.c_str(), "Others may write"},
+      {"group-writable", 0620, 0, line.c_str(), "Others may write"},
+      {"another user's", 0600, 65534, line.c_str(), "belongs to another user"},
+      {"empty", 0600, 0, "", "holds no account"},
+      {"no valid line", 0600, 0, "garbage\n", "holds no account"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    std::string path = dir.path() + "/accounts";
+    dir.write("accounts", c.text);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.owner != 0 && ::chown(path.c_str(), c.owner, static_cast<gid_t>(-1)) != 0) continue;
+    if (c.owner != 0 && ::geteuid() == c.owner) continue;
+    std::string error;
+    AccountsFileStamp stamp;
+    std::optional<AccountList> list = LoadAccounts(path, &error, &stamp);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(list) << c.what << ": " << error;
+      EXPECT_TRUE(list->check("jay", "sysop-secret")) << c.what;
+      EXPECT_EQ(stamp, StampAccountsFile(path)) << c.what;
+    } else {
+      EXPECT_FALSE(list) << c.what;
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+  }
+}
+
+TEST(AccountsTest, AChangedOrRemovedAccountEndsOnlyThatAccount) {
+  AccountList before({{"jay", "$y$one"}, {"sue", "$y$two"}, {"bob", "$y$three"}});
+  AccountList after({{"jay", "$y$one"}, {"sue", "$y$new"}, {"ann", "$y$four"}});
+  EXPECT_EQ(AccountsEnded(before, after), (std::vector<std::string>{"sue", "bob"}));
+  EXPECT_TRUE(AccountsEnded(before, before).empty());
+}
+
 }  // namespace
 }  // namespace yakka

@@ -3,14 +3,16 @@
 #include <charconv>
 
 #include "web/accounts.h"
+#include "web/http_fields.h"
 
 namespace yakka {
 
 const char* const kWebUsage =
     "Usage: yakkaweb [--listen ADDR:PORT] [--accounts FILE] [--log FILE]\n"
-    "                [--origin URL]... [--secure-cookie] [--assets DIR]\n"
-    "                [--tls-cert FILE --tls-key FILE]\n"
-    "       yakkaweb --add-user NAME [--accounts FILE]\n";
+    "                [--origin URL]... [--host NAME]... [--secure-cookie]\n"
+    "                [--assets DIR] [--tls-cert FILE --tls-key FILE]\n"
+    "       yakkaweb --add-user NAME [--accounts FILE]\n"
+    "       yakkaweb --version\n";
 
 bool ParseListenAddress(const std::string& text, std::string* address, int* port) {
   size_t colon = text.rfind(':');
@@ -49,6 +51,16 @@ std::optional<WebCommand> ParseWebCommandLine(const std::vector<std::string>& ar
     };
     if (arg == "--help" || arg == "-h") {
       command.help = true;
+    } else if (arg == "--version") {
+      command.version = true;
+    } else if (arg == "--host") {
+      std::string name;
+      if (!value(&name)) return std::nullopt;
+      if (name.empty() || HostOfAuthority(name) != name) {
+        *error = "A host is a name or an address without a port, in lower case: " + name;
+        return std::nullopt;
+      }
+      command.settings.host_names.push_back(name);
     } else if (arg == "--listen") {
       std::string text;
       if (!value(&text)) return std::nullopt;
@@ -70,7 +82,14 @@ std::optional<WebCommand> ParseWebCommandLine(const std::vector<std::string>& ar
         return std::nullopt;
       }
       if (origin.back() == '/') origin.pop_back();
+      const std::string host = HostOfAuthority(origin.substr(origin.find("://") + 3));
+      if (host.empty()) {
+        *error = "An origin is http://HOST[:PORT] or https://HOST[:PORT]: " + origin;
+        return std::nullopt;
+      }
       command.settings.extra_origins.push_back(origin);
+      // A page of that origin names its host in Host too.
+      command.settings.host_names.push_back(host);
     } else if (arg == "--tls-cert") {
       if (!value(&command.settings.tls_certificate)) return std::nullopt;
     } else if (arg == "--tls-key") {

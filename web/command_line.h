@@ -1,9 +1,10 @@
 // yakkaweb's command line:
 //
 //   yakkaweb [--listen ADDR:PORT] [--accounts FILE] [--log FILE]
-//            [--origin URL]... [--secure-cookie] [--assets DIR]
+//            [--origin URL]... [--host NAME]... [--secure-cookie] [--assets DIR]
 //            [--tls-cert FILE --tls-key FILE]
 //   yakkaweb --add-user NAME [--accounts FILE]
+//   yakkaweb --version
 #pragma once
 
 #include <optional>
@@ -18,6 +19,7 @@ struct WebCommand {
   WebSettings settings;
   std::string add_user;  // set: add or change this account, then end
   bool help = false;
+  bool version = false;
 };
 
 // Nullopt with `error` set for an argument yakkaweb does not take.

@@ -40,6 +40,11 @@ class AttachedDoor {
   virtual uint64_t screen_generation() const = 0;
   // True once for each bell the door rang since the last call.
   virtual bool take_bell() = 0;
+  // True while the door has handed this console's terminal to another
+  // program: the door's screen is not this console's to show meanwhile.
+  virtual bool handed_over() const = 0;
+  // True once for each hand-over begun since the last call.
+  virtual bool take_hand_over() = 0;
   // While the door has handed its terminal to another program (a shell,
   // an editor) for this console, that program's output, raw bytes.
   virtual std::string take_output() = 0;

@@ -119,6 +119,7 @@ bool AttachedDoorSocket::take_frame(const cp::Frame& frame) {
       return true;
     case cp::FrameType::kHandOver:
       handed_over_ = true;
+      hand_over_begun_ = true;
       return true;
     case cp::FrameType::kOutput:
       // A browser that cannot keep up loses program output beyond this,
@@ -140,6 +141,12 @@ bool AttachedDoorSocket::take_bell() {
   bool bell = bell_;
   bell_ = false;
   return bell;
+}
+
+bool AttachedDoorSocket::take_hand_over() {
+  bool begun = hand_over_begun_;
+  hand_over_begun_ = false;
+  return begun;
 }
 
 std::string AttachedDoorSocket::take_output() {

@@ -61,6 +61,8 @@ class AttachedDoorSocket : public AttachedDoor {
   const CellBuffer& screen() const override { return screen_; }
   uint64_t screen_generation() const override { return generation_; }
   bool take_bell() override;
+  bool handed_over() const override { return handed_over_; }
+  bool take_hand_over() override;
   std::string take_output() override;
   bool take_redraw() override;
   bool send_keys(std::string_view terminal_bytes) override;
@@ -76,6 +78,7 @@ class AttachedDoorSocket : public AttachedDoor {
   uint64_t generation_ = 0;
   bool bell_ = false;
   bool handed_over_ = false;
+  bool hand_over_begun_ = false;
   bool redraw_ = false;
   std::string output_;
   std::string ended_reason_;

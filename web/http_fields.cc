@@ -1,5 +1,7 @@
 #include "web/http_fields.h"
 
+#include <arpa/inet.h>
+
 #include <cctype>
 
 namespace yakka {
@@ -81,21 +83,65 @@ std::map<std::string, std::string> ParseForm(std::string_view body) {
   return fields;
 }
 
-bool OriginAllowed(std::string_view origin, std::string_view host,
+bool OriginAllowed(std::string_view origin, std::string_view own_scheme, std::string_view host,
                    const std::vector<std::string>& extra_origins) {
   if (origin.empty()) return false;
   for (const std::string& allowed : extra_origins) {
     if (EqualNoCase(origin, allowed)) return true;
   }
-  std::string_view authority;
-  if (origin.starts_with("http://")) {
-    authority = origin.substr(7);
-  } else if (origin.starts_with("https://")) {
-    authority = origin.substr(8);
-  } else {
-    return false;  // "null" from a sandboxed frame or a file, and anything odd
+  const std::string prefix = std::string(own_scheme) + "://";
+  // "null" from a sandboxed frame or a file, another scheme, anything odd.
+  if (origin.size() <= prefix.size() || !EqualNoCase(origin.substr(0, prefix.size()), prefix)) {
+    return false;
   }
-  return !host.empty() && EqualNoCase(authority, host);
+  return !host.empty() && EqualNoCase(origin.substr(prefix.size()), host);
+}
+
+std::string HostOfAuthority(std::string_view authority) {
+  std::string_view host = authority;
+  std::string_view port;
+  if (host.starts_with('[')) {
+    size_t close = host.find(']');
+    if (close == std::string_view::npos) return {};
+    port = host.substr(close + 1);
+    host = host.substr(1, close - 1);
+    if (!port.empty() && !port.starts_with(':')) return {};
+  } else if (size_t colon = host.find(':'); colon != std::string_view::npos) {
+    port = host.substr(colon);
+    host = host.substr(0, colon);
+  }
+  if (!port.empty()) {
+    port.remove_prefix(1);
+    if (port.empty() || port.size() > 5) return {};
+    for (char c : port) {
+      if (c < '0' || c > '9') return {};
+    }
+  }
+  if (host.empty()) return {};
+  std::string out;
+  for (char c : host) {
+    bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '_';
+    if (!ok) return {};
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+bool HostAllowed(std::string_view host_header, const HostNames& allowed) {
+  const std::string host = HostOfAuthority(host_header);
+  if (host.empty()) return false;
+  in6_addr v6{};
+  in_addr v4{};
+  const bool literal = ::inet_pton(AF_INET, host.c_str(), &v4) == 1 ||
+                       ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+  const std::string& listen = allowed.listen_address;
+  // An address cannot be rebound; a name can.
+  if (literal && (listen == "0.0.0.0" || listen == "::" || EqualNoCase(host, listen))) return true;
+  if (host == "localhost" && (listen == "127.0.0.1" || listen == "::1")) return true;
+  for (const std::string& name : allowed.names) {
+    if (EqualNoCase(host, name)) return true;
+  }
+  return false;
 }
 
 }  // namespace yakka

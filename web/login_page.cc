@@ -1,5 +1,7 @@
 #include "web/login_page.h"
 
+#include "web/http_routes.h"
+
 namespace yakka {
 
 std::string HtmlEscape(std::string_view text) {
@@ -22,7 +24,8 @@ std::string LoginPage(std::string_view notice) {
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>YAKKA consoles - log in</title>\n"
-      "<link rel=\"stylesheet\" href=\"/yakkaweb.css\"></head>\n"
+      "<link rel=\"icon\" href=\"/favicon.ico\">\n"
+      "<link rel=\"stylesheet\" href=\"/yakkaweb.css?v=" + std::string(kAssetVersion) + "\"></head>\n"
       "<body class=\"login\"><main>\n<h1>YAKKA consoles</h1>\n";
   if (!notice.empty()) page += "<p id=\"notice\" role=\"alert\">" + HtmlEscape(notice) + "</p>\n";
   page +=

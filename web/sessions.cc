@@ -52,6 +52,19 @@ void Sessions::close(std::string_view token) {
   if (it != sessions_.end()) sessions_.erase(it);
 }
 
+std::vector<std::string> Sessions::close_user(std::string_view user) {
+  std::vector<std::string> tokens;
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    if (it->second.user == user) {
+      tokens.push_back(it->first);
+      it = sessions_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return tokens;
+}
+
 std::string SessionCookie(const std::string& token, bool secure) {
   std::string cookie = std::string(Sessions::kCookieName) + "=" + token +
                        "; Path=/; HttpOnly; SameSite=Strict";

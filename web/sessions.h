@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yakka {
 
@@ -22,6 +23,8 @@ class Sessions {
   // The user of a live session, which counts as a use of it.
   std::optional<std::string> user_of(std::string_view token, int64_t now_ms);
   void close(std::string_view token);
+  // Ends every session of `user`: their tokens.
+  std::vector<std::string> close_user(std::string_view user);
 
  private:
   struct Session {

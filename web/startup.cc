@@ -1,9 +1,12 @@
 #include "web/startup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -11,11 +14,13 @@
 
 #include "common/clock.h"
 #include "common/environment.h"
+#include "common/version.h"
 #include "web/accounts.h"
 #include "web/command_line.h"
 #include "web/door_sockets.h"
 #include "web/password_prompt.h"
 #include "web/request_log.h"
+#include "web/tls_files.h"
 #include "web/web_server.h"
 
 namespace yakka {
@@ -87,9 +92,26 @@ int AddUser(const WebCommand& command) {
 
 int Serve(const WebCommand& command, const Environment& env) {
   std::string error;
+  if (!command.settings.log_path.empty()) {
+    int fd = ::open(command.settings.log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    if (fd < 0) {
+      std::cerr << "yakkaweb: Cannot write the log " << command.settings.log_path << ": "
+                << std::strerror(errno) << "\n";
+      return 1;
+    }
+    ::close(fd);
+  }
   std::optional<AccountList> accounts = LoadAccounts(command.settings.accounts_path, &error);
   if (!accounts) {
-    std::cerr << "yakkaweb: " << error << "\nMake an account first: yakkaweb --add-user NAME\n";
+    std::cerr << "yakkaweb: " << error << "\n";
+    if (error.starts_with("Cannot read") || error.find("holds no account") != std::string::npos) {
+      std::cerr << "Make an account first: yakkaweb --add-user NAME\n";
+    }
+    return 1;
+  }
+  if (!command.settings.tls_certificate.empty() &&
+      !CheckTlsFiles(command.settings.tls_certificate, command.settings.tls_key, &error)) {
+    std::cerr << "yakkaweb: " << error << "\n";
     return 1;
   }
   SystemClock clock;
@@ -103,7 +125,7 @@ int Serve(const WebCommand& command, const Environment& env) {
   std::string address = command.settings.listen_address;
   if (address.find(':') != std::string::npos) address = "[" + address + "]";
   struct stat st{};
-  if (::stat(command.settings.accounts_path.c_str(), &st) == 0 && (st.st_mode & 0077) != 0) {
+  if (::stat(command.settings.accounts_path.c_str(), &st) == 0 && (st.st_mode & 0044) != 0) {
     log.write("Web warning: others may read " + LogValue(command.settings.accounts_path) +
               " (chmod 600 it)");
   }
@@ -135,6 +157,10 @@ int RunYakkaweb(int argc, char** argv) {
   }
   if (command->help) {
     std::cout << kWebUsage;
+    return 0;
+  }
+  if (command->version) {
+    std::cout << "yakkaweb " << kVersionText << "\n";
     return 0;
   }
   Environment env = Environment::FromProcess();

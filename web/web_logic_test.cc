@@ -57,27 +57,67 @@ TEST(HttpFieldsTest, FormDecoding) {
   EXPECT_EQ(UrlDecode("%41"), "A");
 }
 
-TEST(HttpFieldsTest, OriginMustBeThePagesOwn) {
+TEST(HttpFieldsTest, OriginMustBeThePagesOwnSchemeHostAndPort) {
   const std::vector<std::string> extra = {"https://bbs.example.org"};
   struct Case {
     const char* origin;
+    const char* scheme;
     const char* host;
     bool allowed;
   } cases[] = {
-      {"http://127.0.0.1:8023", "127.0.0.1:8023", true},
-      {"https://127.0.0.1:8023", "127.0.0.1:8023", true},  // TLS proxy in front
-      {"http://LOCALHOST:8023", "localhost:8023", true},
-      {"http://127.0.0.1:9999", "127.0.0.1:8023", false},  // another port is another site's page
-      {"http://evil.example", "127.0.0.1:8023", false},
-      {"http://127.0.0.1:8023.evil", "127.0.0.1:8023", false},
-      {"null", "127.0.0.1:8023", false},
-      {"", "127.0.0.1:8023", false},
-      {"http://127.0.0.1:8023", "", false},
-      {"https://bbs.example.org", "127.0.0.1:8023", true},
-      {"https://bbs.example.org.evil", "127.0.0.1:8023", false},
+      {"http://127.0.0.1:8023", "http", "127.0.0.1:8023", true},
+      {"https://127.0.0.1:8023", "https", "127.0.0.1:8023", true},
+      {"http://127.0.0.1:8023", "https", "127.0.0.1:8023", false},  // a wss server and a plain page
+      {"https://127.0.0.1:8023", "http", "127.0.0.1:8023", false},
+      {"http://LOCALHOST:8023", "http", "localhost:8023", true},
+      {"http://127.0.0.1:9999", "http", "127.0.0.1:8023", false},  // another port is another site's page
+      {"http://evil.example", "http", "127.0.0.1:8023", false},
+      {"http://127.0.0.1:8023.evil", "http", "127.0.0.1:8023", false},
+      {"http://", "http", "", false},
+      {"null", "http", "127.0.0.1:8023", false},
+      {"", "http", "127.0.0.1:8023", false},
+      {"http://127.0.0.1:8023", "http", "", false},
+      {"https://bbs.example.org", "http", "127.0.0.1:8023", true},
+      {"https://bbs.example.org.evil", "http", "127.0.0.1:8023", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(OriginAllowed(c.origin, c.host, extra), c.allowed) << c.origin << " / " << c.host;
+    EXPECT_EQ(OriginAllowed(c.origin, c.scheme, c.host, extra), c.allowed)
+        << c.origin << " / " << c.scheme << " / " << c.host;
+  }
+}
+
+// A name the attacker owns that resolves to this machine must not reach
+// the page; addresses and the sysop's names do, on any port (a tunnel's).
+TEST(HttpFieldsTest, HostMustNameThisServer) {
+  const HostNames loopback{"127.0.0.1", {"bbs.example.org"}};
+  const HostNames wildcard{"0.0.0.0", {}};
+  const HostNames v6{"::1", {}};
+  struct Case {
+    const HostNames* names;
+    const char* host;
+    bool allowed;
+  } cases[] = {
+      {&loopback, "127.0.0.1:8023", true},
+      {&loopback, "127.0.0.1:9000", true},
+      {&loopback, "localhost:8023", true},
+      {&loopback, "BBS.example.org", true},
+      {&loopback, "bbs.example.org:443", true},
+      {&loopback, "evil.example:8023", false},
+      {&loopback, "10.0.0.5:8023", false},
+      {&loopback, "127.0.0.1:80x", false},
+      {&loopback, "127.0.0.1:", false},
+      {&loopback, "", false},
+      {&loopback, "bbs.example.org@evil", false},
+      {&wildcard, "192.168.1.9:8023", true},
+      {&wildcard, "[::1]:8023", true},
+      {&wildcard, "localhost:8023", false},
+      {&wildcard, "evil.example", false},
+      {&v6, "[::1]:8023", true},
+      {&v6, "[::1", false},
+      {&v6, "[::1]x", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HostAllowed(c.host, *c.names), c.allowed) << c.host << " on " << c.names->listen_address;
   }
 }
 
@@ -144,10 +184,17 @@ TEST(CommandLineTest, ArgumentsAndErrors) {
   ASSERT_TRUE(command) << error;
   EXPECT_EQ(command->settings.port, 9000);
   EXPECT_EQ(command->settings.extra_origins, std::vector<std::string>{"https://bbs.example.org"});
+  EXPECT_EQ(command->settings.host_names, std::vector<std::string>{"bbs.example.org"});
   EXPECT_TRUE(command->settings.secure_cookie);
   EXPECT_FALSE(ParseWebCommandLine({"--listen"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--add-user", "bad:name"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--origin", "evil.example"}, &error));
+  EXPECT_FALSE(ParseWebCommandLine({"--origin", "https://"}, &error));
+  auto hosts = ParseWebCommandLine({"--host", "bbs.local", "--host", "10.0.0.5"}, &error);
+  ASSERT_TRUE(hosts) << error;
+  EXPECT_EQ(hosts->settings.host_names, (std::vector<std::string>{"bbs.local", "10.0.0.5"}));
+  EXPECT_FALSE(ParseWebCommandLine({"--host", "bbs.local:80"}, &error));
+  EXPECT_FALSE(ParseWebCommandLine({"--host", "Bad/Name"}, &error));
   // TLS takes a certificate and a key, and keeps the cookie to TLS.
   auto tls = ParseWebCommandLine({"--tls-cert", "c.pem", "--tls-key", "k.pem"}, &error);
   ASSERT_TRUE(tls) << error;

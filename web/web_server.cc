@@ -1,6 +1,7 @@
 #include "web/web_server.h"
 
 #include <libwebsockets.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,11 +13,9 @@
 
 #include "common/screen/cp437.h"
 #include "web/browser_messages.h"
-#include "web/http_fields.h"
-#include "web/login_page.h"
-#include "web/login_throttle.h"
+#include "web/http_routes.h"
+#include "web/message_assembler.h"
 #include "web/screen_ansi.h"
-#include "web/sessions.h"
 
 namespace yakka {
 
@@ -24,8 +23,6 @@ namespace {
 
 constexpr const char* kWebProtocol = "yakka";
 constexpr const char* kDoorProtocol = "yakka-door";
-constexpr size_t kMaxFormBytes = 4096;
-constexpr size_t kMaxPageMessage = 64 * 1024;
 // Control messages waiting for one browser; screens are never queued (the
 // latest one is drawn when the browser can take it), so a browser that
 // stops reading holds only this much.
@@ -35,39 +32,38 @@ constexpr size_t kOutputFrameBytes = 32 * 1024;
 constexpr lws_usec_t kListEveryUs = 1000 * LWS_US_PER_MS;
 constexpr lws_usec_t kBlinkEveryUs = 500 * LWS_US_PER_MS;
 constexpr lws_usec_t kStopCheckUs = 100 * LWS_US_PER_MS;
+// A request's body must be in this long after its head, so slow senders
+// cannot hold connections.
+constexpr int64_t kBodyTimeLimitMs = 5000;
+// The head's own limit is the library's connection time-out.
+constexpr int kHeadTimeLimitSeconds = 10;
+// The library's room for one request's head: larger than what is taken,
+// so a request over the limits is told so rather than cut off.
+constexpr unsigned short kHeadBufferBytes = 60000;
+// Bells a browser is told of at most, one per this long: a door's bell is
+// the caller's to ring, and a caller can ring it thousands of times.
+constexpr int64_t kBellEveryMs = 250;
+// What a program the door hands the console to starts on and leaves: a
+// terminal reset to its defaults.
+constexpr const char* kTerminalReset = "\x1b" "c";
 
 // Headers on every answer: scripts only from the page's own files, never
 // framed, no referrer to other sites (a form post still names its
-// origin), nothing kept in caches.
+// origin).
 constexpr const char* kSecurityHeaders =
     "Content-Security-Policy: default-src 'self'; script-src 'self'; "
     "style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self'; "
     "frame-ancestors 'none'; form-action 'self'; base-uri 'none'\r\n"
     "X-Content-Type-Options: nosniff\r\n"
     "X-Frame-Options: DENY\r\n"
-    "Referrer-Policy: same-origin\r\n"
-    "Cache-Control: no-store\r\n";
-
-struct Asset {
-  const char* path;
-  const char* file;
-  const char* type;
-  bool needs_session;
-};
-
-// Everything the server hands out; any other path is 404, so no request
-// can name a file of its own choosing.
-constexpr Asset kAssets[] = {
-    {"/", "index.html", "text/html; charset=utf-8", true},
-    {"/yakkaweb.js", "yakkaweb.js", "text/javascript; charset=utf-8", true},
-    {"/yakkaweb.css", "yakkaweb.css", "text/css; charset=utf-8", false},
-    {"/xterm.js", "xterm.js", "text/javascript; charset=utf-8", true},
-    {"/xterm.css", "xterm.css", "text/css; charset=utf-8", true},
-};
+    "Referrer-Policy: same-origin\r\n";
+constexpr const char* kNoStore = "Cache-Control: no-store\r\n";
+// A file whose URL names its version never changes.
+constexpr const char* kKeep = "Cache-Control: private, max-age=31536000, immutable\r\n";
 
 std::string Header(lws* wsi, lws_token_indexes token) {
   int length = lws_hdr_total_length(wsi, token);
-  if (length <= 0 || length > 8192) return {};
+  if (length <= 0 || length > kHeadBufferBytes) return {};
   std::string value(static_cast<size_t>(length) + 1, '\0');
   int got = lws_hdr_copy(wsi, value.data(), length + 1, token);
   if (got < 0) return {};
@@ -81,19 +77,60 @@ std::string PeerAddress(lws* wsi) {
   return name;
 }
 
+// The method of the request line, as the library tells it by the token
+// that holds the path.
+std::string Method(lws* wsi, std::string* path) {
+  struct Named {
+    lws_token_indexes token;
+    const char* method;
+  };
+  static constexpr Named kMethods[] = {
+      {WSI_TOKEN_GET_URI, "GET"},         {WSI_TOKEN_POST_URI, "POST"},
+      {WSI_TOKEN_HEAD_URI, "HEAD"},       {WSI_TOKEN_PUT_URI, "PUT"},
+      {WSI_TOKEN_DELETE_URI, "DELETE"},   {WSI_TOKEN_OPTIONS_URI, "OPTIONS"},
+      {WSI_TOKEN_PATCH_URI, "PATCH"},
+  };
+  for (const Named& m : kMethods) {
+    if (lws_hdr_total_length(wsi, m.token) > 0) {
+      *path = Header(wsi, m.token);
+      return m.method;
+    }
+  }
+  return "UNKNOWN";
+}
+
+HttpRequest ReadRequest(lws* wsi) {
+  HttpRequest r;
+  r.method = Method(wsi, &r.path);
+  r.query = Header(wsi, WSI_TOKEN_HTTP_URI_ARGS);
+  r.peer = PeerAddress(wsi);
+  r.origin = Header(wsi, WSI_TOKEN_ORIGIN);
+  r.host = Header(wsi, WSI_TOKEN_HOST);
+  r.cookie = Header(wsi, WSI_TOKEN_HTTP_COOKIE);
+  r.content_length = Header(wsi, WSI_TOKEN_HTTP_CONTENT_LENGTH);
+  r.transfer_encoding = Header(wsi, WSI_TOKEN_HTTP_TRANSFER_ENCODING);
+  for (int t = 0; t < WSI_TOKEN_COUNT; ++t) {
+    int n = lws_hdr_total_length(wsi, static_cast<lws_token_indexes>(t));
+    if (n > 0) r.header_bytes += static_cast<size_t>(n);
+  }
+  return r;
+}
+
 }  // namespace
 
 // One HTTP request while it is answered.
 struct HttpExchange {
-  std::string method;
-  std::string path;
-  std::string peer;
-  std::string origin;
-  std::string host;
-  std::string cookie;
-  std::string body;
-  bool body_too_long = false;
-  std::string response;  // the body still to write
+  HttpRequest request;
+  bool body_due = false;
+  int64_t body_deadline_ms = 0;
+  std::optional<HttpAnswer> pending;  // to write when the socket can take it
+  std::string unsent_body;
+  bool answered = false;
+  // A refused request's connection ends with its answer: what follows on
+  // it (an unread body) is never taken for another request.
+  bool close_after = false;
+  bool serving_file = false;  // the library writes it
+  bool body_read = false;
 };
 
 // One browser on the WebSocket.
@@ -111,8 +148,10 @@ struct Browser {
   bool whole_screen_due = false;
   uint64_t shown_generation = 0;
   bool shown_blink_off = false;
-  std::string partial;  // a message arriving in fragments
+  MessageAssembler incoming;
   std::string program_output;  // a handed-over program's bytes, still to send
+  int64_t last_bell_ms = -kBellEveryMs;
+  int close_code = 0;  // set: the socket is closed with it when writable
 };
 
 struct Timer {
@@ -124,12 +163,12 @@ struct Timer {
 
 struct WebServer::Impl {
   WebSettings settings;
-  AccountList accounts;
   DoorDirectory& doors;
   const Clock& clock;
   const RequestLog& log;
-  Sessions sessions;
-  LoginThrottle throttle;
+  WebRoutes routes;
+  AccountsFileStamp accounts_stamp;
+  std::string accounts_refusal;  // the last reason the file was not read again
 
   lws_context* context = nullptr;
   lws_vhost* vhost = nullptr;
@@ -143,206 +182,223 @@ struct WebServer::Impl {
   Timer list_timer, blink_timer, stop_timer;
 
   Impl(WebSettings s, AccountList a, DoorDirectory& d, const Clock& c, const RequestLog& l)
-      : settings(std::move(s)), accounts(std::move(a)), doors(d), clock(c), log(l) {}
+      : settings(std::move(s)), doors(d), clock(c), log(l), routes(settings, std::move(a)) {
+    accounts_stamp = StampAccountsFile(settings.accounts_path);
+  }
 
   int64_t now() const { return clock.monotonic_ms(); }
 
   // --- HTTP ---
 
-  int on_http(lws* wsi, const char* uri) {
-    HttpExchange& ex = http[wsi];
-    ex = HttpExchange{};
-    ex.path = uri != nullptr ? uri : "";
-    ex.method = lws_hdr_total_length(wsi, WSI_TOKEN_POST_URI) > 0 ? "POST" : "GET";
-    ex.peer = PeerAddress(wsi);
-    ex.origin = Header(wsi, WSI_TOKEN_ORIGIN);
-    ex.host = Header(wsi, WSI_TOKEN_HOST);
-    ex.cookie = Header(wsi, WSI_TOKEN_HTTP_COOKIE);
-    if (ex.method == "POST") {
-      // Answered once the body is in; without a length there is none to
-      // wait for.
-      if (lws_hdr_total_length(wsi, WSI_TOKEN_HTTP_CONTENT_LENGTH) <= 0 &&
-          lws_hdr_total_length(wsi, WSI_TOKEN_HTTP_TRANSFER_ENCODING) <= 0) {
-        return answer_post(wsi, ex);
-      }
-      return 0;
-    }
-    return answer_get(wsi, ex);
-  }
-
-  std::optional<std::string> session_user(const HttpExchange& ex) {
-    std::optional<std::string> token = CookieValue(ex.cookie, Sessions::kCookieName);
-    if (!token) return std::nullopt;
-    return sessions.user_of(*token, now());
-  }
-
-  void log_request(const HttpExchange& ex, unsigned status, std::string_view note) {
-    std::string line = "Web " + LogValue(ex.peer, 60) + " " + ex.method + " " + LogValue(ex.path) +
-                       " " + std::to_string(status);
+  void log_request(const HttpRequest& r, unsigned status, std::string_view note) {
+    std::string line = "Web " + LogValue(r.peer, 60) + " " + LogValue(r.method, 16) + " " +
+                       LogValue(r.path) + " " + std::to_string(status);
     if (!note.empty()) line += " " + std::string(note);
     log.write(line);
   }
 
-  int answer_get(lws* wsi, HttpExchange& ex) {
-    const Asset* asset = nullptr;
-    for (const Asset& a : kAssets) {
-      if (ex.path == a.path) asset = &a;
+  int on_http(lws* wsi) {
+    HttpExchange& ex = http[wsi];
+    ex = HttpExchange{};
+    ex.request = ReadRequest(wsi);
+    if (std::optional<HttpAnswer> refused = routes.check_head(ex.request)) {
+      return answer(wsi, ex, std::move(*refused));
     }
-    if (ex.path == "/login") {
-      log_request(ex, 200, "");
-      return respond(wsi, ex, 200, LoginPage(""), "", "");
+    if (ex.request.method == "POST" && !ex.request.content_length.empty() &&
+        ex.request.content_length != "0") {
+      ex.body_due = true;
+      ex.body_deadline_ms = now() + kBodyTimeLimitMs;
+      return 0;
     }
-    if (asset == nullptr) {
-      log_request(ex, 404, "");
-      return respond(wsi, ex, 404, "Not found\n", "", "");
-    }
-    std::optional<std::string> user;
-    if (asset->needs_session) {
-      user = session_user(ex);
-      if (!user) {
-        log_request(ex, 303, "no session");
-        return respond(wsi, ex, 303, "", "/login", "");
-      }
-    }
-    std::string file = settings.assets_dir + "/" + asset->file;
-    log_request(ex, 200, user ? "user " + LogValue(*user) : "");
-    int n = lws_serve_http_file(wsi, file.c_str(), asset->type, kSecurityHeaders,
-                                static_cast<int>(std::strlen(kSecurityHeaders)));
-    if (n < 0 || (n > 0 && lws_http_transaction_completed(wsi))) return -1;
+    return answer(wsi, ex, routes.answer(ex.request, now()));
+  }
+
+  int on_body(lws* wsi, const char* in, size_t len) {
+    HttpExchange& ex = http[wsi];
+    if (!ex.body_due) return 0;
+    // The length was checked against the limit; the library sends no more.
+    ex.request.body.append(in, std::min(len, kMaxFormBytes + 1 - std::min(ex.request.body.size(), kMaxFormBytes + 1)));
     return 0;
   }
 
-  int answer_post(lws* wsi, HttpExchange& ex) {
-    if (ex.body_too_long) {
-      log_request(ex, 413, "");
-      return respond(wsi, ex, 413, "Too long\n", "", "");
-    }
-    // A form from another site is refused before anything is looked at.
-    if (!OriginAllowed(ex.origin, ex.host, settings.extra_origins)) {
-      log_request(ex, 403, "foreign origin " + LogValue(ex.origin, 80));
-      return respond(wsi, ex, 403, "Forbidden\n", "", "");
-    }
-    if (ex.path == "/logout") {
-      if (std::optional<std::string> token = CookieValue(ex.cookie, Sessions::kCookieName)) {
-        sessions.close(*token);
-        // Consoles opened in that session end with it.
-        for (auto& [open_wsi, b] : browsers) {
-          if (b->token == *token) lws_set_timeout(open_wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
-        }
-      }
-      log_request(ex, 303, "logged out");
-      return respond(wsi, ex, 303, "", "/login", ExpiredSessionCookie(settings.secure_cookie));
-    }
-    if (ex.path != "/login") {
-      log_request(ex, 404, "");
-      return respond(wsi, ex, 404, "Not found\n", "", "");
-    }
-    std::map<std::string, std::string> form = ParseForm(ex.body);
-    std::string name = form["user"];
-    const std::string& password = form["password"];
-    std::string address_key = "address " + ex.peer;
-    // Only real accounts are counted by name, so made-up names cannot
-    // fill the table.
-    std::string name_key = accounts.find(name) != nullptr ? "account " + name : "";
-    int64_t wait = throttle.wait_ms(address_key, now());
-    if (!name_key.empty()) wait = std::max(wait, throttle.wait_ms(name_key, now()));
-    if (wait > 0) {
-      int64_t seconds = (wait + 999) / 1000;
-      log_request(ex, 429, "login of " + LogValue(name, 40) + " refused: waiting");
-      return respond(wsi, ex, 429,
-                     LoginPage("Too many failed logins. Try again in " + std::to_string(seconds) +
-                               (seconds == 1 ? " second." : " seconds.")),
-                     "", "");
-    }
-    if (!ValidAccountName(name) || !accounts.check(name, password)) {
-      throttle.failed(address_key, now());
-      if (!name_key.empty()) throttle.failed(name_key, now());
-      log_request(ex, 401, "login of " + LogValue(name, 40) + " failed");
-      return respond(wsi, ex, 401, LoginPage("Wrong name or password."), "", "");
-    }
-    throttle.succeeded(address_key);
-    throttle.succeeded(name_key);
-    std::string token = sessions.open(name, now());
-    log_request(ex, 303, "login of " + LogValue(name, 40));
-    return respond(wsi, ex, 303, "", "/", SessionCookie(token, settings.secure_cookie));
+  int on_body_complete(lws* wsi) {
+    HttpExchange& ex = http[wsi];
+    if (!ex.body_due) return 0;
+    ex.body_due = false;
+    ex.body_read = true;
+    return answer(wsi, ex, routes.answer(ex.request, now()));
   }
 
-  // Writes the headers now and the body when the socket can take it.
-  int respond(lws* wsi, HttpExchange& ex, unsigned status, std::string body,
-              const std::string& location, const std::string& cookie) {
-    unsigned char buf[LWS_PRE + 4096];
-    unsigned char* start = buf + LWS_PRE;
-    unsigned char* p = start;
-    unsigned char* end = buf + sizeof buf - 1;
-    const char* type = body.starts_with("<!DOCTYPE") ? "text/html; charset=utf-8"
-                                                     : "text/plain; charset=utf-8";
-    if (lws_add_http_common_headers(wsi, status, type, body.size(), &p, end)) return 1;
-    if (!location.empty() &&
-        lws_add_http_header_by_token(wsi, WSI_TOKEN_HTTP_LOCATION,
-                                     reinterpret_cast<const unsigned char*>(location.data()),
-                                     static_cast<int>(location.size()), &p, end)) {
-      return 1;
+  // Logs the answer and sends it: a file of the page's assets through the
+  // library, anything else from memory.
+  int answer(lws* wsi, HttpExchange& ex, HttpAnswer a) {
+    if (ex.answered) return -1;
+    ex.answered = true;
+    log_request(ex.request, a.status, a.log_note);
+    if (!a.ended_session.empty()) end_consoles_of({a.ended_session});
+    if (!a.asset_file.empty() && !a.head_only) {
+      std::string file = settings.assets_dir + "/" + a.asset_file;
+      std::string headers = std::string(kSecurityHeaders) + (a.cacheable ? kKeep : kNoStore);
+      ex.serving_file = true;
+      int n = lws_serve_http_file(wsi, file.c_str(), a.content_type.c_str(), headers.c_str(),
+                                  static_cast<int>(headers.size()));
+      if (n < 0 || (n > 0 && lws_http_transaction_completed(wsi))) return -1;
+      return 0;
     }
-    if (!cookie.empty() &&
-        lws_add_http_header_by_token(wsi, WSI_TOKEN_HTTP_SET_COOKIE,
-                                     reinterpret_cast<const unsigned char*>(cookie.data()),
-                                     static_cast<int>(cookie.size()), &p, end)) {
-      return 1;
-    }
-    size_t extra = std::strlen(kSecurityHeaders);
-    if (static_cast<size_t>(end - p) < extra + 2) return 1;
-    std::memcpy(p, kSecurityHeaders, extra);
-    p += extra;
-    if (lws_finalize_write_http_header(wsi, start, &p, end)) return 1;
-    ex.response = std::move(body);
-    if (ex.response.empty()) return lws_http_transaction_completed(wsi) ? -1 : 0;
+    if (!write_head(wsi, ex, a)) return -1;
+    // Even an empty body is "written", so the connection ends after the
+    // head has gone out.
     lws_callback_on_writable(wsi);
     return 0;
   }
 
+  // Writes the status line and headers; the body waits in the exchange.
+  bool write_head(lws* wsi, HttpExchange& ex, const HttpAnswer& a) {
+    std::string body = a.body;
+    std::string type = a.content_type;
+    size_t length = body.size();
+    if (!a.asset_file.empty()) {
+      // HEAD of a file: its length, no body.
+      struct stat st{};
+      std::string file = settings.assets_dir + "/" + a.asset_file;
+      length = ::stat(file.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    } else {
+      type = body.starts_with("<!DOCTYPE") ? "text/html; charset=utf-8" : "text/plain; charset=utf-8";
+    }
+    std::vector<unsigned char> buf(LWS_PRE + 4096);
+    unsigned char* start = buf.data() + LWS_PRE;
+    unsigned char* p = start;
+    unsigned char* end = buf.data() + buf.size() - 1;
+    if (lws_add_http_common_headers(wsi, a.status, type.c_str(), length, &p, end)) return false;
+    auto add = [&](lws_token_indexes token, const std::string& value) {
+      return value.empty() ||
+             lws_add_http_header_by_token(wsi, token, reinterpret_cast<const unsigned char*>(value.data()),
+                                          static_cast<int>(value.size()), &p, end) == 0;
+    };
+    if (!add(WSI_TOKEN_HTTP_LOCATION, a.location) || !add(WSI_TOKEN_HTTP_SET_COOKIE, a.set_cookie) ||
+        !add(WSI_TOKEN_HTTP_ALLOW, a.allow)) {
+      return false;
+    }
+    const std::string extra = std::string(kSecurityHeaders) + (a.cacheable ? kKeep : kNoStore);
+    if (static_cast<size_t>(end - p) < extra.size() + 2) return false;
+    std::memcpy(p, extra.data(), extra.size());
+    p += extra.size();
+    if (lws_finalize_write_http_header(wsi, start, &p, end)) return false;
+    ex.unsent_body = a.head_only ? std::string() : std::move(body);
+    const HttpRequest& r = ex.request;
+    const bool body_unread = !ex.body_read && (!r.transfer_encoding.empty() ||
+                                               (!r.content_length.empty() && r.content_length != "0"));
+    ex.close_after = body_unread || a.status == 400 || a.status == 408 || a.status == 413 ||
+                     a.status == 414 || a.status == 431;
+    return true;
+  }
+
   int on_http_writeable(lws* wsi) {
     auto it = http.find(wsi);
-    if (it == http.end() || it->second.response.empty()) return 0;
-    std::string& body = it->second.response;
-    std::vector<unsigned char> buf(LWS_PRE + body.size());
-    std::memcpy(buf.data() + LWS_PRE, body.data(), body.size());
-    int n = lws_write(wsi, buf.data() + LWS_PRE, body.size(), LWS_WRITE_HTTP_FINAL);
-    body.clear();
-    if (n < 0) return -1;
+    if (it == http.end()) return 0;
+    HttpExchange& ex = it->second;
+    if (ex.pending) {
+      HttpAnswer a = std::move(*ex.pending);
+      ex.pending.reset();
+      if (!write_head(wsi, ex, a)) return -1;
+      lws_callback_on_writable(wsi);
+      return 0;
+    }
+    if (!ex.answered || ex.body_due || ex.serving_file) return 0;
+    std::string& body = ex.unsent_body;
+    if (!body.empty()) {
+      std::vector<unsigned char> buf(LWS_PRE + body.size());
+      std::memcpy(buf.data() + LWS_PRE, body.data(), body.size());
+      int n = lws_write(wsi, buf.data() + LWS_PRE, body.size(), LWS_WRITE_HTTP_FINAL);
+      body.clear();
+      if (n < 0) return -1;
+    }
+    if (ex.close_after) return -1;
     return lws_http_transaction_completed(wsi) ? -1 : 0;
   }
 
-  // --- WebSocket ---
+  // Bodies that did not come in time are answered 408, and the
+  // connection closes after it.
+  void expire_slow_bodies() {
+    for (auto& [wsi, ex] : http) {
+      if (!ex.body_due || now() < ex.body_deadline_ms) continue;
+      ex.body_due = false;
+      ex.answered = true;
+      HttpAnswer a;
+      a.status = 408;
+      a.body = "Request timeout\n";
+      a.log_note = "body too slow";
+      log_request(ex.request, a.status, a.log_note);
+      ex.pending = std::move(a);
+      lws_callback_on_writable(wsi);
+      lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, 5);
+    }
+  }
 
-  // The upgrade is refused for another site's page and without a session.
-  int filter_websocket(lws* wsi) {
-    HttpExchange ex;
-    ex.method = "WebSocket";
-    ex.path = Header(wsi, WSI_TOKEN_GET_URI);
-    ex.peer = PeerAddress(wsi);
-    ex.origin = Header(wsi, WSI_TOKEN_ORIGIN);
-    ex.host = Header(wsi, WSI_TOKEN_HOST);
-    ex.cookie = Header(wsi, WSI_TOKEN_HTTP_COOKIE);
-    if (ex.path != "/ws") {
-      log_request(ex, 404, "");
+  // Ends the consoles opened in these sessions, telling their pages to log
+  // in again.
+  void end_consoles_of(const std::vector<std::string>& tokens) {
+    for (auto& [open_wsi, b] : browsers) {
+      if (std::find(tokens.begin(), tokens.end(), b->token) == tokens.end()) continue;
+      close_browser(*b, kSessionEndedCloseCode);
+    }
+  }
+
+  void close_browser(Browser& b, int code) {
+    if (b.close_code != 0) return;
+    b.close_code = code;
+    lws_callback_on_writable(b.wsi);
+  }
+
+  // The accounts file read again when it changed: a password changed or
+  // an account removed ends its sessions at once.
+  void reload_accounts() {
+    AccountsFileStamp stamp = StampAccountsFile(settings.accounts_path);
+    if (stamp == accounts_stamp) return;
+    std::string error;
+    AccountsFileStamp read_stamp;
+    std::optional<AccountList> accounts = LoadAccounts(settings.accounts_path, &error, &read_stamp);
+    if (!accounts) {
+      // Kept as it was: a file anybody could have written is not taken.
+      if (error != accounts_refusal) log.write("Web warning: accounts not read again: " + LogValue(error));
+      accounts_refusal = error;
+      accounts_stamp = stamp;
+      return;
+    }
+    accounts_refusal.clear();
+    accounts_stamp = read_stamp;
+    std::vector<std::string> ended = routes.replace_accounts(std::move(*accounts));
+    log.write("Web accounts read again" +
+              (ended.empty() ? std::string() : ": " + std::to_string(ended.size()) + " sessions ended"));
+    end_consoles_of(ended);
+  }
+
+// --- WebSocket ---
+
+  // The upgrade is refused for another site's page and another name;
+  // without a session it is let through and closed at once with the code
+  // that sends the page to the login.
+  int confirm_upgrade(lws* wsi) {
+    HttpRequest r = ReadRequest(wsi);
+    r.method = "WebSocket";
+    UpgradeDecision d = routes.upgrade(r, now());
+    log_request(r, d.status, d.log_note);
+    if (d.status != 101) {
+      HttpExchange& ex = http[wsi];
+      ex = HttpExchange{};
+      ex.request = r;
+      ex.answered = true;
+      HttpAnswer a;
+      a.status = d.status;
+      if (!write_head(wsi, ex, a)) return -1;
       return 1;
     }
-    if (!OriginAllowed(ex.origin, ex.host, settings.extra_origins)) {
-      log_request(ex, 403, "foreign origin " + LogValue(ex.origin, 80));
-      return 1;
-    }
-    std::optional<std::string> token = CookieValue(ex.cookie, Sessions::kCookieName);
-    std::optional<std::string> user = token ? sessions.user_of(*token, now()) : std::nullopt;
-    if (!user) {
-      log_request(ex, 403, "no session");
-      return 1;
-    }
-    log_request(ex, 101, "user " + LogValue(*user));
     auto browser = std::make_unique<Browser>();
     browser->wsi = wsi;
-    browser->user = *user;
-    browser->token = *token;
-    browser->peer = ex.peer;
+    browser->user = d.user.value_or("");
+    browser->token = d.token;
+    browser->peer = r.peer;
+    if (!d.user) browser->close_code = kSessionEndedCloseCode;
     browsers[wsi] = std::move(browser);
     return 0;
   }
@@ -393,8 +449,10 @@ struct WebServer::Impl {
     std::string error;
     std::unique_ptr<AttachedDoor> door = doors.attach(node, &error);
     if (!door) {
+      // The reason, which names files, is for the log; the page is told
+      // only that there is no door to attach to.
       log_browser(b, "cannot attach to node " + std::to_string(node) + ": " + LogValue(error));
-      queue(b, "d" + Cp437ToUtf8(error));
+      queue(b, "dNode " + std::to_string(node) + " is not running");
       return;
     }
     int fd = ::dup(door->fd());
@@ -442,6 +500,12 @@ struct WebServer::Impl {
   // Sends one message a call: control messages in order, then the list,
   // then a handed-over program's output, then the screen as it is now.
   int on_ws_writeable(Browser& b) {
+    if (b.close_code != 0) {
+      static constexpr char kWhy[] = "session ended";
+      lws_close_reason(b.wsi, static_cast<lws_close_status>(b.close_code),
+                       reinterpret_cast<unsigned char*>(const_cast<char*>(kWhy)), sizeof kWhy - 1);
+      return -1;
+    }
     std::string message;
     if (b.queue.empty() && !b.list_due && !b.program_output.empty()) {
       // Raw program bytes may cut a UTF-8 sequence: a binary frame, which
@@ -470,8 +534,9 @@ struct WebServer::Impl {
     return 0;
   }
 
+  // During a hand-over the browser's terminal is the program's alone.
   bool screen_due(const Browser& b) const {
-    if (!b.door) return false;
+    if (!b.door || b.door->handed_over()) return false;
     if (b.whole_screen_due || b.door->screen_generation() != b.shown_generation) return true;
     return b.shown_blink_off != blink_off && HasBlinkingCells(b.shown.cells);
   }
@@ -480,7 +545,8 @@ struct WebServer::Impl {
     ScreenPicture now_shown{b.door->screen(), blink_off};
     std::string out;
     if (b.whole_screen_due) {
-      out = DrawWholeScreen(now_shown);
+      // From a reset terminal: a program may have left it in any state.
+      out = kTerminalReset + DrawWholeScreen(now_shown);
     } else {
       out = DrawChanges(b.shown, now_shown);
     }
@@ -501,7 +567,11 @@ struct WebServer::Impl {
       detach(b, reason);
       return 0;
     }
-    if (b.door->take_bell()) queue(b, "b");
+    if (b.door->take_bell() && now() - b.last_bell_ms >= kBellEveryMs) {
+      b.last_bell_ms = now();
+      queue(b, "b");
+    }
+    if (b.door->take_hand_over()) b.program_output += kTerminalReset;
     std::string output = b.door->take_output();
     if (!output.empty() && b.program_output.size() < kMaxProgramOutput) b.program_output += output;
     if (b.door->take_redraw()) b.whole_screen_due = true;
@@ -518,7 +588,7 @@ struct WebServer::Impl {
       door_wsis.erase(b.door_wsi);
       lws_set_timeout(b.door_wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
     }
-    log_browser(b, "closed the console page");
+    if (!b.user.empty()) log_browser(b, "closed the console page");
     browsers.erase(it);
   }
 
@@ -551,6 +621,7 @@ struct WebServer::Impl {
   static void on_list_timer(lws_sorted_usec_list_t* sul) {
     Impl* self = of(sul);
     self->refresh_list();
+    self->reload_accounts();
     self->schedule(self->list_timer, on_list_timer, kListEveryUs);
   }
   static void on_blink_timer(lws_sorted_usec_list_t* sul) {
@@ -560,6 +631,7 @@ struct WebServer::Impl {
   }
   static void on_stop_timer(lws_sorted_usec_list_t* sul) {
     Impl* self = of(sul);
+    self->expire_slow_bodies();
     if (*self->stop == 0) self->schedule(self->stop_timer, on_stop_timer, kStopCheckUs);
   }
 
@@ -573,18 +645,11 @@ int WebServer::Impl::WebCallback(lws* wsi, lws_callback_reasons reason, void*, v
   if (self == nullptr) return lws_callback_http_dummy(wsi, reason, nullptr, in, len);
   switch (reason) {
     case LWS_CALLBACK_HTTP:
-      return self->on_http(wsi, static_cast<const char*>(in));
-    case LWS_CALLBACK_HTTP_BODY: {
-      HttpExchange& ex = self->http[wsi];
-      if (ex.body.size() + len > kMaxFormBytes) {
-        ex.body_too_long = true;
-      } else {
-        ex.body.append(static_cast<const char*>(in), len);
-      }
-      return 0;
-    }
+      return self->on_http(wsi);
+    case LWS_CALLBACK_HTTP_BODY:
+      return self->on_body(wsi, static_cast<const char*>(in), len);
     case LWS_CALLBACK_HTTP_BODY_COMPLETION:
-      return self->answer_post(wsi, self->http[wsi]);
+      return self->on_body_complete(wsi);
     case LWS_CALLBACK_HTTP_WRITEABLE:
       return self->on_http_writeable(wsi);
     case LWS_CALLBACK_HTTP_FILE_COMPLETION:
@@ -592,8 +657,8 @@ int WebServer::Impl::WebCallback(lws* wsi, lws_callback_reasons reason, void*, v
     case LWS_CALLBACK_CLOSED_HTTP:
       self->http.erase(wsi);
       return 0;
-    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
-      return self->filter_websocket(wsi);
+    case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
+      return self->confirm_upgrade(wsi);
     case LWS_CALLBACK_ESTABLISHED:
       self->http.erase(wsi);
       if (Browser* b = self->browser_of(wsi)) lws_callback_on_writable(b->wsi);
@@ -601,13 +666,11 @@ int WebServer::Impl::WebCallback(lws* wsi, lws_callback_reasons reason, void*, v
     case LWS_CALLBACK_RECEIVE: {
       Browser* b = self->browser_of(wsi);
       if (b == nullptr) return -1;
-      if (b->partial.size() + len > kMaxPageMessage) return -1;
-      b->partial.append(static_cast<const char*>(in), len);
-      if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
-        std::string message = std::move(b->partial);
-        b->partial.clear();
-        self->on_page_message(*b, message);
-      }
+      std::optional<std::string> message =
+          b->incoming.add(std::string_view(static_cast<const char*>(in), len),
+                          lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0);
+      if (b->incoming.broken()) return -1;
+      if (message) self->on_page_message(*b, *message);
       return 0;
     }
     case LWS_CALLBACK_SERVER_WRITEABLE: {
@@ -679,7 +742,8 @@ bool WebServer::start(std::string* error) {
   if (s.settings.listen_address.find(':') == std::string::npos) {
     info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
   }
-  info.timeout_secs = 30;
+  info.timeout_secs = kHeadTimeLimitSeconds;
+  info.max_http_header_data = kHeadBufferBytes;
   if (!s.settings.tls_certificate.empty()) {
     info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
     info.ssl_cert_filepath = s.settings.tls_certificate.c_str();
@@ -716,6 +780,9 @@ void WebServer::run(const volatile std::sig_atomic_t& stop) {
   while (stop == 0) {
     if (lws_service(s.context, 0) < 0) break;
   }
+  // The browsers' goodbyes are logged before the server says it stopped.
+  lws_context_destroy(s.context);
+  s.context = nullptr;
 }
 
 }  // namespace yakka

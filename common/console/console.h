@@ -36,6 +36,9 @@ class Console : public TerminalHandOver {
   // that keys typed while the program is busy keep the time they came at
   // (an Escape is told from Alt by it). False when nothing was taken.
   virtual bool take_input() { return false; }
+  // The terminal owes the answer to a cursor position request, asked while
+  // it was handed over: when it comes it is no key.
+  virtual void expect_cursor_report() {}
   // Descriptor to poll for typed keys; -1 when no key can ever come.
   virtual int input_fd() const = 0;
   // Milliseconds until read_key() may give a key without more input (a

@@ -345,6 +345,8 @@ std::optional<Key> CursesConsole::read_key() {
   return decoder_.next(NowMs());
 }
 
+void CursesConsole::expect_cursor_report() { decoder_.expect_cursor_report(NowMs()); }
+
 int CursesConsole::key_timeout_ms() const {
   return static_cast<int>(decoder_.pending_timeout_ms(NowMs()));
 }

@@ -31,6 +31,7 @@ class CursesConsole : public Console {
   void present() override;
   std::optional<Key> read_key() override;
   bool take_input() override;
+  void expect_cursor_report() override;
   int input_fd() const override { return input_fd_; }
   int key_timeout_ms() const override;
   bool monochrome() const override { return colour_mode_ == ColourMode::kMonochrome; }

@@ -1,14 +1,18 @@
 #include "common/console/handed_over_terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "common/console/terminal_restore.h"
+#include "common/keyboard/cursor_report.h"
 
 namespace yakka {
 namespace {
@@ -20,6 +24,38 @@ constexpr int kStopCheckMs = 500;
 constexpr int kSequenceMs = 30;
 // A terminal answers a position request at once; a slow link gets this long.
 constexpr int kReportWaitMs = 500;
+// A terminal that did not answer once is not waited for as long again.
+constexpr int kSilentReportWaitMs = 100;
+// The bytes of a report that come apart (a slow link) are this far apart
+// at most.
+constexpr int kReportGapMs = 500;
+// Terminals told apart; more than this are not remembered.
+constexpr size_t kKnownTerminals = 16;
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// What the program learnt of a terminal's answers to position requests.
+struct Answers {
+  dev_t device = 0;
+  bool silent = false;       // it did not answer in time, last it was asked
+  bool outstanding = false;  // and that answer has not come since
+};
+
+// The terminal behind `fd`, or null when it is no character device.
+Answers* AnswersOf(int fd) {
+  static std::vector<Answers> known;
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return nullptr;
+  for (Answers& answers : known) {
+    if (answers.device == st.st_rdev) return &answers;
+  }
+  if (known.size() >= kKnownTerminals) known.erase(known.begin());
+  known.push_back({st.st_rdev});
+  return &known.back();
+}
 
 // 0 when nothing came within `timeout_ms`, -1 when the terminal is gone.
 int ReadByte(int fd, int timeout_ms, char* got = nullptr) {
@@ -78,12 +114,26 @@ void WriteOnHandedOverTerminal(int tty_fd, std::string_view bytes) {
 void WaitKeyOnHandedOverTerminal(int tty_fd, const std::function<void()>& between) {
   RawModes raw(tty_fd);
   if (!raw.active()) return;
+  Answers* answers = AnswersOf(tty_fd);
   for (;;) {
     if (StopRequested()) break;
     if (between) between();
-    const int got = ReadByte(tty_fd, kStopCheckMs);
+    char c;
+    const int got = ReadByte(tty_fd, kStopCheckMs, &c);
     if (got < 0) break;
     if (got == 0) continue;
+    if (answers != nullptr && answers->outstanding && c == '\x1b') {
+      std::string held(1, c);
+      while (MatchCursorReport(held).kind == CursorReportMatch::Kind::kPartial &&
+             ReadByte(tty_fd, kReportGapMs, &c) > 0) {
+        held += c;
+      }
+      if (MatchCursorReport(held).kind == CursorReportMatch::Kind::kWhole) {
+        // The late answer: the terminal does answer, only slowly.
+        *answers = {answers->device};
+        continue;
+      }
+    }
     while (ReadByte(tty_fd, kSequenceMs) > 0) {
     }
     break;
@@ -91,34 +141,67 @@ void WaitKeyOnHandedOverTerminal(int tty_fd, const std::function<void()>& betwee
 }
 
 HandedOverCursor CursorOnHandedOverTerminal(int tty_fd) {
+  using Kind = CursorReportMatch::Kind;
   HandedOverCursor cursor;
   RawModes raw(tty_fd);
   if (!raw.active()) return cursor;
+  Answers* answers = AnswersOf(tty_fd);
+  int64_t deadline = NowMs() + CursorReportWaitMs(tty_fd);
+  bool extended = false;
   WriteOnHandedOverTerminal(tty_fd, "\x1b[6n");
-  // The report is ESC [ row ; column R; anything else is a typed key.
-  std::string report;
-  char c;
-  while (ReadByte(tty_fd, kReportWaitMs, &c) > 0) {
-    if (report.empty() && c != '\x1b') {
+  // Keys typed meanwhile come before the report, or between its bytes as
+  // they cannot; anything that is not the report is a key.
+  std::string held;
+  for (;;) {
+    CursorReportMatch match = MatchCursorReport(held);
+    while (!held.empty() && match.kind == Kind::kNone) {
       cursor.key_typed = true;
-      continue;
+      held.erase(0, 1);
+      match = MatchCursorReport(held);
     }
-    report += c;
-    if (c == 'R') break;
-    if (report.size() > 16 || (report.size() == 2 && c != '[')) {
-      cursor.key_typed = true;
-      report.clear();
+    if (match.kind == Kind::kWhole) {
+      if (match.column >= 1) cursor.column = match.column;
+      if (answers != nullptr) *answers = {answers->device};
+      return cursor;
     }
+    int64_t left = deadline - NowMs();
+    if (left <= 0 && match.kind == Kind::kPartial && !extended) {
+      // The rest of a report that has begun is worth one more wait.
+      extended = true;
+      deadline += kReportGapMs;
+      left = kReportGapMs;
+    }
+    if (left <= 0) break;
+    char c;
+    const int got = ReadByte(tty_fd, static_cast<int>(left), &c);
+    if (got < 0) break;
+    if (got > 0) held += c;
   }
-  const size_t semicolon = report.find(';');
-  if (report.size() < 6 || report.back() != 'R' || semicolon == std::string::npos) return cursor;
-  int column = 0;
-  for (size_t i = semicolon + 1; i + 1 < report.size(); ++i) {
-    if (report[i] < '0' || report[i] > '9') return cursor;
-    column = std::min(column * 10 + (report[i] - '0'), 9999);
+  if (answers != nullptr) {
+    answers->silent = true;
+    answers->outstanding = true;
   }
-  if (column >= 1) cursor.column = column;
   return cursor;
+}
+
+int CursorReportWaitMs(int tty_fd) {
+  const Answers* answers = AnswersOf(tty_fd);
+  return answers != nullptr && answers->silent ? kSilentReportWaitMs : kReportWaitMs;
+}
+
+bool CursorReportOutstanding(int tty_fd) {
+  const Answers* answers = AnswersOf(tty_fd);
+  return answers != nullptr && answers->outstanding;
+}
+
+std::string LineStartAfterProgram(int tty_fd, const HandedOverCursor& cursor) {
+  if (cursor.column) return *cursor.column == 1 ? "" : "\r\n";
+  winsize size{};
+  if (ioctl(tty_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return "\r\n";
+  // From column 1 the blanks fill the line and the cursor waits at its end
+  // for the next character; from further on they wrap to the next line.
+  // Either way the carriage return lands in column 1 of an empty line.
+  return "\x1b[0m" + std::string(size.ws_col, ' ') + "\r";
 }
 
 }  // namespace yakka

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace yakka {
@@ -14,7 +15,8 @@ namespace yakka {
 void WriteOnHandedOverTerminal(int tty_fd, std::string_view bytes);
 
 // Waits until a key is typed on `tty_fd` and drops it, with the rest of a
-// function or cursor key's sequence. Returns at once when `tty_fd` is no
+// function or cursor key's sequence. A position report still owed is no
+// key: it is dropped, also when its bytes come apart. Returns at once when `tty_fd` is no
 // terminal, and early when the program is asked to stop or the terminal
 // hangs up. `between` runs at least twice a second meanwhile (the program's
 // watch); what it throws ends the wait. The terminal's modes are as before
@@ -24,10 +26,24 @@ void WaitKeyOnHandedOverTerminal(int tty_fd, const std::function<void()>& betwee
 // Where an outside program left the cursor, asked of the terminal itself
 // (a cursor position report). `column` is 1-based, empty when the terminal
 // did not answer in time. A key typed meanwhile is taken; `key_typed` tells.
+// A terminal that did not answer once is given a shorter wait from then on;
+// its answer may still come, and WaitKeyOnHandedOverTerminal takes it out
+// of the keys (after that, CursorReportOutstanding says so).
 struct HandedOverCursor {
   std::optional<int> column;
   bool key_typed = false;
 };
 HandedOverCursor CursorOnHandedOverTerminal(int tty_fd);
+
+// How long the next position request on `tty_fd` waits for the answer.
+int CursorReportWaitMs(int tty_fd);
+// The terminal was asked for the position and its answer has not come yet.
+bool CursorReportOutstanding(int tty_fd);
+
+// What puts the cursor at the start of a line of its own after the
+// program's output: nothing in column 1, a line end past it. Where the
+// terminal did not say, a line of blanks that wraps only a line that holds
+// something, then a carriage return.
+std::string LineStartAfterProgram(int tty_fd, const HandedOverCursor& cursor);
 
 }  // namespace yakka

@@ -10,5 +10,10 @@
 namespace yakka {
 
 std::unique_ptr<Console> OpenHeadlessConsole();
+// The same for a program whose standard input, output and error belong to
+// someone else (the caller of a door started on the caller's terminal):
+// nothing is written there, not even the farewell, and the programs it
+// runs get /dev/null in their place.
+std::unique_ptr<Console> OpenConsoleOffTerminal();
 
 }  // namespace yakka

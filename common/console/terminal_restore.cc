@@ -12,6 +12,7 @@ namespace {
 
 volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_ignore_terminal_hang_ups = 0;
 
 // Read by the crash handler, so written only with the handlers blocked.
 int g_tty_fd = -1;
@@ -23,7 +24,11 @@ size_t g_restore_len = 0;
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-void OnStop(int) { g_stop = 1; }
+void OnStop(int sig, siginfo_t* info, void*) {
+  // The kernel's own SIGHUP (the terminal hung up) comes as SI_KERNEL.
+  if (sig == SIGHUP && g_ignore_terminal_hang_ups && info != nullptr && info->si_code == SI_KERNEL) return;
+  g_stop = 1;
+}
 void OnResize(int) { g_resized = 1; }
 
 void WriteAll(int fd, const char* data, size_t len) {
@@ -83,7 +88,14 @@ void InstallSignalHandlers(int tty_fd, const termios* saved, std::string_view re
   }
   // SA_RESTART keeps file I/O going; poll() still returns EINTR, so a
   // waiting loop sees the flag at once.
-  for (int sig : kStopSignals) Install(sig, OnStop, SA_RESTART);
+  for (int sig : kStopSignals) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = OnStop;
+    sa.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
   for (int sig : kCrashSignals) Install(sig, OnCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
   Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGPIPE, SIG_IGN, 0);
@@ -97,6 +109,8 @@ void ClearCrashRestore() {
   g_restore_len = 0;
   g_have_termios = false;
 }
+
+void IgnoreTerminalHangUps() { g_ignore_terminal_hang_ups = 1; }
 
 bool StopRequested() { return g_stop != 0; }
 void RequestStop() { g_stop = 1; }

@@ -19,6 +19,11 @@ void InstallSignalHandlers(int tty_fd, const termios* saved, std::string_view re
 // left to undo.
 void ClearCrashRestore();
 
+// From now on a SIGHUP the kernel sends for a hang-up of the controlling
+// terminal is not a stop; one sent with kill() still is. For a program
+// whose terminal is nobody's keyboard (a host's pty it does not use).
+void IgnoreTerminalHangUps();
+
 bool StopRequested();
 void RequestStop();
 // True once after each change of the terminal's size.

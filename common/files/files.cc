@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "common/files/file_error.h"
 
@@ -213,6 +214,38 @@ std::vector<std::string> Files::read_lines(std::string_view name) const {
   return lines;
 }
 
+void Files::for_each_line(std::string_view name, size_t max_line,
+                          const std::function<void(std::string_view)>& line) const {
+  std::string path = path_for(name);
+  Fd fd(*fs_, open_or_throw(name, path, O_RDONLY, "open"));
+  std::string current;
+  bool after_cr = false;  // an LF right after a CR ends no second line
+  char chunk[kChunk];
+  for (;;) {
+    ssize_t n = fs_->read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno, "read", name, path);
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = chunk[i];
+      if (c == '\x1a') {
+        if (!current.empty()) line(current);
+        return;
+      }
+      const bool lf_of_crlf = after_cr && c == '\n';
+      after_cr = c == '\r';
+      if (lf_of_crlf) continue;
+      if (c == '\r' || c == '\n') {
+        line(current);
+        current.clear();
+      } else if (current.size() < max_line) {
+        current += c;
+      }
+    }
+  }
+  if (!current.empty()) line(current);
+}
+
 std::vector<std::string> Files::read_first_lines(std::string_view name, size_t count,
                                                 size_t max_bytes) const {
   std::string path = path_for(name);
@@ -265,6 +298,32 @@ void Files::append(std::string_view name, std::string_view bytes, Links links) c
   if (int err = LockExclusive(*fs_, fd.get(), lock_wait_ms_)) fail(err, "lock", name, path);
   if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
   if (int err = fd.close()) fail(err, "close", name, path);
+}
+
+AppendingFile::AppendingFile(const Files& files, std::string name) : files_(files), name_(std::move(name)) {}
+
+AppendingFile::~AppendingFile() {
+  if (fd_ >= 0) files_.fs_->close(fd_);
+}
+
+void AppendingFile::open() {
+  path_ = files_.path_for(name_);
+  fd_ = files_.open_for_write(name_, path_, O_WRONLY | O_CREAT | O_APPEND, Files::Links::kFollow);
+}
+
+void AppendingFile::append(std::string_view bytes) {
+  FileSystem& fs = *files_.fs_;
+  struct stat st;
+  if (fd_ >= 0 && (fs.fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
+    // Removed (or gone bad) since the last line: the next goes to the name.
+    fs.close(fd_);
+    fd_ = -1;
+  }
+  if (fd_ < 0) open();
+  if (int err = LockExclusive(fs, fd_, files_.lock_wait_ms_)) files_.fail(err, "lock", name_, path_);
+  const int err = WriteFully(fs, fd_, bytes);
+  fs.flock(fd_, LOCK_UN);
+  if (err) files_.fail(err, "write", name_, path_);
 }
 
 void Files::append_line(std::string_view name, std::string_view line, std::string_view line_end) const {
@@ -320,9 +379,9 @@ std::string Files::link_target(std::string_view name, const std::string& path) c
   }
 }
 
-void Files::replace(std::string_view name, std::string_view bytes) const {
+void Files::replace(std::string_view name, std::string_view bytes, Links links) const {
   static std::atomic<unsigned> counter{0};
-  std::string path = link_target(name, path_for(name));
+  std::string path = links == Links::kFollow ? link_target(name, path_for(name)) : path_for(name);
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -348,6 +407,31 @@ void Files::replace(std::string_view name, std::string_view bytes) const {
     fs_->unlink(temp.c_str());
     fail(err, "replace", name, path);
   }
+}
+
+bool Files::create_new(std::string_view name, std::string_view bytes) const {
+  std::string path = path_for(name);
+  int raw;
+  do raw = fs_->open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  while (raw < 0 && errno == EINTR);
+  if (raw < 0 && errno == EEXIST) return false;
+  if (raw < 0) fail(errno, "create", name, path);
+  Fd fd(*fs_, raw);
+  if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
+  if (int err = fd.close()) fail(err, "close", name, path);
+  return true;
+}
+
+Files::LinkAt Files::link_at(std::string_view name) const {
+  const std::string path = path_for(name);
+  struct stat link;
+  if (fs_->lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return LinkAt::kNone;
+  if (link.st_uid == geteuid()) return LinkAt::kTrusted;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat directory;
+  if (fs_->stat(dir.c_str(), &directory) == 0 && directory.st_uid == link.st_uid) return LinkAt::kTrusted;
+  return LinkAt::kForeign;
 }
 
 void Files::remove(std::string_view name) const {

@@ -34,6 +34,32 @@ class FileLock {
   int fd_;
 };
 
+class Files;
+
+// A file kept open for appending, for a transcript written a line at a time:
+// each append() takes the exclusive lock for its own write only, so nodes
+// never interleave, and the name is looked up once, not at every line. A
+// file removed meanwhile is made afresh under its name. Failures are
+// FileErrors as with Files::append().
+class AppendingFile {
+ public:
+  AppendingFile(const Files& files, std::string name);
+  ~AppendingFile();
+  AppendingFile(const AppendingFile&) = delete;
+  AppendingFile& operator=(const AppendingFile&) = delete;
+
+  const std::string& name() const { return name_; }
+  void append(std::string_view bytes);
+
+ private:
+  void open();
+
+  const Files& files_;
+  std::string name_;
+  std::string path_;
+  int fd_ = -1;
+};
+
 class Files {
  public:
   // Whether a write goes through a symbolic link at the file's own name.
@@ -55,6 +81,11 @@ class Files {
   // A final line without a line end counts; a CP/M end-of-file byte (26)
   // ends the text.
   std::vector<std::string> read_lines(std::string_view name) const;
+  // The lines the same way, handed to `line` one at a time as the file is
+  // read in pieces, so a file of any size never sits in memory: a line
+  // longer than `max_line` bytes is cut to them and the rest of it skipped.
+  void for_each_line(std::string_view name, size_t max_line,
+                     const std::function<void(std::string_view)>& line) const;
   // The first `count` lines the same way, read no further than they go and
   // never past `max_bytes`: for files of which only the head is used.
   std::vector<std::string> read_first_lines(std::string_view name, size_t count,
@@ -81,8 +112,19 @@ class Files {
   void write_all(std::string_view name, std::string_view bytes, Links links = Links::kFollow) const;
   // Writes a new file beside it and renames it into place, so the old file
   // stays whole until the new one is complete. A name that is a symbolic
-  // link keeps its link: the file it leads to is the one replaced.
-  void replace(std::string_view name, std::string_view bytes) const;
+  // link keeps its link: the file it leads to is the one replaced; with
+  // Links::kRefuse the new file takes the name's place, link or not.
+  void replace(std::string_view name, std::string_view bytes, Links links = Links::kFollow) const;
+
+  // Who may have put a symbolic link at `name`. A link made by this
+  // program's user, or by the owner of the directory it sits in, is that
+  // user's own set-up (the kernel's protected-symlinks rule); one made by
+  // anybody else may be a trap.
+  enum class LinkAt { kNone, kTrusted, kForeign };
+  LinkAt link_at(std::string_view name) const;
+  // Creates the file only when no file of that name exists (not even a
+  // link) and writes `bytes`: false, with nothing written, when one does.
+  bool create_new(std::string_view name, std::string_view bytes) const;
   void remove(std::string_view name) const;
 
   // Opens `name` (creating it empty when missing) and takes an exclusive
@@ -97,6 +139,7 @@ class Files {
   int lock_wait_ms() const { return lock_wait_ms_; }
 
  private:
+  friend class AppendingFile;
   // The resolved path, or error 64 for a name no file can have.
   std::string path_for(std::string_view name) const;
   [[noreturn]] void fail(int err, const char* operation, std::string_view name,

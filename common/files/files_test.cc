@@ -97,7 +97,21 @@ TEST_F(FilesTest, ReadLinesSplitsAtEveryKindOfLineEnd) {
   for (const Case& c : cases) {
     Write("T.TXT", c.bytes);
     EXPECT_EQ(files_.read_lines(Path("T.TXT")), c.lines) << c.bytes.substr(0, 20);
+    std::vector<std::string> one_by_one;
+    files_.for_each_line(Path("T.TXT"), SIZE_MAX, [&](std::string_view line) { one_by_one.emplace_back(line); });
+    EXPECT_EQ(one_by_one, c.lines) << c.bytes.substr(0, 20);
   }
+}
+
+// Lines handed over one at a time keep at most the cap of each: a CR LF
+// split between two reads is still one line end, and a line of megabytes
+// is cut, not kept.
+TEST_F(FilesTest, LinesOneByOneAreCutAtTheCap) {
+  const std::string huge(3 * 1024 * 1024, 'h');
+  Write("BIG.CTL", std::string(65535, 'a') + "\r\nSPLIT\r\n" + huge + "\nLAST");
+  std::vector<std::string> lines;
+  files_.for_each_line(Path("BIG.CTL"), 10, [&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(10, 'a'), "SPLIT", std::string(10, 'h'), "LAST"}));
 }
 
 TEST_F(FilesTest, ReadAtNeverReadsPastTheEnd) {

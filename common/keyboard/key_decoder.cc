@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/keyboard/cursor_report.h"
 #include "common/screen/cp437.h"
 
 namespace yakka {
@@ -144,14 +145,14 @@ void KeyDecoder::feed(std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;
   // An Escape that has waited long enough is a key of its own, whatever
   // comes now.
-  if (!pending_.empty() && now_ms - last_byte_ms_ >= kEscapeDelayMs) decode(true);
+  if (!pending_.empty() && now_ms - last_byte_ms_ >= sequence_delay_ms()) decode(true);
   pending_.append(bytes);
   last_byte_ms_ = now_ms;
   decode(false);
 }
 
 std::optional<Key> KeyDecoder::next(int64_t now_ms) {
-  if (keys_.empty() && !pending_.empty() && now_ms - last_byte_ms_ >= kEscapeDelayMs)
+  if (keys_.empty() && !pending_.empty() && now_ms - last_byte_ms_ >= sequence_delay_ms())
     decode(true);
   if (keys_.empty()) return std::nullopt;
   Key key = keys_.front();
@@ -162,13 +163,21 @@ std::optional<Key> KeyDecoder::next(int64_t now_ms) {
 int64_t KeyDecoder::pending_timeout_ms(int64_t now_ms) const {
   if (!keys_.empty()) return 0;
   if (pending_.empty()) return -1;
-  return std::max<int64_t>(0, last_byte_ms_ + kEscapeDelayMs - now_ms);
+  return std::max<int64_t>(0, last_byte_ms_ + sequence_delay_ms() - now_ms);
 }
 
 void KeyDecoder::clear() {
   pending_.clear();
   keys_.clear();
   skipping_sequence_ = false;
+}
+
+void KeyDecoder::expect_cursor_report(int64_t now_ms) { report_expected_until_ = now_ms + kLateReportMs; }
+
+int64_t KeyDecoder::sequence_delay_ms() const {
+  if (expecting_report() && MatchCursorReport(pending_).kind == CursorReportMatch::Kind::kPartial)
+    return kReportGapMs;
+  return kEscapeDelayMs;
 }
 
 void KeyDecoder::decode(bool flush) {
@@ -202,6 +211,14 @@ size_t KeyDecoder::decode_one(std::string_view s, bool flush) {
 }
 
 size_t KeyDecoder::decode_escape(std::string_view s, bool flush) {
+  if (expecting_report()) {
+    const CursorReportMatch report = MatchCursorReport(s);
+    if (report.kind == CursorReportMatch::Kind::kWhole) {
+      report_expected_until_ = -1;
+      return report.length;
+    }
+    if (report.kind == CursorReportMatch::Kind::kPartial && !flush) return 0;
+  }
   if (s.size() == 1) {
     if (!flush) return 0;
     keys_.push_back(Key::Char(27));

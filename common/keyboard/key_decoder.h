@@ -29,6 +29,12 @@ class KeyDecoder {
   int64_t pending_timeout_ms(int64_t now_ms) const;
   // Forgets everything not yet decoded (after the terminal was handed over).
   void clear();
+  // The terminal owes the answer to a cursor position request: when it
+  // comes within kLateReportMs it is taken out, not turned into keys, also
+  // when its bytes come up to kReportGapMs apart.
+  void expect_cursor_report(int64_t now_ms);
+  static constexpr int64_t kLateReportMs = 10000;
+  static constexpr int64_t kReportGapMs = 500;
 
  private:
   void decode(bool flush);
@@ -41,10 +47,14 @@ class KeyDecoder {
   size_t decode_ss3(std::string_view s, bool flush);
   size_t decode_utf8(std::string_view s, bool flush);
   size_t SkipOverlong();
+  bool expecting_report() const { return last_byte_ms_ <= report_expected_until_; }
+  // How long the pending bytes wait for the rest of their sequence.
+  int64_t sequence_delay_ms() const;
 
   std::string pending_;
   int64_t last_byte_ms_ = 0;
   bool skipping_sequence_ = false;  // eating an over-long CSI up to its final byte
+  int64_t report_expected_until_ = -1;
   std::deque<Key> keys_;
 };
 

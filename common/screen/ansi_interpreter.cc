@@ -165,7 +165,45 @@ const FlatTable& Flat() {
 AnsiInterpreter::AnsiInterpreter(CellBuffer& screen) : screen_(screen) { params_.fill(-1); }
 
 void AnsiInterpreter::write(std::string_view bytes) {
-  for (char c : bytes) step(static_cast<uint8_t>(c));
+  const std::array<Transition, 256>& ground = Flat()[static_cast<size_t>(State::kGround)];
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (state_ == State::kGround) {
+      // Text between sequences goes onto the screen a row piece at a time.
+      size_t end = i;
+      while (end < bytes.size() && ground[static_cast<uint8_t>(bytes[end])].action == Action::kPrint) ++end;
+      if (end > i) {
+        print_run(bytes.substr(i, end - i));
+        i = end;
+        continue;
+      }
+    }
+    step(static_cast<uint8_t>(bytes[i++]));
+  }
+}
+
+void AnsiInterpreter::print_run(std::string_view run) {
+  const uint8_t attribute = attr();
+  while (!run.empty()) {
+    const int row = screen_.cursor_row();
+    const int col = screen_.cursor_col();
+    if (row > last_row_) {
+      // Below the last row the first character moves the cursor up first.
+      put_char(static_cast<uint8_t>(run.front()));
+      run.remove_prefix(1);
+      continue;
+    }
+    const size_t room = static_cast<size_t>(kScreenCols - col + 1);
+    const size_t n = std::min(room, run.size());
+    screen_.put_text(row, col, run.substr(0, n), attribute);
+    run.remove_prefix(n);
+    if (n < room) {
+      move_to(row, col + static_cast<int>(n));
+    } else {
+      move_to(row, 1);
+      line_feed();
+    }
+  }
 }
 
 void AnsiInterpreter::step(uint8_t ch) {

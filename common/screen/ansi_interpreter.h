@@ -73,6 +73,8 @@ class AnsiInterpreter {
   void step(uint8_t ch);
   void perform(Action action, uint8_t ch);
   void put_char(uint8_t ch);
+  // Characters drawn in the ground state, as put_char() one by one would.
+  void print_run(std::string_view run);
   void move_to(int row, int col);
   void execute(uint8_t ch);
   void line_feed();

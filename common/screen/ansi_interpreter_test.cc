@@ -39,6 +39,31 @@ TEST(AnsiInterpreter, TextControlsAndWrap) {
   EXPECT_EQ(s.cursor(), std::make_pair(5, 1));
 }
 
+// Text taken as a whole run draws what it draws one byte at a time: across
+// column 80, the scroll at the last row (the whole screen's or a held one),
+// and from a cursor left below a held last row.
+TEST(AnsiInterpreter, TextInOneWriteDrawsAsByteByByte) {
+  const std::string long_text = std::string(100, 'x') + "\x1b[1;33m" + std::string(170, 'y') + "\xff\x01z";
+  for (int last_row : {kScreenRows, 12}) {
+    for (const auto& cursor : {std::pair{2, 1}, std::pair{12, 75}, std::pair{24, 75}, std::pair{25, 3}}) {
+      SCOPED_TRACE(::testing::Message() << "last row " << last_row << " cursor " << cursor.first << ","
+                                        << cursor.second);
+      Screen whole;
+      Screen bytes;
+      for (Screen* s : {&whole, &bytes}) {
+        s->write("top line\r\n");
+        s->ansi.set_last_row(last_row);
+        // Set directly, the cursor may stay below the last row.
+        s->buffer.set_cursor(cursor.first, cursor.second);
+      }
+      whole.write(long_text);
+      for (char c : long_text) bytes.write(std::string(1, c));
+      EXPECT_EQ(whole.buffer.save(), bytes.buffer.save());
+      EXPECT_EQ(whole.cursor(), bytes.cursor());
+    }
+  }
+}
+
 TEST(AnsiInterpreter, OtherControlBytesAreGlyphs) {
   Screen s;
   s.write(std::string("\x00\x01\x0c\x1a\x7f\xff", 6));

@@ -19,6 +19,9 @@ class Speaker {
   // the tone of the timer's divisor for `hz` (TimerTone), as on the PC.
   virtual void tone(double hz) = 0;
   void silence() { tone(0); }
+  // The song is over (the speaker silent): the time until the next note is
+  // no rest of it. Only a recording backend has anything to do.
+  virtual void song_ended() {}
 };
 
 // The timer divisor the PC uses for a frequency (1193280 / hz, rounded), or

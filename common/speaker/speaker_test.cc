@@ -114,7 +114,9 @@ TEST_F(WavSpeakerTest, HeaderDescribes16BitMonoPcm) {
 
 TEST_F(WavSpeakerTest, NotesLastAsLongAsTheySoundedAtTheirFrequency) {
   auto speaker = Open();
-  clock_.advance_ms(100);  // silence before the first note
+  clock_.advance_ms(100);  // no file before the first note
+  speaker->tone(0);
+  clock_.advance_ms(100);
   speaker->tone(440);
   clock_.advance_ms(1000);
   speaker->tone(0);
@@ -128,9 +130,8 @@ TEST_F(WavSpeakerTest, NotesLastAsLongAsTheySoundedAtTheirFrequency) {
   speaker.reset();
 
   Wav w = Load();
-  const size_t a = 4410, b = a + 44100, c = b + 11025, d = c + 22050, e = d + 2425, end = e + 8820;
+  const size_t a = 0, b = a + 44100, c = b + 11025, d = c + 22050, e = d + 2425, end = e + 8820;
   ASSERT_EQ(w.samples(), end);
-  EXPECT_TRUE(w.silent(0, a));
   EXPECT_TRUE(w.loud(a, b));
   EXPECT_EQ(w.crossings(a, b), 2 * 440 - 1);
   EXPECT_TRUE(w.silent(b, c));
@@ -139,6 +140,31 @@ TEST_F(WavSpeakerTest, NotesLastAsLongAsTheySoundedAtTheirFrequency) {
   EXPECT_TRUE(w.loud(d, e));
   EXPECT_EQ(w.crossings(d, e), 219);  // 2000 Hz for 55 ms: 110 periods
   EXPECT_TRUE(w.silent(e, end));
+}
+
+// Songs follow each other in the file, each as long as it lasted: neither
+// the time before the first note nor the time between songs is in it.
+TEST_F(WavSpeakerTest, TimeOutsideSongsIsLeftOut) {
+  auto speaker = Open();
+  clock_.advance_ms(60000);
+  speaker->tone(440);
+  clock_.advance_ms(100);
+  speaker->silence();
+  clock_.advance_ms(50);  // a rest at the song's end is part of it
+  speaker->song_ended();
+  clock_.advance_ms(30000);
+  speaker->tone(880);
+  clock_.advance_ms(200);
+  speaker->silence();
+  speaker->song_ended();
+  clock_.advance_ms(5000);
+  speaker.reset();
+
+  Wav w = Load();
+  ASSERT_EQ(w.samples(), 4410u + 2205 + 8820);
+  EXPECT_TRUE(w.loud(0, 4410));
+  EXPECT_TRUE(w.silent(4410, 6615));
+  EXPECT_TRUE(w.loud(6615, 15435));
 }
 
 TEST_F(WavSpeakerTest, HeaderIsValidAfterEveryWrite) {

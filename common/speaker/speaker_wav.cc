@@ -45,8 +45,7 @@ std::unique_ptr<WavSpeaker> WavSpeaker::Open(const std::string& path, const Cloc
   return wav;
 }
 
-WavSpeaker::WavSpeaker(int fd, const Clock& clock)
-    : fd_(fd), clock_(clock), start_ms_(clock.monotonic_ms()) {}
+WavSpeaker::WavSpeaker(int fd, const Clock& clock) : fd_(fd), clock_(clock) {}
 
 WavSpeaker::~WavSpeaker() {
   catch_up();
@@ -56,8 +55,19 @@ WavSpeaker::~WavSpeaker() {
 void WavSpeaker::tone(double hz) {
   catch_up();
   const double sounding = TimerTone(hz);
+  if (!started_ && sounding != 0) {
+    started_ = true;
+    start_ms_ = clock_.monotonic_ms();
+    start_samples_ = written_;
+  }
   if (sounding != hz_) phase_ = 0;
   hz_ = sounding;
+}
+
+void WavSpeaker::song_ended() {
+  catch_up();
+  started_ = false;
+  hz_ = 0;
 }
 
 // The header of a canonical PCM WAV file holding `written_` samples.
@@ -83,11 +93,11 @@ bool WavSpeaker::write_header() {
 // Writes the sound from the last call until now: the current tone as a
 // square wave, or silence.
 void WavSpeaker::catch_up() {
-  if (broken_) return;
+  if (broken_ || !started_) return;
   int64_t elapsed = clock_.monotonic_ms() - start_ms_;
   if (elapsed < 0) elapsed = 0;
   if (elapsed > kMaxSamples / kRate * 1000 + 1000) elapsed = kMaxSamples / kRate * 1000 + 1000;
-  int64_t target = elapsed * kRate / 1000;
+  int64_t target = start_samples_ + elapsed * kRate / 1000;
   if (target > kMaxSamples) target = kMaxSamples;
   if (target <= written_) return;
 

@@ -10,10 +10,12 @@
 
 namespace yakka {
 
-// The tones as a WAV file: 16-bit mono PCM at 44100 Hz. Each call writes
-// the sound of the time since the previous call, so the file holds every
-// note as long as it sounded; the header is rewritten after each write so
-// the file stays readable if the program is killed.
+// The tones as a WAV file: 16-bit mono PCM at 44100 Hz. The file begins
+// with the first note, however long the program ran before it; from there
+// each call writes the sound of the time since the previous call, so the
+// file holds every note and rest as long as it lasted, up to the end of
+// the song. The time between songs is left out. The header is rewritten
+// after each write so the file stays readable if the program is killed.
 class WavSpeaker : public Speaker {
  public:
   static constexpr int kRate = 44100;
@@ -23,6 +25,7 @@ class WavSpeaker : public Speaker {
   static std::unique_ptr<WavSpeaker> Open(const std::string& path, const Clock& clock);
   ~WavSpeaker() override;
   void tone(double hz) override;
+  void song_ended() override;
 
  private:
   WavSpeaker(int fd, const Clock& clock);
@@ -31,7 +34,9 @@ class WavSpeaker : public Speaker {
 
   int fd_;
   const Clock& clock_;
-  int64_t start_ms_;
+  bool started_ = false;  // a note of the current song has sounded
+  int64_t start_ms_ = 0;  // when it did
+  int64_t start_samples_ = 0;  // samples in the file then
   int64_t written_ = 0;  // samples in the file
   int64_t phase_ = 0;    // samples since the current tone began
   double hz_ = 0;        // the timer's tone, 0 while silent

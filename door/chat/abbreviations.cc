@@ -53,24 +53,50 @@ void BuildAbbreviationTable(DoorState& state, const Files& files, const Clock& c
   }
 }
 
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// `key` (upper case) is `text` in any case; no copy.
+bool KeyMatches(std::string_view key, std::string_view text) {
+  if (key.size() != text.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (key[i] != UpperAscii(text[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::string_view line) {
   const size_t length = line.size();
   if (length == 0) return std::nullopt;
-  // Positions count from 1: the character at position p is line[p - 1].
-  size_t p = length;
-  for (;;) {
+  // The tails the search stands at, from the shortest: for each start, the
+  // position P (1-based) where the search first looked at that tail.
+  std::vector<size_t> position_at(length, 0);
+  for (size_t p = length;; --p) {
     while (p > 1 && line[p - 1] != ' ') --p;
-    const size_t kept = (p == 1 || p == length) ? 0 : p;
     const size_t start = (p == 1 || p == length) ? p - 1 : p;
-    const std::string candidate = ToUpper(line.substr(start));
-    for (int entry = 1; entry <= table.count; ++entry) {
-      if (table.entries[static_cast<size_t>(entry - 1)].key == candidate) {
-        return TailMatch{entry, p, candidate.size(), kept};
-      }
-    }
-    if (p < 3) return std::nullopt;  // lowered below 2: nothing to expand
-    --p;
+    if (position_at[start] == 0) position_at[start] = p;
+    if (p < 3) break;  // lowered below 2: nothing further to look at
   }
+  // Each key can only be the tail of its own length: one comparison per
+  // entry, not one per entry and tail. The shortest tail wins, then the
+  // first entry.
+  size_t best_length = 0;
+  int best_entry = 0;
+  for (int entry = 1; entry <= table.count; ++entry) {
+    const std::string& key = table.entries[static_cast<size_t>(entry - 1)].key;
+    const size_t n = key.size();
+    if (n == 0 || n > length || (best_entry != 0 && n >= best_length)) continue;
+    if (position_at[length - n] == 0 || !KeyMatches(key, line.substr(length - n))) continue;
+    best_length = n;
+    best_entry = entry;
+  }
+  if (best_entry == 0) return std::nullopt;
+  const size_t p = position_at[length - best_length];
+  const size_t kept = (p == 1 || p == length) ? 0 : p;
+  return TailMatch{best_entry, p, best_length, kept};
 }
 
 }  // namespace yakka

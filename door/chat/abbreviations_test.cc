@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "door/chat/chat_test_fixture.h"
 #include "door/chat/split_screen.h"
 #include "door/chat/text_entry.h"
+#include "door/output/text.h"
 
 namespace yakka {
 namespace {
@@ -116,6 +118,49 @@ TEST_F(AbbreviationTest, TailSearchOverWordGroups) {
   EXPECT_EQ(phrase->kept, 3u);
 }
 
+// The search as the PC does it, one tail after the other from the last word,
+// every entry compared at each: the faster search must find the same.
+std::optional<TailMatch> TailByTail(const AbbreviationTable& table, const std::string& line) {
+  const size_t length = line.size();
+  if (length == 0) return std::nullopt;
+  size_t p = length;
+  for (;;) {
+    while (p > 1 && line[p - 1] != ' ') --p;
+    const size_t kept = (p == 1 || p == length) ? 0 : p;
+    const std::string candidate = ToUpper(line.substr((p == 1 || p == length) ? p - 1 : p));
+    for (int entry = 1; entry <= table.count; ++entry) {
+      if (table.entries[static_cast<size_t>(entry - 1)].key == candidate) return TailMatch{entry, p, candidate.size(), kept};
+    }
+    if (p < 3) return std::nullopt;
+    --p;
+  }
+}
+
+TEST(AbbreviationSearch, FindsWhatTheTailByTailSearchFinds) {
+  std::mt19937 random(27);
+  const std::string letters = "aAb ";
+  auto text = [&](size_t max) {
+    std::string t(random() % (max + 1), ' ');
+    for (char& c : t) c = letters[random() % letters.size()];
+    return t;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    AbbreviationTable table;
+    table.count = static_cast<int>(random() % 12);
+    for (int i = 0; i < table.count; ++i) table.entries[static_cast<size_t>(i)].key = ToUpper(text(4));
+    const std::string line = text(9);
+    SCOPED_TRACE("line \"" + line + "\"");
+    const std::optional<TailMatch> expected = TailByTail(table, line);
+    const std::optional<TailMatch> found = FindAbbreviation(table, line);
+    ASSERT_EQ(found.has_value(), expected.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->entry, expected->entry);
+    EXPECT_EQ(found->position, expected->position);
+    EXPECT_EQ(found->length, expected->length);
+    EXPECT_EQ(found->kept, expected->kept);
+  }
+}
+
 TEST_F(AbbreviationTest, WordEndWipesTheKeyAndShowsTheExpansion) {
   WriteAbv("brb\r\nbe right back\r\nnothing\r\n\r\n");
   Build();
@@ -124,11 +169,14 @@ TEST_F(AbbreviationTest, WordEndWipesTheKeyAndShowsTheExpansion) {
   EXPECT_EQ(TakeSent(), "ok BRB" + Wipe(3) + "be right back ");
   EXPECT_EQ(session_.line, "ok be right back ");
   EXPECT_EQ(Row(1).substr(0, 18), "ok be right back  ");
-  // The macros refresh at each word end; an empty expansion leaves nothing.
-  clock_.advance_ms(0);
+  // The macros refresh at word ends a second apart at most; an empty
+  // expansion leaves nothing.
   LocalTime later = clock_.now();
   later.second = 59;
   clock_.set_local(later);
+  Type("/t ");
+  EXPECT_EQ(TakeSent(), "/t" + Wipe(2) + "09:05:07 ");
+  clock_.advance_ms(1000);
   Type("/t nothing\r");
   EXPECT_EQ(TakeSent(), "/t" + Wipe(2) + "09:05:59 nothing" + Wipe(7) + "\r\n");
 }

@@ -2,18 +2,33 @@
 
 namespace yakka {
 
+namespace {
+
+// A text with a line end or a form feed lets the buffer go to the file.
+bool EndsLine(std::string_view text) { return text.find_first_of("\r\n\f") != std::string_view::npos; }
+
+}  // namespace
+
 void Capture::operator()(std::string_view text) {
   if (!state_->settings.capture || state_->settings.split_screen) {
     // Text of a split screen or sent with capture off never reaches the file.
     buffer_.clear();
+    line_ended_ = false;
     return;
   }
-  if (buffer_.find_first_of("\r\n\f") != std::string::npos) {
-    files_->append(file_name(), buffer_);
+  if (line_ended_) {
+    write_buffer();
     buffer_.assign(text);
   } else {
     buffer_ += text;
   }
+  line_ended_ = EndsLine(text);
+}
+
+void Capture::write_buffer() {
+  std::string name = file_name();
+  if (!file_ || file_->name() != name) file_ = std::make_shared<AppendingFile>(*files_, std::move(name));
+  file_->append(buffer_);
 }
 
 std::string Capture::file_name() const {

@@ -1,9 +1,11 @@
 // Capture: a raw transcript of what the door sends to the caller, appended
 // to the capture file one output behind. A text waits in the buffer until
 // the next text comes, and the buffer is written only once it holds a line
-// end or a form feed. Suspended while split-screen mode is on.
+// end or a form feed. Suspended while split-screen mode is on. The file
+// stays open from its first line on.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,10 +27,14 @@ class Capture {
 
  private:
   std::string file_name() const;
+  void write_buffer();
 
   const DoorState* state_;
   const Files* files_;
+  // Shared by the copies the terminal's hook makes.
+  std::shared_ptr<AppendingFile> file_;
   std::string buffer_;
+  bool line_ended_ = false;  // the buffer holds a line end or a form feed
 };
 
 // From here on every text the terminal sends goes through capture.

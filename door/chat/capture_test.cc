@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "door/chat/chat_test_fixture.h"
 #include "door/chat/sysop_actions.h"
 
@@ -61,6 +63,20 @@ TEST_F(CaptureTest, TheNamedFileIsAppended) {
   terminal_->send("now\r\n");
   terminal_->send("x");
   EXPECT_EQ(dir_.read("chat.txt"), "before\r\nnow\r\n");
+}
+
+// The file stays open between lines, yet one the sysop removed or another
+// node wrote to in between still gets every line, after the others'.
+TEST_F(CaptureTest, OpenBetweenLinesYetRemovalAndOtherWritersAreKept) {
+  terminal_->send("one\r\n");
+  terminal_->send("two\r\n");
+  EXPECT_EQ(File(), "one\r\n");
+  files_.append(dir_.file("YAKKA.CAP"), "node 2\r\n");
+  terminal_->send("three\r\n");
+  EXPECT_EQ(File(), "one\r\nnode 2\r\ntwo\r\n");
+  std::remove(dir_.file("YAKKA.CAP").c_str());
+  terminal_->send("x");
+  EXPECT_EQ(File(), "three\r\n");
 }
 
 }  // namespace

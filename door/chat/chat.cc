@@ -94,6 +94,16 @@ void RunChat(Terminal& terminal) {
       }
       continue;
     }
+    if (session.typist == Typist::kCaller) {
+      // The caller's characters already waiting go as one run; the one
+      // that wraps the line, and any other key, goes on its own below.
+      const std::string_view run = terminal.received_run(RoomOnLine(session), RunCharacters(session));
+      if (!run.empty()) {
+        session.code = static_cast<uint8_t>(run.back());
+        TypeRun(terminal, session, run);
+        continue;
+      }
+    }
     if (const uint8_t c = terminal.received(); c != 0) {
       Type(terminal, session, Typist::kCaller, c);
       continue;

@@ -5,6 +5,7 @@
 // them before the chat begins; the accessors here are their chat names.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,8 @@ struct ChatSession {
   std::string saved_caller_line;
   int16_t sysop_row = kSysopFirstRow;
   int16_t caller_row = kCallerFirstRow;
+  // When the date, time and caller macros were last formatted (monotonic).
+  int64_t macros_ms = INT64_MIN / 2;
 
   bool& split_screen() { return state.settings.split_screen; }
   bool& ansi() { return state.run.ansi; }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string>
 
-#include "common/console/command_runner.h"
 #include "door/chat/shell_position.h"
 
 namespace yakka {
@@ -13,12 +12,6 @@ using Place = ShellPosition::Place;
 
 // Characters /bin/sh takes as plain data anywhere in a word. '=' is not
 // among them (a first word with it would be an assignment), nor '~' or '#'.
-bool PlainWordCharacter(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  const std::string_view plain = "%+,-./:@_";
-  return plain.find(c) != std::string_view::npos;
-}
-
 bool Digits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
@@ -86,44 +79,6 @@ std::string ValueForShell(FkeyCommand::ShellLine& line, const std::string& value
   return out;
 }
 
-// --- The line as the log shows it.
-
-// A word as it is when it is plain, quoted otherwise, so ordinary names and
-// numbers read in the log as the sysop wrote them.
-std::string Word(std::string_view word) {
-  bool plain = !word.empty();
-  for (char c : word) plain = plain && PlainWordCharacter(c);
-  return plain ? std::string(word) : ShellQuote(std::string(word));
-}
-
-std::string Escaped(std::string_view value, std::string_view special, std::string_view escape) {
-  std::string out;
-  for (char c : value) {
-    if (special.find(c) != std::string_view::npos) {
-      out += escape;
-      if (escape == "\\") out += c;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string ValueForLog(const std::string& value, FkeyCommand::Words words, Place place) {
-  switch (place) {
-    case Place::kSingleQuoted: return Escaped(value, "'", "'\\''");
-    case Place::kDoubleQuoted: return Escaped(value, "\\\"$`", "\\");
-    case Place::kArithmetic: return value;
-    case Place::kWords: break;
-  }
-  if (words == FkeyCommand::Words::kWhole) return Word(value);
-  std::string out;
-  ForEachWord(
-      value, [&](std::string_view word) { out += Word(word); },
-      [&](std::string_view blanks) { out += blanks; });
-  return out;
-}
-
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 size_t FindCode(std::string_view text, char code) {
@@ -131,6 +86,25 @@ size_t FindCode(std::string_view text, char code) {
     if (text[at] == '*' && Upper(text[at + 1]) == Upper(code)) return at;
   }
   return std::string_view::npos;
+}
+
+bool StartsCode(std::string_view text, size_t at) {
+  if (at + 1 >= text.size() || text[at] != '*') return false;
+  return std::string_view("ABPSTUV").find(Upper(text[at + 1])) != std::string_view::npos;
+}
+
+// The sysop's text for the shell. A code left as written (a second *U, an
+// unanswered *V) is a word the program gets as it stands: outside quotes
+// its "*" would make it a pattern for file names, so it goes in escaped.
+// A "*" of the sysop's own elsewhere stays a pattern.
+std::string SysopTextForShell(std::string_view text, ShellPosition& position) {
+  std::string out;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (StartsCode(text, at) && !position.escaping() && position.place() == Place::kWords) out += '\\';
+    out += text[at];
+    position.take(text.substr(at, 1));
+  }
+  return out;
 }
 
 }  // namespace
@@ -160,38 +134,30 @@ bool FkeyCommand::put(char code, std::string_view value, Words words) {
   return false;
 }
 
-// Both renderings walk the pieces alike: the sysop's text as written, each
-// value through `render` for the place it lands in.
-template <typename Render>
-std::string FkeyCommand::join(Render render) const {
-  std::string out;
+FkeyCommand::ShellLine FkeyCommand::shell_line() const {
+  ShellLine line;
   ShellPosition position;
   for (const Piece& piece : pieces_) {
     if (piece.from_sysop) {
-      out += piece.text;
-      position.take(piece.text);
+      line.script += SysopTextForShell(piece.text, position);
       continue;
     }
     if (position.escaping()) {
       // The backslash meant the code's "*". A backslash-newline vanishes in
       // /bin/sh, so it cannot escape what the value puts in.
-      out += '\n';
+      line.script += '\n';
       position.drop_escape();
     }
-    out += render(WithoutNul(piece.text), piece.words, position.place());
+    line.script += ValueForShell(line, WithoutNul(piece.text), piece.words, position.place());
   }
-  return out;
-}
-
-FkeyCommand::ShellLine FkeyCommand::shell_line() const {
-  ShellLine line;
-  line.script = join([&](const std::string& value, Words words, Place place) {
-    return ValueForShell(line, value, words, place);
-  });
   return line;
 }
 
-std::string FkeyCommand::logged_text() const { return join(ValueForLog); }
+std::string FkeyCommand::logged_text() const {
+  std::string out;
+  for (const Piece& piece : pieces_) out += piece.from_sysop ? piece.text : WithoutNul(piece.text);
+  return out;
+}
 
 FkeyCommand FkeyCommandFor(std::string_view sysop_text, const DoorState& state) {
   using Words = FkeyCommand::Words;

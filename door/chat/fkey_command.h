@@ -8,7 +8,8 @@
 // quoting the value itself cannot be made safe there; a reference stays data
 // however deep it sits. Codes are looked for only in the sysop's own text,
 // never inside a value already put in, so a name holding "*V" is the
-// caller's name and nothing else.
+// caller's name and nothing else; a code left in the text (a second *U, an
+// unanswered *V) reaches the program as written, never as a file pattern.
 #pragma once
 
 #include <string>
@@ -45,9 +46,8 @@ class FkeyCommand {
 
   // The line to run.
   ShellLine shell_line() const;
-  // The line as the log and the sysop's screen show it: the values written
-  // in, plain words as they are and anything else shell-quoted, so it reads
-  // like the command it stands for.
+  // The line as the log and the sysop's screen show it: the sysop's text
+  // with the values written in as they are, for the sysop to read.
   std::string logged_text() const;
 
  private:
@@ -56,9 +56,6 @@ class FkeyCommand {
     bool from_sysop;
     Words words;
   };
-  template <typename Render>
-  std::string join(Render render) const;
-
   std::vector<Piece> pieces_;
 };
 

@@ -74,21 +74,43 @@ TEST_F(FkeyCommandTest, ValuesAreNeverTakenForCodes) {
   FkeyCommand command = FkeyCommandFor("x *U *T", state_);
   EXPECT_FALSE(command.contains('V'));
   EXPECT_FALSE(command.put('V', "answer", Words::kWhole));
-  EXPECT_EQ(command.logged_text(), "x Ann '*V' '*T' 40");
+  EXPECT_EQ(command.logged_text(), "x Ann *V *T 40");
 }
 
 TEST_F(FkeyCommandTest, AnswerPutInForTheFirstV) {
   FkeyCommand command = FkeyCommandFor("x *v *V", state_);
   EXPECT_TRUE(command.contains('V'));
-  EXPECT_TRUE(command.put('V', "two words", Words::kWhole));
-  EXPECT_EQ(command.logged_text(), "x 'two words' *V");
+  EXPECT_TRUE(command.put('V', "two words", Words::kAtBlanks));
+  EXPECT_EQ(command.logged_text(), "x two words *V");
 }
 
-TEST_F(FkeyCommandTest, NamesSpanWordsAnswersStayOne) {
-  FkeyCommand command = FkeyCommandFor("*U *T *S", state_);
-  command.put('V', "unused", Words::kWhole);
+TEST_F(FkeyCommandTest, NamesAndAnswersSpanWords) {
+  FkeyCommand command = FkeyCommandFor("*U *T *S *V", state_);
+  command.put('V', "two  words", Words::kAtBlanks);
   EXPECT_EQ(Arguments(command),
-            (std::vector<std::string>{"Anna", "Caller", "40", "Joe", "Sysop"}));
+            (std::vector<std::string>{"Anna", "Caller", "40", "Joe", "Sysop", "two", "words"}));
+}
+
+// The log line is the command as it was run, values and all, unquoted.
+TEST_F(FkeyCommandTest, LoggedTextIsTheCommandWithTheValuesAsTheyAre) {
+  state_.caller.full_name = "Anna O'Brien";
+  FkeyCommand command = FkeyCommandFor("tell.sh *U \"*T\" '*S' *V", state_);
+  command.put('V', "a \"b\" $c", Words::kAtBlanks);
+  EXPECT_EQ(command.logged_text(), "tell.sh Anna O'Brien \"40\" 'Joe Sysop' a \"b\" $c");
+}
+
+// Codes the door leaves in the text are the program's words as written,
+// however many files in the directory they would match as patterns; the
+// sysop's own patterns still match.
+TEST_F(FkeyCommandTest, CodesLeftAsWrittenAreNeverPatterns) {
+  for (const char* file : {"MAIN.MNU", "notes.csv", "REPORT", "x.txt"}) dir_.write(file, "");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  FkeyCommand command = FkeyCommandFor("*U *U *v *T*T \\*T \"*U\" *.txt", state_);
+  const std::vector<std::string> args = Arguments(command);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(args, (std::vector<std::string>{"Anna", "Caller", "*U", "*v", "40*T", "*T", "*U", "x.txt"}));
+  EXPECT_EQ(command.logged_text(), "Anna Caller *U *v 40*T \\*T \"*U\" *.txt");
 }
 
 std::vector<std::string> BlankSeparated(const std::string& value) {
@@ -158,15 +180,14 @@ TEST_F(FkeyCommandTest, HostileNamesAndAnswersRunNothing) {
         state_.caller.full_name = value;
         FkeyCommand command = FkeyCommandFor(text, state_);
         state_.caller.full_name = "Anna Caller";
-        // An answer is one argument where a name is split at its blanks.
         if (code[1] == 'V') {
-          ASSERT_TRUE(command.put('V', value, Words::kWhole));
+          ASSERT_TRUE(command.put('V', value, Words::kAtBlanks));
         }
         const std::vector<std::string> args = Arguments(command);
         std::vector<std::string> expected;
         switch (t.arrives) {
           case Arrives::kWords:
-            expected = code[1] == 'U' ? BlankSeparated(value) : std::vector<std::string>{value};
+            expected = BlankSeparated(value);
             break;
           case Arrives::kWhole: expected = {value}; break;
           case Arrives::kBracketed: expected = {"[" + value + "]"}; break;

@@ -55,7 +55,9 @@ void AskParameter(Terminal& terminal, FkeyCommand& command) {
   std::string line;
   const std::string answer = terminal.read_line(line, kAnswerLength);
   // An empty answer leaves *V in the command, as the program may expect.
-  if (!answer.empty()) command.put('V', answer, FkeyCommand::Words::kWhole);
+  // Outside the sysop's quotes its words are the program's arguments, as a
+  // name's are.
+  if (!answer.empty()) command.put('V', answer, FkeyCommand::Words::kAtBlanks);
 }
 
 // The command on the sysop's terminal, with the drop file written before
@@ -85,11 +87,10 @@ void Execute(Terminal& terminal, const FkeyCommand& fkey) {
   TakeCallerRecord(state, RereadExitInfo(*services.files, state.caller));
   BuildAbbreviationTable(state, *services.files, *services.clock);
 
-  // The terminal says where the program left the cursor; when it cannot,
-  // a line end is safer than a prompt run on from the program's last line.
+  // The terminal says where the program left the cursor: the prompt comes
+  // after one empty line below the program's last line, answer or not.
   const HandedOverCursor cursor = CursorOnHandedOverTerminal(tty);
-  const bool line_end = cursor.column.value_or(0) != 1;
-  WriteOnHandedOverTerminal(tty, std::string(kBright) + (line_end ? kLineEnd : "") + kLineEnd + kPressKey);
+  WriteOnHandedOverTerminal(tty, LineStartAfterProgram(tty, cursor) + kBright + kLineEnd + kPressKey);
   console.write(std::string(kBright) + (console.screen().cursor_col() != 1 ? kLineEnd : "") +
                 kLineEnd + kPressKey);
   try {
@@ -108,6 +109,8 @@ void Execute(Terminal& terminal, const FkeyCommand& fkey) {
   // Back in the buffer before the console shows it again.
   RestoreScreen(console.screen(), saved);
   console.resume();
+  // A position report that comes after all is the terminal's, not a key.
+  if (CursorReportOutstanding(tty)) console.expect_cursor_report();
 }
 
 }  // namespace

@@ -95,9 +95,10 @@ TEST_F(FunctionKeyTest, ParameterAskedOnBothSides) {
     std::string answer;
     std::string args;
   } cases[] = {
-      {"two words", "two words\n"},
+      // Outside quotes each word of the answer is an argument, as a name's.
+      {"two words", "two\nwords\n"},
       {"", "*v\n"},  // an empty answer leaves the code as written
-      {"$(touch MARK)", "$(touch MARK)\n"},
+      {"$(touch MARK)", "$(touch\nMARK)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);

@@ -121,6 +121,26 @@ void EndLine(Terminal& terminal, ChatSession& session) {
   session.line.clear();
 }
 
+namespace {
+
+bool Printable(uint8_t c) { return c >= ' '; }
+bool PrintableNoSpace(uint8_t c) { return c > ' '; }
+
+}  // namespace
+
+RunTest RunCharacters(const ChatSession& session) {
+  return session.state.settings.abbreviations ? PrintableNoSpace : Printable;
+}
+
+size_t RoomOnLine(const ChatSession& session) {
+  return session.line.size() < kLongestLine ? kLongestLine - session.line.size() : 0;
+}
+
+void TypeRun(Terminal& terminal, ChatSession& session, std::string_view run) {
+  session.line.append(run);
+  terminal.send(run);
+}
+
 void TypeCharacter(Terminal& terminal, ChatSession& session, uint8_t c) {
   if (Refused(c)) {
     terminal.send("\a");

@@ -33,11 +33,16 @@ void MoveOnOneRow(Terminal& terminal, ChatSession& session, const std::string& f
 void WordEnd(Terminal& terminal, ChatSession& session) {
   if (session.line.empty() || !session.abbreviations()) return;
   AbbreviationTable& table = session.state.abbreviation_table;
-  // Only the macros whose values move with the clock are refreshed here.
-  const LocalTime now = terminal.services().clock->now();
-  table.entries[0].expansion = DateMacro(now);
-  table.entries[3].expansion = FormatTime(now);
-  table.entries[5].expansion = CallerInfoMacro(session.state);
+  // Only the macros whose values move with the clock are refreshed here,
+  // at most once a second: a paste ends a word every few characters.
+  constexpr int64_t kMacroRefreshMs = 1000;
+  if (const int64_t now_ms = terminal.now_ms(); now_ms - session.macros_ms >= kMacroRefreshMs) {
+    session.macros_ms = now_ms;
+    const LocalTime now = terminal.services().clock->now();
+    table.entries[0].expansion = DateMacro(now);
+    table.entries[3].expansion = FormatTime(now);
+    table.entries[5].expansion = CallerInfoMacro(session.state);
+  }
 
   const std::optional<TailMatch> match = FindAbbreviation(table, session.line);
   if (!match) return;

@@ -1,6 +1,7 @@
 #include "door/host/config_ra.h"
 
-#include "door/host/host_fields.h"
+#include "common/files/host_fields.h"
+#include "door/door_error.h"
 #include "door/output/text.h"
 
 namespace yakka {
@@ -74,7 +75,12 @@ std::string EncodeConfigRa(const BbsConfig& config) {
 }
 
 BbsConfig ReadConfigRa(const Files& files, std::string_view path) {
-  return DecodeConfigRa(files.read_at(path, 0, kConfigRaRecordSize));
+  const std::string record = files.read_at(path, 0, kConfigRaRecordSize);
+  if (record.size() < kConfigRaFieldsEnd) {
+    throw DoorError(error_number::kPastEndOfFile, std::string(path) + " is " + std::to_string(record.size()) +
+                                                      " bytes, shorter than the fields the door reads");
+  }
+  return DecodeConfigRa(record);
 }
 
 }  // namespace yakka

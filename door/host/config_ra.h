@@ -20,7 +20,12 @@ BbsConfig DecodeConfigRa(std::string_view record);
 // other byte zero.
 std::string EncodeConfigRa(const BbsConfig& config);
 
+// The end of the last field the door reads (the yell length).
+inline constexpr size_t kConfigRaFieldsEnd = 1489;
+
 // Reads `path` (the system directory + "CONFIG.RA"); failures are FileErrors.
+// A file that ends before kConfigRaFieldsEnd is error 62: its zeros would
+// be taken for page hours, the sysop's name and the message-base directory.
 BbsConfig ReadConfigRa(const Files& files, std::string_view path);
 
 }  // namespace yakka

@@ -4,7 +4,9 @@
 
 #include <random>
 
+#include "door/door_error.h"
 #include "door/host/host_records_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include "tests/support/host_files.h"
 
@@ -78,6 +80,27 @@ TEST(ConfigRaTest, CutShortReadsAsZeros) {
   EXPECT_EQ(empty.page_start, std::string(5, '\0'));
   EXPECT_EQ(empty.display_directory, "\\");
   EXPECT_EQ(empty.sysop_first_name, "");
+}
+
+// A CONFIG.RA that ends before the yell length (the last field read) is
+// error 62: no page hours of zeros, no empty sysop, no base in the root.
+TEST(ConfigRaTest, FileShorterThanItsFieldsIsError62) {
+  test::TempDir dir;
+  const Files files{PathResolver(Environment{})};
+  for (size_t length : {size_t{0}, size_t{1}, size_t{600}, size_t{1488}, size_t{1489}, size_t{3186}}) {
+    SCOPED_TRACE(length);
+    dir.write("CONFIG.RA", FullConfig().str().substr(0, length));
+    if (length >= kConfigRaFieldsEnd) {
+      EXPECT_EQ(ReadConfigRa(files, dir.file("CONFIG.RA")).yell_seconds, 45);
+      continue;
+    }
+    try {
+      ReadConfigRa(files, dir.file("CONFIG.RA"));
+      ADD_FAILURE() << "read";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number(), error_number::kPastEndOfFile);
+    }
+  }
 }
 
 TEST(ConfigRaTest, GarbageOfAnyLength) {

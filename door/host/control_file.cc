@@ -122,7 +122,8 @@ void ApplyControlLine(DoorSettings& settings, std::string_view raw, int today) {
 }
 
 void ReadControlFile(const Files& files, std::string_view path, int today, DoorSettings& settings) {
-  for (const std::string& line : files.read_lines(path)) ApplyControlLine(settings, line, today);
+  files.for_each_line(path, kMaxControlLine,
+                      [&](std::string_view line) { ApplyControlLine(settings, line, today); });
 }
 
 }  // namespace yakka

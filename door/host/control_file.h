@@ -22,7 +22,11 @@ DoorSettings DefaultDoorSettings(std::string_view system_directory, const BbsCon
 // Saturday, for the weekday keys.
 void ApplyControlLine(DoorSettings& settings, std::string_view line, int today);
 
-// Reads the control file at `path` line by line to its end.
+// What is kept of a line: far more than any setting holds.
+inline constexpr size_t kMaxControlLine = 4096;
+
+// Reads the control file at `path` line by line to its end, each line cut
+// to kMaxControlLine bytes.
 void ReadControlFile(const Files& files, std::string_view path, int today, DoorSettings& settings);
 
 }  // namespace yakka

@@ -162,5 +162,17 @@ TEST(ControlFileTest, ReadsTheFileToItsEnd) {
   EXPECT_EQ(s.bar, (ColourPair{9, 2}));
 }
 
+// A line of megabytes keeps only what the cap holds; the lines after it
+// still count.
+TEST(ControlFileTest, OverlongLineIsCutAndTheRestStillRead) {
+  test::ScratchDir dir;
+  dir.write("YAKKA.CTL", "YELLPROMPT " + std::string(5 * 1024 * 1024, 'y') + "\r\nREASON\r\n");
+  Files files{PathResolver{Environment{}}};
+  DoorSettings s = DefaultDoorSettings("", HostPageTimes());
+  ReadControlFile(files, dir.file("YAKKA.CTL"), kSaturday, s);
+  EXPECT_EQ(s.yell_prompt, std::string(kMaxControlLine - 11, 'y'));
+  EXPECT_TRUE(s.ask_reason);
+}
+
 }  // namespace
 }  // namespace yakka

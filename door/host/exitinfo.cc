@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "door/host/host_fields.h"
+#include "common/files/host_fields.h"
+#include "door/door_error.h"
 #include "door/output/text.h"
 
 namespace yakka {
@@ -93,6 +94,18 @@ std::string ReadRecord(const Files& files) {
   return files.read_at(kExitInfoName, 0, kExitInfoRecordSize);
 }
 
+// The record the caller is taken from: one that ends before the fields
+// would give an empty caller, written back as zeros.
+std::string ReadCallerRecord(const Files& files) {
+  std::string record = ReadRecord(files);
+  if (record.size() < kExitInfoFieldsEnd) {
+    throw DoorError(error_number::kPastEndOfFile, std::string(kExitInfoName) + " is " +
+                                                      std::to_string(record.size()) +
+                                                      " bytes, shorter than the fields the door reads");
+  }
+  return record;
+}
+
 }  // namespace
 
 CallerInfo DecodeExitInfo(std::string_view record) {
@@ -147,10 +160,10 @@ std::string EncodeExitInfo(const CallerInfo& caller) {
   return PatchExitInfo(record, stored);
 }
 
-CallerInfo ReadExitInfo(const Files& files) { return DecodeExitInfo(ReadRecord(files)); }
+CallerInfo ReadExitInfo(const Files& files) { return DecodeExitInfo(ReadCallerRecord(files)); }
 
 CallerInfo RereadExitInfo(const Files& files, const CallerInfo& current) {
-  CallerInfo caller = DecodeFields(ReadRecord(files));
+  CallerInfo caller = DecodeFields(ReadCallerRecord(files));
   caller.wants_chat = current.wants_chat;
   return caller;
 }

@@ -33,7 +33,11 @@ int16_t StoredPageCount(std::string_view record);
 // run counts one more; an empty phone as empty), every other byte zero.
 std::string EncodeExitInfo(const CallerInfo& caller);
 
-// At start-up: EXITINFO.BBS of the current directory.
+// The end of the last field the door reads (the download limit).
+inline constexpr size_t kExitInfoFieldsEnd = 453;
+
+// At start-up: EXITINFO.BBS of the current directory. A file that ends
+// before kExitInfoFieldsEnd is error 62, here and in RereadExitInfo.
 CallerInfo ReadExitInfo(const Files& files);
 
 // After an external command: every field as at start-up, so the command's

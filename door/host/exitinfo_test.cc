@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "door/door_error.h"
@@ -220,6 +221,30 @@ TEST_F(ExitInfoFileTest, VanishedFileIsAnErrorAndNotRecreated) {
     EXPECT_EQ(e.number(), 53);
   }
   EXPECT_FALSE(std::filesystem::exists(dir_.file("EXITINFO.BBS")));
+}
+
+// A file that ends before the fields the door reads (the download limit at
+// 451) is error 62 at start-up and after a command, as a short DORINFO1.DEF
+// is; one that holds them reads, and is written back whole.
+TEST_F(ExitInfoFileTest, FileShorterThanItsFieldsIsError62) {
+  for (size_t length : {size_t{0}, size_t{1}, size_t{241}, size_t{452}, size_t{453}, size_t{475}}) {
+    SCOPED_TRACE(length);
+    dir_.write("EXITINFO.BBS", Caller().str().substr(0, length));
+    const auto read = [this] { return ReadExitInfo(files_); };
+    const auto reread = [this] { return RereadExitInfo(files_, CallerInfo{}); };
+    for (const auto& step : {std::function<CallerInfo()>(read), std::function<CallerInfo()>(reread)}) {
+      if (length >= kExitInfoFieldsEnd) {
+        EXPECT_EQ(step().full_name, "Anna Caller");
+        continue;
+      }
+      try {
+        step();
+        ADD_FAILURE() << "read";
+      } catch (const DoorError& e) {
+        EXPECT_EQ(e.number(), error_number::kPastEndOfFile);
+      }
+    }
+  }
 }
 
 // The writer against the test's own byte-by-byte builder of the BBS record.

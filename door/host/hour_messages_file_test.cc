@@ -52,5 +52,24 @@ TEST(HourMessagesTest, MissingFileLeavesAllEmpty) {
   EXPECT_EQ(ReadHourMessages(files, dir.file("yakka.msg")).hours[9], "Gone fishing.\r\n");
 }
 
+// A file of any size: lines cut at the cap, and an hour's text kept only
+// up to its cap, in whole lines; a later display-file reference still counts.
+TEST(HourMessagesTest, HugeFileKeepsOnlyTheCaps) {
+  test::ScratchDir dir;
+  Files files{PathResolver(Environment{})};
+  std::string text = "5:" + std::string(10000, 'w') + "\r\n";
+  for (int i = 0; i < 20000; ++i) text += "99:the sysop is away, line " + std::to_string(i) + "\r\n";
+  text += "6:first\r\n6:@AWAY\r\n";
+  dir.write("YAKKA.MSG", text);
+  const HourMessages m = ReadHourMessages(files, dir.file("YAKKA.MSG"));
+  EXPECT_EQ(m.hours[5], std::string(kMaxHourMessageLine - 2, 'w') + "\r\n");
+  EXPECT_LE(m.default_message.size(), kMaxHourMessage);
+  EXPECT_GT(m.default_message.size(), kMaxHourMessage - 40);
+  EXPECT_TRUE(m.default_message.starts_with("the sysop is away, line 0\r\nthe sysop is away, line 1\r\n"));
+  EXPECT_TRUE(m.default_message.ends_with("\r\n"));
+  EXPECT_EQ(m.hours[6], "@AWAY");
+  EXPECT_EQ(m.hours[7], m.default_message);
+}
+
 }  // namespace
 }  // namespace yakka

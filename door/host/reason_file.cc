@@ -10,17 +10,21 @@ std::string ReasonHeadline(const LocalTime& now, const CallerInfo& caller) {
          " from " + caller.city + " yelled...";
 }
 
-void WriteReasonFile(const Files& files, const std::string& path, const LocalTime& now,
+bool WriteReasonFile(const Files& files, const std::string& path, const LocalTime& now,
                      const CallerInfo& caller, std::string_view reason) {
   const std::string record =
       EncodeReasonRecord(ReasonHeadline(now, caller), std::string(" Reason for chat: ") += reason);
-  // The record goes where the viewer reads it, never through a link put in
-  // its place.
+  const Files::LinkAt link = files.link_at(path);
+  if (link == Files::LinkAt::kForeign) return false;
+  // Without a link of the sysop's, the record goes where the viewer reads
+  // it, never through a link or second name put in its place.
+  const Files::Links links = link == Files::LinkAt::kTrusted ? Files::Links::kFollow : Files::Links::kRefuse;
   if (files.exists(path)) {
-    files.write_at(path, 0, record, Files::Links::kRefuse);
+    files.write_at(path, 0, record, links);
   } else {
-    files.write_all(path, record, Files::Links::kRefuse);
+    files.replace(path, record, links);
   }
+  return true;
 }
 
 }  // namespace yakka

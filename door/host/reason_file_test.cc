@@ -1,6 +1,13 @@
 #include "door/host/reason_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "common/files/file_error.h"
+#include "tests/support/faulty_file_system.h"
 
 #include "door/output/terminal_test_fakes.h"
 
@@ -50,6 +57,62 @@ TEST(ReasonFileTest, NewFileIsTheRecordAndALongerFileKeepsItsTail) {
   dir.write("YAKKA.RSN", "");
   WriteReasonFile(files, dir.file("YAKKA.RSN"), now, caller, "x");
   EXPECT_EQ(dir.read("YAKKA.RSN").size(), 162u);
+}
+
+// A link at YAKKA.RSN is followed when this user or the directory's owner
+// made it, and refused, with nothing written anywhere, when someone else did.
+TEST(ReasonFileTest, LinksOfTheSysopAreFollowedAndOthersRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give links other owners";
+  constexpr uid_t kOther = 54321;
+  struct Case {
+    const char* name;
+    uid_t link_owner;
+    uid_t directory_owner;
+    bool target_exists;
+    bool followed;
+  } cases[] = {
+      {"own link to a file", 0, 0, true, true},
+      {"own link to nothing yet", 0, 0, false, true},
+      {"another user's link", kOther, 0, true, false},
+      {"another user's dangling link", kOther, 0, false, false},
+      {"the directory owner's link", kOther, kOther, true, true},
+  };
+  CallerInfo caller;
+  caller.full_name = "Joe Caller";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    Files files{PathResolver(Environment{})};
+    std::filesystem::create_directories(dir.file("ra"));
+    if (c.target_exists) dir.write("kept.rsn", "precious");
+    ASSERT_EQ(symlink(dir.file("kept.rsn").c_str(), dir.file("ra/YAKKA.RSN").c_str()), 0);
+    ASSERT_EQ(lchown(dir.file("ra/YAKKA.RSN").c_str(), c.link_owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chown(dir.file("ra").c_str(), c.directory_owner, static_cast<gid_t>(-1)), 0);
+
+    EXPECT_EQ(WriteReasonFile(files, dir.file("ra/YAKKA.RSN"), At(2026, 1, 2, 3, 4), caller, "hi"), c.followed);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("ra/YAKKA.RSN")));
+    if (c.followed) {
+      EXPECT_EQ(dir.read("kept.rsn").substr(82, 20), " Reason for chat: hi");
+    } else {
+      EXPECT_EQ(dir.exists("kept.rsn") ? dir.read("kept.rsn") : "", c.target_exists ? "precious" : "");
+    }
+  }
+}
+
+// A disk full at the first creation leaves no YAKKA.RSN at all (and no
+// scratch file), not an empty one.
+TEST(ReasonFileTest, NewFileIsWholeOrNotThere) {
+  test::ScratchDir dir;
+  test::FaultyFileSystem faulty;
+  Files files{PathResolver(Environment{}), faulty};
+  faulty.fail_write(1, ENOSPC);
+  try {
+    WriteReasonFile(files, dir.file("YAKKA.RSN"), At(2026, 1, 2, 3, 4), CallerInfo{}, "full");
+    ADD_FAILURE() << "written";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.number(), error_number::kDiskFull);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

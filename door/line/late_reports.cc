@@ -1,5 +1,7 @@
 #include "door/line/late_reports.h"
 
+#include <algorithm>
+
 #include "door/line/charset_probe.h"
 
 namespace yakka {
@@ -36,6 +38,20 @@ void LateReportLine::fill() {
 bool LateReportLine::has_received() {
   fill();
   return taken_ < ready_.size();
+}
+
+std::string_view LateReportLine::waiting() {
+  if (taken_ >= ready_.size() && missing_ <= 0) return inner().waiting();
+  fill();
+  return std::string_view(ready_).substr(std::min(taken_, ready_.size()));
+}
+
+void LateReportLine::take(size_t count) {
+  if (taken_ < ready_.size()) {
+    taken_ = std::min(ready_.size(), taken_ + count);
+  } else if (missing_ <= 0) {
+    inner().take(count);
+  }
 }
 
 uint8_t LateReportLine::received() {

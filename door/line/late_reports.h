@@ -19,6 +19,9 @@ class LateReportLine : public LayeredLine {
 
   uint8_t received() override;
   bool has_received() override;
+  // Once no report is missing, the line below's span as it is.
+  std::string_view waiting() override;
+  void take(size_t count) override;
 
  private:
   void fill();

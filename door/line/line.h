@@ -23,6 +23,15 @@ class Line {
   virtual uint8_t received() = 0;
   // True when a received character is waiting (without taking it).
   virtual bool has_received() = 0;
+  // The received characters already in the line's buffer, without taking
+  // them, for a reader that takes many at once; valid until the next call
+  // on the line. Empty for a line that hands them out one at a time only:
+  // received() always works.
+  virtual std::string_view waiting() { return {}; }
+  // Takes the first `count` characters of waiting().
+  virtual void take(size_t count) {
+    for (size_t i = 0; i < count; ++i) received();
+  }
   virtual bool carrier() = 0;
   virtual void set_dtr(bool raise) = 0;
   // Descriptor to poll for received characters and hang-ups; -1 for none.

@@ -1,5 +1,6 @@
 #include "door/line/line_charset.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "common/screen/cp437.h"
@@ -33,13 +34,25 @@ void Utf8Line::fill() {
     ready_ += static_cast<char>(*held);
     return;
   }
-  while (ready_.empty() && inner().has_received()) {
-    if (std::optional<uint8_t> ch = decoder_.feed(inner().received())) {
-      ready_ += static_cast<char>(*ch);
-      if (std::optional<uint8_t> held = decoder_.pending()) ready_ += static_cast<char>(*held);
-    }
+  const std::string_view raw = inner().waiting();
+  for (char c : raw) decode(static_cast<uint8_t>(c));
+  inner().take(raw.size());
+  while (ready_.empty() && inner().has_received()) decode(inner().received());
+}
+
+void Utf8Line::decode(uint8_t byte) {
+  if (std::optional<uint8_t> ch = decoder_.feed(byte)) {
+    ready_ += static_cast<char>(*ch);
+    if (std::optional<uint8_t> held = decoder_.pending()) ready_ += static_cast<char>(*held);
   }
 }
+
+std::string_view Utf8Line::waiting() {
+  fill();
+  return std::string_view(ready_).substr(taken_);
+}
+
+void Utf8Line::take(size_t count) { taken_ = std::min(ready_.size(), taken_ + count); }
 
 bool Utf8Line::has_received() {
   fill();

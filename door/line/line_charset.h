@@ -30,13 +30,17 @@ class Utf8Line : public LayeredLine {
   void send(std::string_view bytes) override { inner().send(Cp437ToUtf8Wire(bytes)); }
   uint8_t received() override;
   bool has_received() override;
+  std::string_view waiting() override;
+  void take(size_t count) override;
 
  private:
-  // Takes bytes from below until a whole character is there or none waits.
+  // Takes bytes from below until a whole character is there or none waits:
+  // all the line below holds at once when it hands out a span.
   void fill();
+  void decode(uint8_t byte);
 
   Utf8Decoder decoder_;
-  std::string ready_;  // decoded, not yet taken; a character or two at most
+  std::string ready_;  // decoded, not yet taken
   size_t taken_ = 0;
 };
 

@@ -57,10 +57,8 @@ void SocketLine::send(std::string_view bytes) {
 
 void SocketLine::fill() {
   if (!in_.empty() || fd_ < 0 || hung_up_) return;
-  std::string raw;
-  if (ReadWaiting(fd_, LineFdKind::kSocket, raw, InputBuffer::kChunk) == ReadStatus::kClosed)
+  if (ReadTyped(fd_, LineFdKind::kSocket, in_.tail(), enter_, InputBuffer::kChunk) == ReadStatus::kClosed)
     hung_up_ = true;
-  AppendTyped(in_.tail(), raw, after_cr_);
 }
 
 uint8_t SocketLine::received() {
@@ -71,6 +69,11 @@ uint8_t SocketLine::received() {
 bool SocketLine::has_received() {
   fill();
   return !in_.empty();
+}
+
+std::string_view SocketLine::waiting() {
+  fill();
+  return in_.view();
 }
 
 bool SocketLine::carrier() {

@@ -31,6 +31,8 @@ class SocketLine : public Line {
   void send(std::string_view bytes) override;
   uint8_t received() override;
   bool has_received() override;
+  std::string_view waiting() override;
+  void take(size_t count) override { in_.skip(count); }
   bool carrier() override;
   void set_dtr(bool raise) override;
   int poll_fd() const override { return fd_; }
@@ -47,7 +49,7 @@ class SocketLine : public Line {
   int saved_flags_;
   int saved_oob_inline_;
   bool hung_up_ = false;
-  bool after_cr_ = false;
+  EnterFold enter_;
   InputBuffer in_;
   SendPacer pacer_;
 };

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -132,15 +133,54 @@ bool SetNonBlocking(int fd, bool on) {
   return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0;
 }
 
-void AppendTyped(std::string& to, std::string_view bytes, bool& after_cr) {
+void EnterFold::append(std::string& to, std::string_view bytes, int64_t now_ms) {
   for (char c : bytes) {
-    if (after_cr) {
-      after_cr = false;
+    if (after_cr_) {
+      after_cr_ = false;
       if (c == '\0' || c == '\n') continue;
     }
     to.push_back(c);
-    after_cr = c == '\r';
+    after_cr_ = c == '\r';
   }
+  if (after_cr_ && !bytes.empty()) cr_ms_ = now_ms;
+}
+
+int64_t EnterFold::wait_ms(int64_t now_ms) const {
+  if (!after_cr_) return -1;
+  return std::max<int64_t>(0, cr_ms_ + kWithCrMs - now_ms);
+}
+
+bool ReadableWithin(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
+  }
+}
+
+int64_t LineNowMs() { return NowMs(); }
+
+ReadStatus ReadTyped(int fd, LineFdKind kind, std::string& to, EnterFold& fold, size_t max) {
+  std::string raw;
+  ReadStatus status = ReadWaiting(fd, kind, raw, max);
+  fold.append(to, raw, NowMs());
+  for (int64_t left; status != ReadStatus::kClosed && (left = fold.wait_ms(NowMs())) >= 0;) {
+    if (!ReadableWithin(fd, static_cast<int>(left))) {
+      fold.none_came();
+      break;
+    }
+    raw.clear();
+    const ReadStatus more = ReadWaiting(fd, kind, raw, max);
+    if (more == ReadStatus::kClosed) status = more;
+    if (more == ReadStatus::kData) status = more;
+    fold.append(to, raw, NowMs());
+    if (more == ReadStatus::kNothing) {
+      fold.none_came();
+      break;
+    }
+  }
+  return status;
 }
 
 int SetUrgentInline(int fd) {

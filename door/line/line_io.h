@@ -3,6 +3,7 @@
 // told to.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,19 +50,49 @@ bool SetNonBlocking(int fd, bool on);
 int SetUrgentInline(int fd);
 void RestoreUrgentInline(int fd, int setting);
 
-// Appends what the caller sent to `to`, the caller's Enter folded to one
-// CR: an LF or NUL right after a CR (CR LF from terminals that send it,
-// CR NUL from telnet) is part of that Enter, also when the two come in
-// separate reads. `after_cr` carries that over from one read to the next.
-void AppendTyped(std::string& to, std::string_view bytes, bool& after_cr);
+// The caller's Enter folded to one CR: an LF or NUL that comes with the CR
+// (CR LF from terminals that send it, CR NUL from telnet) is part of that
+// Enter, in the same read or within kWithCrMs after it (the next character
+// at 300 baud). One that comes later, or after another key, is a key of its
+// own.
+class EnterFold {
+ public:
+  static constexpr int64_t kWithCrMs = 50;
+  // Appends `bytes`, read at `now_ms`, to `to`.
+  void append(std::string& to, std::string_view bytes, int64_t now_ms);
+  // Milliseconds still to wait for the LF or NUL of a CR that ended the
+  // last bytes; -1 when none is awaited.
+  int64_t wait_ms(int64_t now_ms) const;
+  // None came in that time.
+  void none_came() { after_cr_ = false; }
 
-// Received bytes not yet taken by the door. Small on purpose: what the
-// caller types beyond it stays in the kernel until the door asks.
+ private:
+  bool after_cr_ = false;
+  int64_t cr_ms_ = 0;
+};
+
+// Reads what is waiting, at most `max` bytes, appending it to `to` through
+// `fold`. A read that ends on a CR waits a moment for what belongs to that
+// Enter, there and then, so that the door's own work after the Enter never
+// makes an LF that came with it look late.
+ReadStatus ReadTyped(int fd, LineFdKind kind, std::string& to, EnterFold& fold, size_t max);
+
+// True when something can be read from `fd` within `timeout_ms`.
+bool ReadableWithin(int fd, int timeout_ms);
+
+// The current time for EnterFold.
+int64_t LineNowMs();
+
+// Received bytes not yet taken by the door, read a chunk at a time: a
+// paste costs a read per few KB, and what the caller types beyond a chunk
+// stays in the kernel until the door asks.
 class InputBuffer {
  public:
-  static constexpr size_t kChunk = 256;
+  static constexpr size_t kChunk = 4096;
   bool empty() const { return pos_ >= data_.size(); }
   uint8_t take();
+  std::string_view view() const { return std::string_view(data_).substr(std::min(pos_, data_.size())); }
+  void skip(size_t count) { pos_ = std::min(data_.size(), pos_ + count); }
   std::string& tail() { compact(); return data_; }
 
  private:

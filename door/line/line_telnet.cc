@@ -89,8 +89,10 @@ void TelnetLine::queue(const char* bytes, size_t size) {
   out_.append(bytes, size);
 }
 
+// Telnet sends a CR as CR NUL and a new line as CR LF: whenever the second
+// byte comes, it is that CR's, never a key.
 void TelnetLine::take_data(const char* data, size_t size) {
-  AppendTyped(in_.tail(), std::string_view(data, size), after_cr_);
+  enter_.append(in_.tail(), std::string_view(data, size), LineNowMs());
 }
 
 void TelnetLine::flush(int budget_ms) {
@@ -134,6 +136,11 @@ uint8_t TelnetLine::received() {
 bool TelnetLine::has_received() {
   if (in_.empty()) fill();
   return !in_.empty();
+}
+
+std::string_view TelnetLine::waiting() {
+  if (in_.empty()) fill();
+  return in_.view();
 }
 
 bool TelnetLine::carrier() {

@@ -26,6 +26,8 @@ class TelnetLine : public Line {
   void send(std::string_view bytes) override;
   uint8_t received() override;
   bool has_received() override;
+  std::string_view waiting() override;
+  void take(size_t count) override { in_.skip(count); }
   bool carrier() override;
   void set_dtr(bool raise) override;
   int poll_fd() const override { return fd_; }
@@ -49,7 +51,7 @@ class TelnetLine : public Line {
   int saved_oob_inline_;
   telnet_t* telnet_ = nullptr;
   bool hung_up_ = false;
-  bool after_cr_ = false;
+  EnterFold enter_;
   bool answering_ = false;  // inside telnet_recv(): what is queued answers the caller
   // Wire bytes not yet taken by the socket, at most about kMaxQueued. Only
   // whole texts are ever given up, so the stream never carries half an IAC

@@ -119,9 +119,8 @@ void TtyLine::send(std::string_view bytes) {
 
 void TtyLine::fill() {
   if (!in_.empty() || fd_ < 0 || hung_up_) return;
-  std::string raw;
-  if (ReadWaiting(fd_, LineFdKind::kTty, raw, InputBuffer::kChunk) == ReadStatus::kClosed) hung_up_ = true;
-  AppendTyped(in_.tail(), raw, after_cr_);
+  if (ReadTyped(fd_, LineFdKind::kTty, in_.tail(), enter_, InputBuffer::kChunk) == ReadStatus::kClosed)
+    hung_up_ = true;
 }
 
 uint8_t TtyLine::received() {
@@ -132,6 +131,11 @@ uint8_t TtyLine::received() {
 bool TtyLine::has_received() {
   fill();
   return !in_.empty();
+}
+
+std::string_view TtyLine::waiting() {
+  fill();
+  return in_.view();
 }
 
 bool TtyLine::carrier() {

@@ -32,6 +32,8 @@ class TtyLine : public Line {
   void send(std::string_view bytes) override;
   uint8_t received() override;
   bool has_received() override;
+  std::string_view waiting() override;
+  void take(size_t count) override { in_.skip(count); }
   bool carrier() override;
   void set_dtr(bool raise) override;
   int poll_fd() const override { return fd_; }
@@ -52,7 +54,7 @@ class TtyLine : public Line {
   bool owned_;
   bool modem_ = false;
   bool hung_up_ = false;
-  bool after_cr_ = false;
+  EnterFold enter_;
   termios saved_{};
   termios door_modes_{};  // the door's own settings while handed over
   bool handed_over_ = false;

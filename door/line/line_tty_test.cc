@@ -57,6 +57,22 @@ TEST(TtyLine, CallersBytesReceivedRawAndNeverWaits) {
   EXPECT_TRUE(p.line->carrier());
 }
 
+// An LF that did not come with the CR is the caller's key, however soon
+// the door reads again.
+TEST(TtyLine, LfAfterTheEnterIsAKeyOfItsOwn) {
+  PtyLine p;
+  ASSERT_TRUE(p.line);
+  p.peer.write_all("a\r");
+  ASSERT_TRUE(linetest::PollsWithin(p.line->poll_fd(), 1000));
+  std::string got;
+  while (p.line->has_received()) got.push_back(static_cast<char>(p.line->received()));
+  EXPECT_EQ(got, "a\r");
+  p.peer.write_all("\n");
+  ASSERT_TRUE(linetest::PollsWithin(p.line->poll_fd(), 1000));
+  EXPECT_TRUE(p.line->has_received());
+  EXPECT_EQ(p.line->received(), '\n');
+}
+
 TEST(TtyLine, CallerClosingDropsCarrier) {
   PtyLine p;
   ASSERT_TRUE(p.line);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -10,23 +11,31 @@
 #include "door/door_error.h"
 #include "door/output/event_log.h"
 #include "door/message/message_base_lock.h"
-#include "door/message/message_records.h"
+#include "common/msgbase/message_records.h"
+#include "door/message/message_base_repair.h"
 
 namespace yakka {
 
 namespace {
 
-std::string BaseDirectory(std::string directory) {
+// The base's directory with its separator. CONFIG.RA without one (an empty
+// field) or naming the root would put the base in the current directory or
+// in /, where nobody looks for it and where the door may create files: the
+// store is refused as a missing path.
+std::string BaseDirectory(const Files& files, std::string directory) {
   if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') directory += '\\';
+  if (directory.empty() ||
+      std::filesystem::path(files.resolve(directory + "MSGINFO.BBS")).parent_path().lexically_normal() == "/") {
+    throw FileError(error_number::kPathNotFound,
+                    "message base: no message-base directory in CONFIG.RA (\"" + directory + "\")");
+  }
   return directory;
 }
 
-// The length of a base file, creating it empty when missing so that the
-// record writes below find it. Only called under the base's lock.
-int64_t LengthCreating(const Files& files, const std::string& name) {
-  if (std::optional<int64_t> size = files.size(name)) return *size;
-  files.write_all(name, "");
-  return 0;
+// Creates a missing base file empty, so that the record writes below (and
+// the repair's) find it. Only called under the base's lock.
+void CreateWhenMissing(const Files& files, const std::string& name) {
+  if (!files.size(name)) files.write_all(name, "");
 }
 
 // The record writes of one store, each able to be taken back: what the
@@ -103,8 +112,8 @@ std::string EncodeTextRecords(std::string_view text) {
   return records;
 }
 
-StoredMessage StoreMessage(const Files& files, const Clock& clock, const std::string& log_file,
-                           const MessageToStore& message, const std::function<void()>& waiting) {
+StoredMessage AddToMessageBase(const Files& files, const Clock& clock, const MessageToStore& message,
+                               const std::function<void()>& waiting) {
   if (message.board < 0 || message.board > 255) {
     throw DoorError(error_number::kArgumentOutOfRange,
                     "message board " + std::to_string(message.board) + " does not fit a byte");
@@ -114,71 +123,83 @@ StoredMessage StoreMessage(const Files& files, const Clock& clock, const std::st
       BuildMessageText(files.read_at(message.message_file, 0, kMaxMessageBytes + 1), message.closing_line);
   std::string records = EncodeTextRecords(text.bytes);
 
-  const std::string dir = BaseDirectory(message.message_directory);
-  const std::string info_file = dir + "MSGINFO.BBS";
-  const std::string text_file = dir + "MSGTXT.BBS";
-  const std::string header_file = dir + "MSGHDR.BBS";
-  const std::string index_file = dir + "MSGIDX.BBS";
-  const std::string to_index_file = dir + "MSGTOIDX.BBS";
+  const std::string dir = BaseDirectory(files, message.message_directory);
+  const MessageBaseFiles base{dir + "MSGINFO.BBS", dir + "MSGTXT.BBS", dir + "MSGHDR.BBS", dir + "MSGIDX.BBS",
+                              dir + "MSGTOIDX.BBS"};
 
   StoredMessage stored;
   stored.cut = text.cut;
   stored.blocks = static_cast<int>(records.size() / kTextRecordSize);
-  {
-    MessageBaseLock lock(files, info_file, waiting);
-    MessageInfo info = DecodeMessageInfo(files.read_at(info_file, 0, kMessageInfoSize));
-    if (info.highest() < 0 || info.highest() >= kMaxBaseNumber) RefuseOverflow("highest message number");
-    if (info.count() < 0 || info.count() >= kMaxBaseNumber) RefuseOverflow("number of messages");
-    stored.number = info.highest() + 1;
-
-    // A partial record at the end of either file is overwritten.
-    const int64_t info_length = files.size(info_file).value_or(0);
-    const int64_t text_length = LengthCreating(files, text_file);
-    const int64_t header_length = LengthCreating(files, header_file);
-    const int64_t index_length = LengthCreating(files, index_file);
-    const int64_t to_index_length = LengthCreating(files, to_index_file);
-    int64_t first = text_length / static_cast<int64_t>(kTextRecordSize);
-    if (first + stored.blocks > kMaxBaseNumber) RefuseOverflow("text records");
-    stored.first_block = static_cast<int>(first);
-    int64_t record = header_length / static_cast<int64_t>(kHeaderSize) + 1;
-    stored.header_record = static_cast<int>(std::min<int64_t>(record, INT32_MAX));
-
-    MessageHeader header;
-    header.number = static_cast<int16_t>(stored.number);
-    header.first_block = static_cast<int16_t>(stored.first_block);
-    header.block_count = static_cast<int16_t>(stored.blocks);
-    header.board = static_cast<uint8_t>(message.board);
-    LocalTime now = clock.now();
-    header.time = HeaderTime(now);
-    header.date = HeaderDate(now);
-    header.to = message.to;
-    header.from = message.from;
-    header.subject = message.subject;
-
-    // Text first and the counters last, so that another reader never sees
-    // a header pointing past the text. A write that fails takes back all
-    // the writes before it: the base is as it was and the number is free.
-    UndoableWrites writes(files);
-    try {
-      writes.write_at(text_file, text_length, first * static_cast<int64_t>(kTextRecordSize), records);
-      writes.write_at(header_file, header_length, (record - 1) * static_cast<int64_t>(kHeaderSize),
-                      EncodeHeader(header));
-      writes.write_at(index_file, index_length, (record - 1) * static_cast<int64_t>(kIndexSize),
-                      EncodeIndex(header.number, header.board));
-      writes.write_at(to_index_file, to_index_length, (record - 1) * static_cast<int64_t>(kToIndexSize),
-                      EncodeToIndex(message.to));
-      info.set_highest(header.number);
-      info.set_count(static_cast<int16_t>(info.count() + 1));
-      writes.write_at(info_file, info_length, 0, info.raw);
-    } catch (...) {
-      writes.undo();
-      throw;
-    }
+  MessageBaseLock lock(files, base.info, waiting);
+  MessageInfo info = DecodeMessageInfo(files.read_at(base.info, 0, kMessageInfoSize));
+  for (const std::string* name : {&base.text, &base.header, &base.index, &base.to_index}) {
+    CreateWhenMissing(files, *name);
   }
+  RepairUnfinishedStore(files, base, info);
+  if (info.highest() < 0 || info.highest() >= kMaxBaseNumber) RefuseOverflow("highest message number");
+  if (info.count() < 0 || info.count() >= kMaxBaseNumber) RefuseOverflow("number of messages");
+  stored.number = info.highest() + 1;
 
+  // A partial record at the end of either file is overwritten.
+  const int64_t info_length = files.size(base.info).value_or(0);
+  const int64_t text_length = files.size(base.text).value_or(0);
+  const int64_t header_length = files.size(base.header).value_or(0);
+  const int64_t index_length = files.size(base.index).value_or(0);
+  const int64_t to_index_length = files.size(base.to_index).value_or(0);
+  int64_t first = text_length / static_cast<int64_t>(kTextRecordSize);
+  if (first + stored.blocks > kMaxBaseNumber) RefuseOverflow("text records");
+  stored.first_block = static_cast<int>(first);
+  int64_t record = header_length / static_cast<int64_t>(kHeaderSize) + 1;
+  stored.header_record = static_cast<int>(std::min<int64_t>(record, INT32_MAX));
+
+  MessageHeader header;
+  header.number = static_cast<int16_t>(stored.number);
+  header.first_block = static_cast<int16_t>(stored.first_block);
+  header.block_count = static_cast<int16_t>(stored.blocks);
+  header.board = static_cast<uint8_t>(message.board);
+  LocalTime now = clock.now();
+  header.time = HeaderTime(now);
+  header.date = HeaderDate(now);
+  header.to = message.to;
+  header.from = message.from;
+  header.subject = message.subject;
+
+  // The counters first: a door killed at any later write leaves a number
+  // taken and never a number given twice; the header comes after its text,
+  // so it never points past the text, and the next store completes the
+  // indexes of a header whose store was cut off. A write that fails takes
+  // back all the writes before it: the base is as it was and the number is
+  // free.
+  UndoableWrites writes(files);
+  try {
+    info.set_highest(header.number);
+    info.set_count(static_cast<int16_t>(info.count() + 1));
+    writes.write_at(base.info, info_length, 0, info.raw);
+    writes.write_at(base.text, text_length, first * static_cast<int64_t>(kTextRecordSize), records);
+    writes.write_at(base.header, header_length, (record - 1) * static_cast<int64_t>(kHeaderSize),
+                    EncodeHeader(header));
+    writes.write_at(base.index, index_length, (record - 1) * static_cast<int64_t>(kIndexSize),
+                    EncodeIndex(header.number, header.board));
+    writes.write_at(base.to_index, to_index_length, (record - 1) * static_cast<int64_t>(kToIndexSize),
+                    EncodeToIndex(message.to));
+  } catch (...) {
+    writes.undo();
+    throw;
+  }
+  return stored;
+}
+
+void FinishStoredMessage(const Files& files, const Clock& clock, const std::string& log_file,
+                         const MessageToStore& message) {
   WriteLogLine(files, log_file, clock, message.from + " has left a message for " + message.to);
   WriteLogLine(files, log_file, clock, "Subject of message: " + message.subject);
   files.remove(message.message_file);
+}
+
+StoredMessage StoreMessage(const Files& files, const Clock& clock, const std::string& log_file,
+                           const MessageToStore& message, const std::function<void()>& waiting) {
+  StoredMessage stored = AddToMessageBase(files, clock, message, waiting);
+  FinishStoredMessage(files, clock, log_file, message);
   return stored;
 }
 

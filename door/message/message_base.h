@@ -1,5 +1,5 @@
 // The message to the sysop goes into the host BBS's message base (the five
-// MSG*.BBS files of door/message_records.h), where the sysop reads it with
+// MSG*.BBS files of common/msgbase/message_records.h), where the sysop reads it with
 // the BBS's own reader. The door only ever adds one message: it never reads
 // other messages, deletes or packs.
 #pragma once
@@ -52,14 +52,23 @@ MessageText BuildMessageText(std::string_view file_text, std::string_view closin
 // what remains.
 std::string EncodeTextRecords(std::string_view text);
 
-// Stores the message: text blocks, header, index and to-index records, the
-// MSGINFO.BBS counters last, all under the base's lock; then logs the two
-// lines and deletes the message file. The caller has already told both sides
-// kSavingMessageText (it owns the caller's output). Failures are FileErrors
-// and DoorErrors for the run-time error handler; a base or board that does
-// not fit its 16-bit or byte field is refused before anything is written,
-// and a write that fails takes back the ones before it. The lock is waited
-// for as long as the log's (error 70 past it), calling `waiting` meanwhile.
+// Stores the message: the MSGINFO.BBS counters first, then text blocks,
+// header, index and to-index records, all under the base's lock, after
+// putting right what a store cut off by a kill left (message_base_repair.h).
+// The caller has already told both sides kSavingMessageText (it owns the
+// caller's output). Failures are FileErrors and DoorErrors for the run-time
+// error handler; a base or board that does not fit its 16-bit or byte field
+// is refused before anything is written, and a write that fails takes back
+// the ones before it. The lock is waited for as long as the log's (error 70
+// past it), calling `waiting` meanwhile. The message file stays.
+StoredMessage AddToMessageBase(const Files& files, const Clock& clock, const MessageToStore& message,
+                               const std::function<void()>& waiting = {});
+
+// After the store: logs the two lines and deletes the message file.
+void FinishStoredMessage(const Files& files, const Clock& clock, const std::string& log_file,
+                         const MessageToStore& message);
+
+// Both of the above.
 StoredMessage StoreMessage(const Files& files, const Clock& clock, const std::string& log_file,
                            const MessageToStore& message, const std::function<void()>& waiting = {});
 

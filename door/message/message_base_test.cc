@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/message_base_reader.h"
 #include "common/files/file_error.h"
 #include "door/door_error.h"
 #include "tests/support/fake_clock.h"
@@ -92,6 +94,10 @@ class MessageBaseTest : public ::testing::Test {
     return Le(low) + Le(highest) + Le(count) + std::string(400, fill);
   }
 
+  // A header record as another writer left it: its number, every other
+  // byte `fill`.
+  static std::string OldHeader(int number, char fill = 'H') { return Le(number) + std::string(185, fill); }
+
   std::string root_;
   std::string base_;
   std::string log_ = "/dev/null";
@@ -154,7 +160,7 @@ TEST_F(MessageBaseTest, AddsToAnExistingBaseAtTheHeadersRecord) {
   // Three whole text records and a partial one, two headers and a partial
   // one, an index one short and a to-index two long.
   SetBase("MSGTXT.BBS", std::string(1000, 'T'));
-  SetBase("MSGHDR.BBS", std::string(2 * 187 + 50, 'H'));
+  SetBase("MSGHDR.BBS", OldHeader(40) + OldHeader(41) + std::string(50, 'H'));
   SetBase("MSGIDX.BBS", std::string(3, 'I'));
   SetBase("MSGTOIDX.BBS", std::string(5 * 36, 'O'));
 
@@ -179,15 +185,16 @@ TEST_F(MessageBaseTest, AddsToAnExistingBaseAtTheHeadersRecord) {
 
   std::string hdr = Base("MSGHDR.BBS");
   ASSERT_EQ(hdr.size(), 3u * 187);
-  EXPECT_EQ(hdr.substr(0, 374), std::string(374, 'H'));
+  EXPECT_EQ(hdr.substr(0, 374), OldHeader(40) + OldHeader(41));
   EXPECT_EQ(Le16(hdr, 374), 42);
   EXPECT_EQ(Le16(hdr, 374 + 8), 3);
   EXPECT_EQ(Le16(hdr, 374 + 10), 2);
   EXPECT_EQ(static_cast<unsigned char>(hdr[374 + 26]), 200);
   EXPECT_EQ(hdr.substr(374 + 78, 36), Field("A Caller Whose Name Is Far Too Long", 35));
 
-  // Record 3 of the index lies past its end: the gap reads as zeros.
-  EXPECT_EQ(Base("MSGIDX.BBS"), std::string(3, 'I') + std::string(3, '\0') + Le(42) + '\xc8');
+  // Record 3 of the index lies past its end: the record header 2 lacks is
+  // made from that header (its number and board byte) on the way.
+  EXPECT_EQ(Base("MSGIDX.BBS"), std::string(3, 'I') + Le(41) + 'H' + Le(42) + '\xc8');
   std::string to = Base("MSGTOIDX.BBS");
   EXPECT_EQ(to, std::string(72, 'O') + Field("Sam Sysop", 35) + std::string(72, 'O'));
 }
@@ -317,14 +324,22 @@ TEST_F(MessageBaseTest, LastTextRecordThatFitsIsUsed) {
   EXPECT_EQ(Le16(Base("MSGHDR.BBS"), 8), 32765);
 }
 
-TEST_F(MessageBaseTest, MissingBaseDirectoryIsPathNotFound) {
-  MessageToStore m = Message(Body(10));
-  m.message_directory = "C:\\RA\\NOWHERE\\";
-  try {
-    Store(m);
-    ADD_FAILURE() << "stored";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.number(), error_number::kPathNotFound);
+// A missing directory, and none at all or the root (an empty or short
+// CONFIG.RA field): path not found, and no base file made anywhere.
+TEST_F(MessageBaseTest, MissingEmptyOrRootBaseDirectoryIsPathNotFound) {
+  for (const char* dir : {"C:\\RA\\NOWHERE\\", "", "\\", "/", "\\.\\", "//"}) {
+    SCOPED_TRACE(dir);
+    MessageToStore m = Message(Body(10));
+    m.message_directory = dir;
+    try {
+      Store(m);
+      ADD_FAILURE() << "stored";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.number(), error_number::kPathNotFound);
+    }
+    EXPECT_FALSE(fs::exists("/MSGINFO.BBS"));
+    EXPECT_FALSE(fs::exists("MSGINFO.BBS"));
+    EXPECT_TRUE(fs::exists(root_ + "/node1/MSGTMP"));
   }
 }
 
@@ -343,6 +358,7 @@ TEST_F(MessageBaseTest, ShortOrDamagedInfoFile) {
   for (const std::string& info : infos) {
     SCOPED_TRACE(info.size());
     SetBase("MSGINFO.BBS", info);
+    SetBase("MSGHDR.BBS", "");
     std::string padded = (info + std::string(406, '\0')).substr(0, 406);
     int highest = static_cast<int16_t>(Le16(padded, 2));
     int count = static_cast<int16_t>(Le16(padded, 4));
@@ -428,9 +444,10 @@ TEST_F(MessageBaseTest, TwoNodesStoringAtOnce) {
   EXPECT_EQ(tags.size(), 2u * kEach);
 }
 
-// The five record writes, in the order that keeps the base readable at every
-// step: text, header, index, to-index, and the counters last.
-TEST_F(MessageBaseTest, WritesTheCountersLast) {
+// The five record writes, in the order under which a kill at any of them
+// leaves no number twice: the counters first, then text, header, index and
+// to-index.
+TEST_F(MessageBaseTest, WritesTheCountersFirst) {
   Store(Message(Body(100)));
   test::FaultyFileSystem faulty;
   StoreMessage(MakeFiles(faulty), clock_, log_, Message(Body(700)));
@@ -438,8 +455,102 @@ TEST_F(MessageBaseTest, WritesTheCountersLast) {
   for (const std::string& path : faulty.written()) {
     if (path.rfind(base_, 0) == 0) base_writes.push_back(path.substr(base_.size()));
   }
-  EXPECT_EQ(base_writes, (std::vector<std::string>{"MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS",
-                                                   "MSGTOIDX.BBS", "MSGINFO.BBS"}));
+  EXPECT_EQ(base_writes, (std::vector<std::string>{"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS",
+                                                   "MSGTOIDX.BBS"}));
+}
+
+// The real calls, except that the door is killed (SIGKILL, as by the OOM
+// killer) on entering its `kill_at`-th record write: no undo runs.
+class KilledAtWrite final : public FileSystem {
+ public:
+  explicit KilledAtWrite(int kill_at) : kill_at_(kill_at) {}
+  int open(const char* p, int f, mode_t m) override { return real().open(p, f, m); }
+  int close(int fd) override { return real().close(fd); }
+  ssize_t read(int fd, void* b, size_t n) override { return real().read(fd, b, n); }
+  ssize_t pread(int fd, void* b, size_t n, off_t o) override { return real().pread(fd, b, n, o); }
+  ssize_t write(int fd, const void* b, size_t n) override { return real().write(fd, b, n); }
+  ssize_t pwrite(int fd, const void* b, size_t n, off_t o) override {
+    if (++writes_ == kill_at_) raise(SIGKILL);
+    return real().pwrite(fd, b, n, o);
+  }
+  int fstat(int fd, struct stat* st) override { return real().fstat(fd, st); }
+  int stat(const char* p, struct stat* st) override { return real().stat(p, st); }
+  int lstat(const char* p, struct stat* st) override { return real().lstat(p, st); }
+  ssize_t readlink(const char* p, char* t, size_t n) override { return real().readlink(p, t, n); }
+  int fchmod(int fd, mode_t m) override { return real().fchmod(fd, m); }
+  int fsync(int fd) override { return real().fsync(fd); }
+  int ftruncate(int fd, off_t l) override { return real().ftruncate(fd, l); }
+  int flock(int fd, int op) override { return real().flock(fd, op); }
+  int rename(const char* a, const char* b) override { return real().rename(a, b); }
+  int unlink(const char* p) override { return real().unlink(p); }
+
+ private:
+  static FileSystem& real() { return PosixFileSystem(); }
+  int kill_at_;
+  int writes_ = 0;
+};
+
+// A store killed at each of its writes, then the next store: every message
+// in the base reads whole under a number of its own, its index records
+// match, and the next message is numbered past every number taken.
+TEST_F(MessageBaseTest, KillAtAnyWriteLeavesEveryMessageWholeWithItsOwnNumber) {
+  struct Case {
+    int kill_at;
+    std::vector<int> numbers;  // in the base after the next store
+  } cases[] = {
+      {1, {1, 2}},     // before the counters: nothing happened
+      {2, {1, 3}},     // counters taken, no text: number 2 stays unused
+      {3, {1, 3}},     // text without a header: unreferenced blocks
+      {4, {1, 2, 3}},  // header without its index records: completed
+      {5, {1, 2, 3}},  // header and index without the to-index record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("killed at write " + std::to_string(c.kill_at));
+    for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}) {
+      SetBase(name, "");
+    }
+    Store(Message("first\r\n"));
+    MessageToStore killed = Message("second\r\n");
+    killed.subject = "Killed";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KilledAtWrite fs(c.kill_at);
+      StoreMessage(MakeFiles(fs), clock_, log_, killed);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    MessageToStore next = Message("third\r\n");
+    next.subject = "Next";
+    Store(next);
+    const test::MessageBase base = test::ReadMessageBase(base_);
+    EXPECT_EQ(base.faults, std::vector<std::string>{});
+    std::vector<int> numbers;
+    for (const test::BaseMessage& m : base.messages) {
+      numbers.push_back(m.number);
+      const std::string line = m.subject == "Next" ? "third" : m.subject == "Killed" ? "second" : "first";
+      EXPECT_EQ(m.text, line + "\r\n" + kTail) << m.number;
+    }
+    EXPECT_EQ(numbers, c.numbers);
+    EXPECT_EQ(base.highest, c.numbers.back());
+    EXPECT_EQ(base.messages.back().subject, "Next");
+  }
+}
+
+// A base an older writer left with the counters behind its headers (killed
+// after the header, before the counters): the next store numbers past them
+// and counts the uncounted one.
+TEST_F(MessageBaseTest, HeadersPastTheCountersAreCountedBeforeTheNextNumber) {
+  Store(Message("one\r\n"));
+  Store(Message("two\r\n"));
+  Store(Message("three\r\n"));
+  SetBase("MSGINFO.BBS", Info(0, 2, 2));
+  EXPECT_EQ(Store(Message("four\r\n")).number, 4);
+  EXPECT_EQ(Base("MSGINFO.BBS"), Info(0, 4, 4));
+  EXPECT_EQ(test::ReadMessageBase(base_).faults, std::vector<std::string>{});
 }
 
 // A store that fails at any of its five writes leaves every file of the base
@@ -463,7 +574,7 @@ TEST_F(MessageBaseTest, FailedWriteTakesBackTheStore) {
       // so that the failed store overwrote bytes it must put back.
       SetBase("MSGINFO.BBS", Info(1, 41, 40, 'i'));
       SetBase("MSGTXT.BBS", std::string(3 * 256 + 100, 'T'));
-      SetBase("MSGHDR.BBS", std::string(2 * 187 + 50, 'H'));
+      SetBase("MSGHDR.BBS", OldHeader(40) + OldHeader(41) + std::string(50, 'H'));
       SetBase("MSGIDX.BBS", std::string(2 * 3, 'I'));
       SetBase("MSGTOIDX.BBS", std::string(5 * 36, 'O'));
       std::map<std::string, std::string> before;

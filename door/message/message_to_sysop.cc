@@ -2,7 +2,9 @@
 
 #include "door/message/external_editor.h"
 #include "door/message/line_editor.h"
+#include "door/message/message_alert.h"
 #include "door/message/message_base.h"
+#include "door/message/unsent_message.h"
 #include "door/output/node_status.h"
 #include "door/run_values.h"
 
@@ -63,7 +65,17 @@ void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
   const DoorServices& services = terminal.services();
   // Another node holding the base: the watch and a stop signal still act.
   auto waiting = [&terminal] { terminal.pause_until(terminal.now_ms() + kLockPollMs); };
-  StoreMessage(*services.files, *services.clock, state.settings.log_file, message, waiting);
+  StoredMessage stored;
+  try {
+    stored = AddToMessageBase(*services.files, *services.clock, message, waiting);
+  } catch (...) {
+    // The caller sees the error as for any failure; what they typed is kept.
+    KeepUnsentMessage(*services.files, *services.clock, state.settings.log_file, state.run.system_directory,
+                      message);
+    throw;
+  }
+  FinishStoredMessage(*services.files, *services.clock, state.settings.log_file, message);
+  StartMessageAlert(terminal, message.subject, stored.number, message.board);
 }
 
 }  // namespace yakka

@@ -22,7 +22,9 @@ struct MessageRequest {
 MessageRequest MessageRequestFor(const DoorState& state);
 
 // Lets the caller write and save (or abandon) the message. A message the
-// caller saves is in the message base when this returns.
+// caller saves is in the message base when this returns; when the base
+// does not take it, its text is kept in a file of its own (unsent_message.h)
+// and the store's error goes on to the error handler.
 void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request);
 
 }  // namespace yakka

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
+#include "common/files/file_error.h"
 #include "door/message/external_editor.h"
+#include "door/message/unsent_message.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/message_base_reader.h"
 #include "door/output/terminal_test_fakes.h"
 
 namespace yakka {
@@ -43,6 +51,12 @@ class MessageToSysopTest : public test::TerminalFixture<> {
     const std::string header = dir_.read("msgbase/MSGHDR.BBS");
     if (header.size() < 187) return "";
     return header.substr(115, static_cast<unsigned char>(header[114]));
+  }
+  // The files kept in the system directory for messages the base did not take.
+  std::vector<std::string> Kept() const {
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(dir_.file("sys"))) kept.push_back(entry.path().string());
+    return kept;
   }
   void WriteScript(const std::string& name, const std::string& body) const {
     dir_.write(name, "#!/bin/sh\n" + body);
@@ -122,6 +136,96 @@ TEST_F(MessageToSysopTest, NoFileFromTheEditorSavesNothing) {
   EXPECT_FALSE(Exists("MSGTMP")) << "the old text is gone before the editor starts";
   EXPECT_TRUE(fs::is_empty(dir_.file("msgbase")));
   EXPECT_NE(dir_.read("YAKKA.LOG").find("Started up "), std::string::npos);
+}
+
+// The caller's text as the kept file holds it: the header fields, an empty
+// line and the lines as typed.
+constexpr const char* kKeptText =
+    "From    : Joe Caller\r\nTo      : Sam Sysop\r\nSubject : Need help\r\nBoard   : 7\r\n"
+    "Written : 01-01-91 00:00:00\r\n\r\nfirst line\r\nsecond line\r\n";
+
+// A store that fails at any open or any write, whatever the failure: the
+// message is either in the base, whole, or in a file of its own in the
+// system directory, whole; the door ends with the store's error and the
+// log says where the text went.
+TEST_F(MessageToSysopTest, AStoreThatFailsAtAnyStepKeepsTheCallersText) {
+  fs::create_directories(dir_.file("sys"));
+  state_.run.system_directory = dir_.file("sys") + "/";
+  test::FaultyFileSystem faulty;
+  files_ = Files(PathResolver(Environment{}), faulty);
+  const std::string keys = "\rfirst line\rsecond line\r\rS";
+  struct Fault {
+    bool open;
+    int err;
+  };
+  int stored = 0;
+  int kept = 0;
+  for (const Fault fault : {Fault{true, EACCES}, Fault{true, EMFILE}, Fault{false, ENOSPC}, Fault{false, EIO}}) {
+    for (int nth = 1; nth <= 40; ++nth) {
+      SCOPED_TRACE((fault.open ? "open " : "write ") + std::to_string(nth) + " errno " + std::to_string(fault.err));
+      fs::remove_all(dir_.file("msgbase"));
+      fs::create_directories(dir_.file("msgbase"));
+      for (const std::string& file : Kept()) fs::remove(file);
+      fs::remove(dir_.file("YAKKA.LOG"));
+      line_.sent.clear();
+      line_.type(keys);
+      if (fault.open) {
+        faulty.fail_open(nth, fault.err);
+      } else {
+        faulty.fail_write(nth, fault.err);
+      }
+      MessageRequest request = MessageRequestFor(state_);
+      request.message_file = dir_.file("MSGTMP");
+      bool failed = false;
+      try {
+        LeaveMessageToSysop(*terminal_, request);
+      } catch (const FileError&) {
+        failed = true;
+      }
+      line_.incoming.clear();
+      if (line_.sent.find(kSavingMessageText) == std::string::npos) continue;  // the editor's own files
+      const test::MessageBase base = test::ReadMessageBase(dir_.file("msgbase/"));
+      if (!base.messages.empty()) {
+        ++stored;
+        ASSERT_EQ(base.messages.size(), 1u);
+        EXPECT_EQ(base.messages[0].text, "first line\r\nsecond line\r\n\r\n--- YAKKA V3.10\r\n");
+        EXPECT_TRUE(Kept().empty());
+        continue;
+      }
+      ++kept;
+      EXPECT_TRUE(failed);
+      const std::vector<std::string> files = Kept();
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(fs::path(files[0]).filename(), "YAKKA-UNSENT-19910101-000000.TXT");
+      std::ifstream in(files[0], std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kKeptText);
+      if (Exists("YAKKA.LOG")) {
+        EXPECT_NE(dir_.read("YAKKA.LOG").find("  Message not stored, kept in " + files[0] + "\r\n"),
+                  std::string::npos);
+      }
+    }
+  }
+  EXPECT_GT(stored, 0);
+  EXPECT_GT(kept, 8);
+}
+
+// Never over another file: a second failure in the same second gets a name
+// of its own, and a link or file already there is left alone.
+TEST_F(MessageToSysopTest, KeptMessagesNeverReplaceAFile) {
+  fs::create_directories(dir_.file("sys"));
+  dir_.write("sys/YAKKA-UNSENT-19910101-000000.TXT", "the sysop's own");
+  fs::create_symlink(dir_.file("elsewhere"), dir_.file("sys/YAKKA-UNSENT-19910101-000000-2.TXT"));
+  MessageToStore message;
+  message.message_file = dir_.file("MSGTMP");
+  message.from = "Joe Caller";
+  message.subject = "Again";
+  dir_.write("MSGTMP", "text\r\n");
+  KeepUnsentMessage(files_, clock_, dir_.file("YAKKA.LOG"), dir_.file("sys") + "/", message);
+  KeepUnsentMessage(files_, clock_, dir_.file("YAKKA.LOG"), dir_.file("sys") + "/", message);
+  EXPECT_EQ(dir_.read("sys/YAKKA-UNSENT-19910101-000000.TXT"), "the sysop's own");
+  EXPECT_FALSE(Exists("elsewhere"));
+  EXPECT_NE(dir_.read("sys/YAKKA-UNSENT-19910101-000000-3.TXT").find("Subject : Again\r\n"), std::string::npos);
+  EXPECT_TRUE(Exists("sys/YAKKA-UNSENT-19910101-000000-4.TXT"));
 }
 
 }  // namespace

@@ -20,6 +20,15 @@ void WriteRaw(Console& console, std::string_view text) {
   console.write(copy);
 }
 
+// Nothing to clear, end or replace: the text goes to the console as it is.
+// One scan, for every echoed character.
+bool Plain(std::string_view text) {
+  for (char c : text) {
+    if (c == '\f' || c == '\r' || c == '\x1b' || c == '\xff') return false;
+  }
+  return true;
+}
+
 // The text area scrolls by itself: the console's own line feed would scroll
 // the whole screen and take the status bar along.
 void EndLine(Console& console, int noted_row) {
@@ -76,6 +85,11 @@ void LocalWrite(Console& console, std::string_view text) {
   AnsiInterpreter& ansi = console.ansi();
   const int last_row = ansi.last_row();
   ansi.set_last_row(kTextAreaRows);
+  if (Plain(text)) {
+    console.write(text);
+    ansi.set_last_row(last_row);
+    return;
+  }
   SplitAtClears(console, text, "\f", [&](std::string_view part) {
     SplitAtClears(console, part, kClearScreen,
                   [&](std::string_view piece) { WriteLines(console, piece); });

@@ -8,6 +8,7 @@ namespace yakka {
 
 void OfferConsoles(const Environment& env, const DoorServices& services, DoorState& state) {
   state.run.page_alert = env.get("YAKKA_PAGE_ALERT").value_or("");
+  state.run.message_alert = env.get("YAKKA_MESSAGE_ALERT").value_or("");
   if (services.shared_console == nullptr) return;
   std::string error;
   if (!services.shared_console->serve(env, std::string("YAKKA ") + kVersionText, error))

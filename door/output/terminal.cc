@@ -76,7 +76,26 @@ void Terminal::local_write(std::string_view text) {
   present_if_due();
 }
 
+namespace {
+
+// Whether `text` holds a control or pause code; one scan, no copy.
+bool HasCodes(std::string_view text) {
+  for (char c : text) {
+    if (c == kCallerCode || c == kSystemCode || c == kPauseCode) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void Terminal::send(std::string_view text, bool local_echo) {
+  if (!HasCodes(text)) {
+    // Most texts (every echo among them) have nothing to replace or wait for.
+    send_part(text, local_echo);
+    present_if_due();
+    if (capture_) capture_(text);
+    return;
+  }
   // The clock is read only for texts that may ask for the time or date.
   const LocalTime now =
       text.find(kSystemCode) != std::string_view::npos ? services_.clock->now() : LocalTime{};
@@ -167,6 +186,21 @@ uint8_t Terminal::received() {
     flush_when_caught_up();
   }
   return c;
+}
+
+std::string_view Terminal::received_run(size_t max, bool (*takes)(uint8_t)) {
+  checkpoint();
+  run_.clear();
+  if (!remote() || max == 0) return {};
+  const std::string_view waiting = services_.line->waiting();
+  size_t n = 0;
+  while (n < waiting.size() && n < max && takes(static_cast<uint8_t>(waiting[n]))) ++n;
+  if (n == 0) return {};
+  run_.assign(waiting.substr(0, n));
+  services_.line->take(n);
+  last_source_ = Source::kLine;
+  flush_when_caught_up();
+  return run_;
 }
 
 void Terminal::flush_when_caught_up() {

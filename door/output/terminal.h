@@ -88,6 +88,11 @@ class Terminal {
   // A waiting character from the caller, 0 when none (always in local
   // mode). Runs the watch when due.
   uint8_t received();
+  // The caller's characters already waiting, taken as one run while
+  // `takes` accepts them, at most `max`: one look at the stop flag, the
+  // clock and the watch for all of them. Empty when none waits or the next
+  // is not accepted (received() gives it then). Valid until the next call.
+  std::string_view received_run(size_t max, bool (*takes)(uint8_t));
   // Local first (an extended key counts as 0), else the caller's; 0 when
   // neither has one.
   uint8_t key_now();
@@ -153,6 +158,7 @@ class Terminal {
   enum class Source { kNone, kConsole, kLine };
   Source last_source_ = Source::kNone;  // where the last key came from
   std::string held_;       // text for the caller not yet sent
+  std::string run_;        // the last run received_run() took
   int64_t console_looked_ms_ = INT64_MIN / 2;  // the last read of the keyboard
   bool console_stirred_ = false;  // a wait saw the keyboard readable
   int held_depth_ = 0;     // Batch scopes alive

@@ -51,8 +51,11 @@ bool AskReason(Terminal& terminal) {
   terminal.send(kLineEnd);
   Log(terminal, "Reason for chat: " + state.run.reason);
   const DoorServices& services = terminal.services();
-  WriteReasonFile(*services.files, state.run.system_directory + kReasonFileName, services.clock->now(),
-                  state.caller, state.run.reason);
+  const std::string reason_file = state.run.system_directory + kReasonFileName;
+  if (!WriteReasonFile(*services.files, reason_file, services.clock->now(), state.caller, state.run.reason)) {
+    // The record is for the viewer; the caller's page goes on without it.
+    Log(terminal, "Reason not stored: " + services.files->resolve(reason_file) + " is a link of another user");
+  }
   return true;
 }
 

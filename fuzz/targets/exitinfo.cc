@@ -2,7 +2,7 @@
 // four fields and gives a whole record.
 #include "common/files/file_error.h"
 #include "door/host/exitinfo.h"
-#include "door/host/host_fields.h"
+#include "common/files/host_fields.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

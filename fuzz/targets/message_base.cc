@@ -12,9 +12,9 @@
 #include "common/clock.h"
 #include "common/files/file_error.h"
 #include "common/version.h"
-#include "door/host/host_fields.h"
+#include "common/files/host_fields.h"
 #include "door/message/message_base.h"
-#include "door/message/message_records.h"
+#include "common/msgbase/message_records.h"
 #include "fuzz/fuzz_target.h"
 #include "tests/support/fake_clock.h"
 

@@ -20,7 +20,7 @@ YAKKA_FUZZ_TARGET(web_request) {
   for (const auto& [name, value] : yakka::ParseForm(form)) {
     FUZZ_CHECK(name.size() <= form.size() && value.size() <= form.size());
   }
-  FUZZ_CHECK(!yakka::OriginAllowed(origin, "", {}));  // no Host, no page of its own
+  FUZZ_CHECK(!yakka::OriginAllowed(origin, "http", "", {}));  // no Host, no page of its own
   if (std::optional<yakka::PageCommand> command = yakka::ParsePageCommand(message)) {
     if (command->kind == yakka::PageCommand::kAttach) FUZZ_CHECK(command->node >= 1 && command->node <= 65535);
   }

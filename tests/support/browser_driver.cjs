@@ -53,7 +53,11 @@ async function run(cmd) {
       return 'true';
     }
     case 'type': await page.type(cmd.selector, cmd.text); return '';
-    case 'click': await page.click(cmd.selector); return '';
+    case 'click':
+      // The page redraws its lists as the doors change: a locator waits for
+      // the element and clicks it again when it was replaced under the click.
+      await page.locator(cmd.selector).setTimeout(cmd.timeout || 20000).click();
+      return '';
     case 'submit': {
       await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click(cmd.selector)]);
       return page.url();

@@ -6,8 +6,8 @@
 namespace yakka::test {
 
 std::vector<std::string> DoorArgv(const DoorLaunch& launch) {
-  std::vector<std::string> argv;
-  if (!launch.faketime.empty()) argv = {"faketime", launch.faketime};
+  std::vector<std::string> argv = launch.wrapper;
+  if (!launch.faketime.empty()) argv.insert(argv.end(), {"faketime", launch.faketime});
   argv.push_back(std::string(YAKKA_BIN_DIR) + "/yakka");
   if (launch.forced) argv.push_back("/F");
   argv.insert(argv.end(), launch.args.begin(), launch.args.end());

@@ -23,6 +23,7 @@ struct DoorLaunch {
   bool forced = false;               // /F: the sysop breaks in
   std::vector<std::string> args{};   // further arguments
   std::string faketime{};            // when set, the door's clock starts there
+  std::vector<std::string> wrapper{};  // a command the door runs under (strace and its options)
   std::map<std::string, std::string> env{};  // over the defaults (speaker off, no locks)
   // Shell commands run in tmux before the door, by bash (for its /dev/tcp,
   // as a BBS hands the caller's socket down on a descriptor); when they

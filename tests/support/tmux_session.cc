@@ -63,10 +63,14 @@ TmuxSession::TmuxSession(const std::string& command,
     throw std::runtime_error("tmux: " + out);
   // The window size follows the session size only with status off.
   tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+  socket_path_ = tmux("display-message -p '#{socket_path}'");
+  while (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
 }
 
 TmuxSession::~TmuxSession() {
   tmux("kill-server");
+  // tmux leaves its socket file behind after kill-server.
+  if (!socket_path_.empty()) unlink(socket_path_.c_str());
   unlink(status_file_.c_str());
 }
 

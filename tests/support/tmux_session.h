@@ -42,6 +42,7 @@ class TmuxSession {
 
  private:
   std::string socket_;
+  std::string socket_path_;  // the server's socket file, removed at the end
   std::string status_file_;  // the wrapping shell writes the exit status here
 };
 

@@ -33,6 +33,13 @@
   let attachedNode = 0;
   let wasYelling = new Set();
   let audio = null;
+  let lastBell = 0;
+  // A caller can ring the door's bell thousands of times: a few a second
+  // are heard.
+  const kBellEveryMs = 300;
+  // The close code for a session that has ended (logged out elsewhere,
+  // yakkaweb restarted, the password changed).
+  const kSessionEnded = 4001;
 
   function send(message) {
     if (socket && socket.readyState === WebSocket.OPEN) socket.send(message);
@@ -109,10 +116,32 @@
     $('paging').hidden = banner.length === 0;
   }
 
+  // The smallest font the screen is drawn in; below it the screen scrolls
+  // sideways rather than become unreadable.
+  const kMinFontSize = 5;
+  const kMaxFontSize = 18;
+
+  // The largest font that shows all 80 columns (and, where there is room
+  // for it, all 25 rows) in the space the page has, at every resize and
+  // turn of the phone.
   function fitTerminal() {
-    if (!term) return;
-    const width = Math.max(320, window.innerWidth - 24);
-    term.options.fontSize = Math.max(6, Math.min(18, Math.floor(width / 80 / 0.6)));
+    if (!term || $('console-view').hidden) return;
+    const box = $('terminal');
+    const view = $('console-view');
+    const style = getComputedStyle(view);
+    const width = Math.max(100, view.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight));
+    const height = Math.max(100, window.innerHeight - box.getBoundingClientRect().top - 8);
+    let size = kMaxFontSize;
+    const fits = () => {
+      const screen = box.querySelector('.xterm-screen');
+      if (!screen) return true;
+      return screen.offsetWidth <= width && (screen.offsetHeight <= height || size <= 10);
+    };
+    term.options.fontSize = size;
+    while (size > kMinFontSize && !fits()) {
+      size -= 0.5;
+      term.options.fontSize = size;
+    }
   }
 
   function makeTerminal() {
@@ -123,8 +152,8 @@
     });
     term.open($('terminal'));
     term.onData((data) => send('k' + data));
-    fitTerminal();
     window.addEventListener('resize', fitTerminal);
+    window.addEventListener('orientationchange', fitTerminal);
     const keys = $('sysop-keys');
     for (const [label, bytes] of kSysopKeys) {
       const b = document.createElement('button');
@@ -143,6 +172,7 @@
     $('console-title').textContent = 'Node ' + node;
     $('list-view').hidden = true;
     $('console-view').hidden = false;
+    fitTerminal();
     term.focus();
   }
 
@@ -166,20 +196,54 @@
     if (kind === 'n') showList(JSON.parse(rest));
     else if (kind === 'a') showConsole(Number(rest));
     else if (kind === 's') { if (term && attachedNode) term.write(rest); }
-    else if (kind === 'b') beep(1);
+    else if (kind === 'b') {
+      const now = Date.now();
+      if (now - lastBell >= kBellEveryMs) {
+        lastBell = now;
+        beep(1);
+      }
+    }
     else if (kind === 'd') backToList(rest);
+  }
+
+  function toLogin() {
+    location.href = '/login?ended';
+  }
+
+  // While disconnected the list is not what runs now: it is marked so,
+  // and no page is announced from it.
+  function showDisconnected() {
+    $('connection').textContent = 'Connection lost - trying again';
+    document.body.classList.add('disconnected');
+    $('door-rows').replaceChildren();
+    $('no-doors').hidden = true;
+    $('paging').hidden = true;
+    wasYelling = new Set();
   }
 
   function connect() {
     const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
     socket = new WebSocket(scheme + location.host + '/ws');
     socket.binaryType = 'arraybuffer';
-    socket.onopen = () => { $('connection').textContent = 'Connected'; };
+    socket.onopen = () => {
+      $('connection').textContent = 'Connected';
+      document.body.classList.remove('disconnected');
+    };
     socket.onmessage = onMessage;
-    socket.onclose = () => {
-      $('connection').textContent = 'Connection lost - trying again';
+    socket.onclose = (event) => {
+      if (event.code === kSessionEnded) {
+        toLogin();
+        return;
+      }
       if (attachedNode) backToList('Connection lost');
-      setTimeout(connect, 2000);
+      showDisconnected();
+      // The server may be back without this page's session: then the page
+      // itself leads to the login.
+      setTimeout(() => {
+        fetch('/', { redirect: 'manual', cache: 'no-store' })
+          .then((r) => { if (r.type === 'opaqueredirect') toLogin(); else connect(); })
+          .catch(() => connect());
+      }, 2000);
     };
   }
 

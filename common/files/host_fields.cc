@@ -1,4 +1,4 @@
-#include "door/host/host_fields.h"
+#include "common/files/host_fields.h"
 
 #include <algorithm>
 

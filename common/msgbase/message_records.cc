@@ -1,4 +1,4 @@
-#include "door/message/message_records.h"
+#include "common/msgbase/message_records.h"
 
 #include <algorithm>
 
@@ -42,6 +42,21 @@ std::string EncodeHeader(const MessageHeader& h) {
   PutText(r, 78, 35, h.from);
   PutText(r, 114, 72, h.subject);
   return r;
+}
+
+MessageHeader DecodeHeader(std::string_view r) {
+  MessageHeader h;
+  h.number = Int16At(r, 0);
+  h.first_block = Int16At(r, 8);
+  h.block_count = Int16At(r, 10);
+  h.attribute = ByteAt(r, 24);
+  h.board = ByteAt(r, 26);
+  h.time = TextAt(r, 27, 5);
+  h.date = TextAt(r, 33, 8);
+  h.to = TextAt(r, 42, 35);
+  h.from = TextAt(r, 78, 35);
+  h.subject = TextAt(r, 114, 72);
+  return h;
 }
 
 std::string EncodeTextRecord(std::string_view text) {

@@ -1,0 +1,23 @@
+// Calendar dates as day numbers, for counting days back through a log.
+#pragma once
+
+#include <string>
+
+namespace yakka {
+
+struct CivilDate {
+  int year = 1970;
+  int month = 1;  // 1-12
+  int day = 1;    // 1-31
+  bool operator==(const CivilDate&) const = default;
+};
+
+// Days since 1970-01-01 (negative before it).
+long DayNumber(const CivilDate& date);
+CivilDate DateOfDayNumber(long days);
+// 0 = Sunday .. 6 = Saturday.
+int WeekdayOf(long day_number);
+// "2026-12-21".
+std::string IsoDate(const CivilDate& date);
+
+}  // namespace yakka

@@ -1,0 +1,79 @@
+#include "door/message/message_base_repair.h"
+
+#include <algorithm>
+
+#include "common/files/host_fields.h"
+#include "door/message/message_base.h"
+
+namespace yakka {
+
+namespace {
+
+constexpr size_t kNumberAt = 0;
+constexpr size_t kBoardAt = 26;
+constexpr size_t kAddresseeAt = 42;
+// How far back the counters are checked: a kill leaves one header behind,
+// an older writer at most a few.
+constexpr int64_t kCheckedHeaders = 64;
+
+int64_t Records(const Files& files, const std::string& name, size_t record_size) {
+  return files.size(name).value_or(0) / static_cast<int64_t>(record_size);
+}
+
+// The headers from record `from` (0-based) to `to`, in one read.
+std::string ReadHeaders(const Files& files, const std::string& name, int64_t from, int64_t to) {
+  return files.read_at(name, from * static_cast<int64_t>(kHeaderSize),
+                       static_cast<size_t>(to - from) * kHeaderSize);
+}
+
+void FillIndexes(const Files& files, const MessageBaseFiles& base, int64_t headers) {
+  const int64_t indexed = Records(files, base.index, kIndexSize);
+  const int64_t to_indexed = Records(files, base.to_index, kToIndexSize);
+  const int64_t from = std::min(indexed, to_indexed);
+  // A base past the 16-bit limit takes no more messages anyway; it is not
+  // read whole for a repair.
+  if (from >= headers || headers - from > kMaxBaseNumber) return;
+  const std::string records = ReadHeaders(files, base.header, from, headers);
+  std::string index;
+  std::string to_index;
+  for (int64_t r = from; r < headers; ++r) {
+    const std::string_view header =
+        std::string_view(records).substr(static_cast<size_t>(r - from) * kHeaderSize, kHeaderSize);
+    if (r >= indexed) {
+      index += header.substr(kNumberAt, 2);
+      index += header[kBoardAt];
+    }
+    // The to-index record is the header's addressee field, byte for byte.
+    if (r >= to_indexed) to_index += header.substr(kAddresseeAt, kToIndexSize);
+  }
+  if (!index.empty()) files.write_at(base.index, indexed * static_cast<int64_t>(kIndexSize), index);
+  if (!to_index.empty()) {
+    files.write_at(base.to_index, to_indexed * static_cast<int64_t>(kToIndexSize), to_index);
+  }
+}
+
+}  // namespace
+
+bool RepairUnfinishedStore(const Files& files, const MessageBaseFiles& base, MessageInfo& info) {
+  const int64_t headers = Records(files, base.header, kHeaderSize);
+  if (headers == 0) return false;
+  FillIndexes(files, base, headers);
+
+  const int64_t from = std::max<int64_t>(0, headers - kCheckedHeaders);
+  const std::string tail = ReadHeaders(files, base.header, from, headers);
+  const int64_t read = static_cast<int64_t>(tail.size() / kHeaderSize);
+  int16_t highest = info.highest();
+  int uncounted = 0;
+  for (int64_t r = read - 1; r >= 0; --r) {
+    const int16_t number = Int16At(tail, static_cast<size_t>(r) * kHeaderSize + kNumberAt);
+    if (number <= info.highest()) break;
+    highest = std::max(highest, number);
+    ++uncounted;
+  }
+  if (uncounted == 0) return false;
+  info.set_highest(highest);
+  info.set_count(static_cast<int16_t>(std::min<int>(info.count() + uncounted, kMaxBaseNumber)));
+  return true;
+}
+
+}  // namespace yakka

@@ -1,0 +1,33 @@
+// What a door killed in the middle of a store (power loss, SIGKILL, the OOM
+// killer) leaves in the message base, put right by the next store before it
+// adds its own message. The store advances the counters first, so a kill
+// leaves at worst a number without a message; but a kill after the header
+// leaves a message whose index records are missing, and a base written by
+// an older order (counters last) may hold headers the counters never took.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/files/files.h"
+#include "common/msgbase/message_records.h"
+
+namespace yakka {
+
+struct MessageBaseFiles {
+  std::string info;
+  std::string text;
+  std::string header;
+  std::string index;
+  std::string to_index;
+};
+
+// Under the base's lock. The index and to-index records the last headers
+// lack are written from those headers (their number, board and addressee
+// fields), so every message keeps its own number in the indexes; and
+// headers numbered past the highest number raise it, counting each such
+// message once, so the next number is free. `info` is only changed in
+// memory: the store writes it. Returns whether `info` changed.
+bool RepairUnfinishedStore(const Files& files, const MessageBaseFiles& base, MessageInfo& info);
+
+}  // namespace yakka

@@ -1,0 +1,65 @@
+#include "door/startup_caller_terminal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <exception>
+
+#include "door/host/dorinfo.h"
+#include "door/line/line_fd.h"
+
+namespace yakka {
+
+namespace {
+
+// The same terminal device (one tty may have several names, each its own
+// inode), or the same file, socket or pipe.
+bool SameObject(const struct stat& a, const struct stat& b) {
+  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+std::string LineSpecFor(const Environment& env, int port) {
+  if (std::optional<std::string> value = env.get("YAKKA_COM" + std::to_string(port))) return *value;
+  return port < 1 ? std::string() : "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool LineIsOneOf(std::string_view spec, std::span<const int> terminal_fds) {
+  if (spec == "/dev/tty") return true;
+  struct stat line {};
+  constexpr std::string_view kFd = "fd:";
+  constexpr std::string_view kTelnetFd = "telnet:fd:";
+  if (spec.starts_with(kTelnetFd) || spec.starts_with(kFd)) {
+    const size_t prefix = spec.starts_with(kTelnetFd) ? kTelnetFd.size() : kFd.size();
+    const std::optional<int> fd = ParseFdNumber(spec.substr(prefix));
+    if (!fd || fstat(*fd, &line) != 0) return false;
+  } else if (spec.empty() || stat(std::string(spec).c_str(), &line) != 0) {
+    return false;
+  }
+  for (int fd : terminal_fds) {
+    struct stat terminal {};
+    if (fstat(fd, &terminal) == 0 && SameObject(line, terminal)) return true;
+  }
+  return false;
+}
+
+bool CallerIsOnDoorTerminal(const Environment& env, const Files& files) {
+  DorinfoLine line;
+  try {
+    if (!files.exists(kDorinfoName)) return false;
+    line = ReadDorinfo(files);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (line.baud == 0) return false;
+  constexpr int kStandardFds[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+  return LineIsOneOf(LineSpecFor(env, line.port), kStandardFds);
+}
+
+bool TerminalHangUpIsNotTheCallers(const Line& line, int console_tty_fd) {
+  return console_tty_fd < 0 && line.poll_fd() >= 0 && IsConnectedSocket(line.poll_fd());
+}
+
+}  // namespace yakka

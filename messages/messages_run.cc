@@ -1,0 +1,139 @@
+#include "messages/messages_run.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+#include "common/files/file_error.h"
+#include "common/history/event_log_reader.h"
+#include "common/msgbase/message_base_reader.h"
+#include "common/version.h"
+#include "messages/command_line.h"
+#include "messages/history_text.h"
+#include "messages/mbox_export.h"
+#include "messages/message_list.h"
+#include "messages/message_page.h"
+#include "messages/system_files.h"
+#include "messages/terminal_output.h"
+
+namespace yakka {
+
+namespace {
+
+int Fail(const std::string& message) {
+  fprintf(stderr, "yakkamsg: %s\n", message.c_str());
+  return 1;
+}
+
+void Warn(const std::vector<std::string>& problems) {
+  for (const std::string& p : problems) fprintf(stderr, "yakkamsg: warning: %s\n", p.c_str());
+}
+
+MessageFilter FilterOf(const MessagesCommand& command) { return {command.board, command.to, command.only_new}; }
+
+CivilDate DateOf(const LocalTime& t) { return {t.year, t.month, t.day}; }
+
+// The date of the log's last change, or today when it has none.
+CivilDate LastChange(const Files& files, const std::string& log_file, const Clock& clock) {
+  struct stat st {};
+  if (stat(files.resolve(log_file).c_str(), &st) == 0) {
+    struct tm local {};
+    const time_t when = st.st_mtime;
+    if (localtime_r(&when, &local) != nullptr) return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+  return DateOf(clock.now());
+}
+
+int History(const MessagesCommand& command, const SystemFiles& system, const Files& files, const Clock& clock) {
+  if (!files.exists(system.log_file)) return Fail("no event log at " + files.resolve(system.log_file));
+  EventLogReader reader(system.log_file);
+  PageHistory history;
+  reader.read_new(files, [&](const LogLine& line) { history.add(line); });
+  PageSummary summary =
+      history.summarise(LastChange(files, system.log_file, clock), DateOf(clock.now()), system.hours, command.days);
+  summary.lines = reader.lines();
+  summary.bad_lines = reader.bad_lines();
+  return WriteOutput("Page history of " + files.resolve(system.log_file) + "\n" + FormatHistoryText(summary), true) ? 0 : 1;
+}
+
+int OnBase(const MessagesCommand& command, const MessageBaseFiles& base, const Files& files) {
+  switch (command.action) {
+    case MessagesAction::kMark:
+      MarkReceived(files, base, command.number);
+      printf("Message %d is marked received.\n", command.number);
+      return 0;
+    case MessagesAction::kDelete:
+      DeleteMessage(files, base, command.number);
+      printf("Message %d is deleted.\n", command.number);
+      return 0;
+    default: break;
+  }
+  // Reading takes the store's lock too, so no half-stored message is seen.
+  MessageBaseContents contents;
+  std::string text;
+  {
+    const auto lock = files.lock(base.info, files.lock_wait_ms());
+    contents = ReadMessageBase(files, base);
+    if (command.action == MessagesAction::kRead) {
+      const BaseMessage* message = FindMessage(contents, command.number);
+      if (message == nullptr) return Fail("there is no message " + std::to_string(command.number) + " (or it is deleted)");
+      text = ReadMessageText(files, base, *message);
+    }
+  }
+  Warn(contents.problems);
+  if (command.action == MessagesAction::kRead) {
+    const BaseMessage* message = FindMessage(contents, command.number);
+    return WriteOutput(FormatMessagePage(*message, text, OutputWidth()), true) ? 0 : 1;
+  }
+  const std::vector<const BaseMessage*> selected = SelectMessages(contents, FilterOf(command));
+  if (command.action == MessagesAction::kList) return WriteOutput(FormatMessageList(selected), false) ? 0 : 1;
+
+  std::string mbox;
+  int skipped = 0;
+  for (const BaseMessage* m : selected) {
+    if (!m->damage.empty()) {
+      ++skipped;
+      continue;
+    }
+    mbox += MboxMessage(*m, ReadMessageText(files, base, *m));
+  }
+  if (skipped > 0) fprintf(stderr, "yakkamsg: %d damaged message%s left out of the export\n", skipped, skipped == 1 ? "" : "s");
+  return WriteOutput(mbox, false) ? 0 : 1;
+}
+
+}  // namespace
+
+int RunMessages(const std::vector<std::string>& args, const Environment& env, const Files& files, const Clock& clock) {
+  std::string error;
+  const std::optional<MessagesCommand> parsed = ParseMessagesCommandLine(args, &error);
+  if (!parsed) {
+    fprintf(stderr, "yakkamsg: %s\n%s", error.c_str(), kMessagesUsage);
+    return 2;
+  }
+  const MessagesCommand& command = *parsed;
+  if (command.action == MessagesAction::kVersion) {
+    printf("yakkamsg %s\n", kVersionText);
+    return 0;
+  }
+  if (command.action == MessagesAction::kHelp) {
+    fputs(kMessagesUsage, stdout);
+    return 0;
+  }
+  try {
+    const bool history = command.action == MessagesAction::kHistory;
+    const SystemFiles system = FindSystemFiles(env, files, history ? "-" : command.base_directory,
+                                               command.log_file, history);
+    if (history) return History(command, system, files, clock);
+    return OnBase(command, MessageBaseFiles(system.message_directory), files);
+  } catch (const FileError& e) {
+    return Fail(std::string(e.what()) + " (error " + std::to_string(e.number()) + ")");
+  } catch (const MessageBaseError& e) {
+    return Fail(e.what());
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}
+
+}  // namespace yakka

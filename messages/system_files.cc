@@ -1,0 +1,54 @@
+#include "messages/system_files.h"
+
+#include "common/files/system_directory.h"
+#include "common/msgbase/message_base_reader.h"
+#include "door/host/config_ra.h"
+#include "door/host/control_file.h"
+#include "door/paging/page_hours.h"
+
+namespace yakka {
+
+SystemFiles FindSystemFiles(const Environment& env, const Files& files, const std::string& base_directory,
+                            const std::string& log_file, bool need_log) {
+  SystemFiles found;
+  found.message_directory = base_directory;
+  found.log_file = log_file;
+  // The door's default hours until the control file says otherwise.
+  found.hours.start.fill(0);
+  found.hours.end.fill(kMinutesPerDay);
+  const bool need_config = base_directory.empty() || need_log;
+  if (!need_config) return found;
+
+  found.system_directory = FindSystemDirectory(env);
+  if (found.system_directory.empty()) {
+    if (base_directory.empty() || log_file.empty())
+      throw MessageBaseError("RA is not set: it names the BBS's system directory, the one with CONFIG.RA "
+                             "(or give --base DIR" + std::string(need_log ? " and --log FILE" : "") + ")");
+    return found;
+  }
+  const std::string& dir = found.system_directory;
+  if (!files.exists(dir + kConfigRaName))
+    throw MessageBaseError("no " + files.resolve(dir + kConfigRaName) + ": RA must name the BBS's system directory");
+  const BbsConfig bbs = ReadConfigRa(files, dir + kConfigRaName);
+  if (found.message_directory.empty()) {
+    if (bbs.message_directory.empty())
+      throw MessageBaseError(files.resolve(dir + kConfigRaName) + " names no message-base directory");
+    found.message_directory = bbs.message_directory;
+    // The door takes a relative directory from the node's directory; from
+    // anywhere else the system directory is the one it means.
+    const std::string& m = found.message_directory;
+    const bool relative = m[0] != '\\' && m[0] != '/' && !(m.size() > 1 && m[1] == ':');
+    if (relative && !files.exists(m + "MSGINFO.BBS")) found.message_directory = dir + m;
+  }
+  if (!need_log) return found;
+  for (int weekday = 1; weekday <= 7; ++weekday) {
+    DoorSettings settings = DefaultDoorSettings(dir, bbs);
+    if (files.exists(dir + kControlFileName)) ReadControlFile(files, dir + kControlFileName, weekday, settings);
+    if (found.log_file.empty() && weekday == 1) found.log_file = settings.log_file;
+    found.hours.start[static_cast<size_t>(weekday - 1)] = MinutesOfTime(settings.page_start);
+    found.hours.end[static_cast<size_t>(weekday - 1)] = MinutesOfTime(settings.page_end);
+  }
+  return found;
+}
+
+}  // namespace yakka

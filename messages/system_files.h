@@ -1,0 +1,27 @@
+// Where yakkamsg finds the message base and the event log: the system
+// directory $RA, CONFIG.RA's message-base directory, YAKKA.CTL's LOGFILE
+// and page hours, found the way the door finds them.
+#pragma once
+
+#include <string>
+
+#include "common/environment.h"
+#include "common/files/files.h"
+#include "common/history/page_history.h"
+
+namespace yakka {
+
+struct SystemFiles {
+  std::string system_directory;
+  std::string message_directory;
+  std::string log_file;
+  PageHoursWeek hours;
+};
+
+// `base_directory` and `log_file`, when given, stand in for what the
+// system's files name; only what is still needed is read. A missing RA or
+// CONFIG.RA is a MessageBaseError saying so; file failures are FileErrors.
+SystemFiles FindSystemFiles(const Environment& env, const Files& files, const std::string& base_directory,
+                            const std::string& log_file, bool need_log);
+
+}  // namespace yakka

@@ -1,0 +1,34 @@
+#include "utility/first_control_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace yakka::cfg {
+namespace {
+
+TEST(FirstControlFileTest, AsksAReasonAndLogsInTheSystemDirectoryByItsFullName) {
+  const std::string here = std::filesystem::current_path().string();
+  const struct {
+    std::string system_directory;
+    std::string log_file;
+  } cases[] = {
+      {"/srv/bbs/", "/srv/bbs/YAKKA.LOG"},
+      {"C:\\RA\\", "C:\\RA\\YAKKA.LOG"},  // the door maps the drive
+      {"", here + "/YAKKA.LOG"},          // RA unset: the working directory
+      {"bbs/../ra/", here + "/ra/YAKKA.LOG"},
+  };
+  for (const auto& c : cases) {
+    UtilitySettings settings = FirstControlFileSettings(c.system_directory);
+    EXPECT_EQ(settings.log_file, c.log_file) << c.system_directory;
+    EXPECT_TRUE(settings.ask_reason);
+    // Everything else as the utility's defaults.
+    settings.log_file = UtilitySettings{}.log_file;
+    settings.ask_reason = false;
+    EXPECT_EQ(settings, UtilitySettings{});
+  }
+}
+
+}  // namespace
+}  // namespace yakka::cfg
