@@ -15,6 +15,7 @@
 #include "console/attach.h"
 #include "console/door_link.h"
 #include "console/door_list.h"
+#include "console/page_watch.h"
 
 namespace yakka {
 namespace {
@@ -25,7 +26,7 @@ constexpr int kRescanMs = 1000;
 
 struct Watched {
   std::unique_ptr<DoorLink> link;
-  bool yelling = false;
+  PageWatch pages;
 };
 
 int64_t NowMs() {
@@ -78,22 +79,15 @@ int WaitForPages(const Environment& env) {
     cp::NodeStatus page;
     for (auto& [node, watched] : doors) {
       watched.link->read_available();
-      // A yell that starts, not one that was already on when we looked, and
-      // is still on after every status that came: one that started and
-      // ended meanwhile is no page to attach to.
-      bool started = false;
-      std::optional<cp::NodeStatus> last;
+      std::vector<cp::NodeStatus> statuses;
       while (std::optional<cp::Frame> frame = watched.link->next()) {
         if (frame->type != cp::FrameType::kStatus) continue;
-        std::optional<cp::NodeStatus> status = cp::DecodeStatus(frame->payload);
-        if (!status) continue;
-        if (status->yelling && !watched.yelling) started = true;
-        watched.yelling = status->yelling;
-        last = status;
+        if (std::optional<cp::NodeStatus> status = cp::DecodeStatus(frame->payload)) statuses.push_back(*status);
       }
-      if (started && last && last->yelling && paging == 0) {
+      std::optional<cp::NodeStatus> started = watched.pages.take(statuses);
+      if (started && paging == 0) {
         paging = node;
-        page = *last;
+        page = *started;
       }
     }
     if (paging == 0) continue;
