@@ -39,7 +39,9 @@ void CompleteIndexes(const Files& files, const MessageBaseFiles& base) {
   const std::string records = ReadHeaders(files, base.header, from, headers);
   std::string index;
   std::string to_index;
-  for (int64_t r = from; r < headers; ++r) {
+  // What was read: another program may have cut the file meanwhile.
+  const int64_t end = from + static_cast<int64_t>(records.size() / kHeaderSize);
+  for (int64_t r = from; r < end; ++r) {
     const std::string_view header =
         std::string_view(records).substr(static_cast<size_t>(r - from) * kHeaderSize, kHeaderSize);
     if (r >= indexed) {
