@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -72,10 +73,15 @@ class MessageE2eTest : public ::testing::Test {
     host_.write(system_dir_, dir_.file(node));
     Door door;
     door.caller = std::make_unique<PtyCaller>();
+    // The leak check of a sanitizer build cannot run under ptrace.
+    std::map<std::string, std::string> env;
+    const char* asan = getenv("ASAN_OPTIONS");
+    if (!wrapper.empty()) env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
     door.sysop = StartDoor({.node_dir = dir_.file(node),
                             .system_dir = system_dir_,
                             .line = door.caller->slave_path(),
-                            .wrapper = wrapper});
+                            .wrapper = wrapper,
+                            .env = env});
     return door;
   }
 

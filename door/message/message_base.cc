@@ -132,13 +132,14 @@ StoredMessage AddToMessageBase(const Files& files, const Clock& clock, const Mes
   stored.blocks = static_cast<int>(records.size() / kTextRecordSize);
   MessageBaseLock lock(files, base.info, waiting);
   MessageInfo info = DecodeMessageInfo(files.read_at(base.info, 0, kMessageInfoSize));
-  for (const std::string* name : {&base.text, &base.header, &base.index, &base.to_index}) {
-    CreateWhenMissing(files, *name);
-  }
-  RepairUnfinishedStore(files, base, info);
+  RepairCounters(files, base, info);
   if (info.highest() < 0 || info.highest() >= kMaxBaseNumber) RefuseOverflow("highest message number");
   if (info.count() < 0 || info.count() >= kMaxBaseNumber) RefuseOverflow("number of messages");
   stored.number = info.highest() + 1;
+  for (const std::string* name : {&base.text, &base.header, &base.index, &base.to_index}) {
+    CreateWhenMissing(files, *name);
+  }
+  CompleteIndexes(files, base);
 
   // A partial record at the end of either file is overwritten.
   const int64_t info_length = files.size(base.info).value_or(0);

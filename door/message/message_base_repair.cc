@@ -26,7 +26,10 @@ std::string ReadHeaders(const Files& files, const std::string& name, int64_t fro
                        static_cast<size_t>(to - from) * kHeaderSize);
 }
 
-void FillIndexes(const Files& files, const MessageBaseFiles& base, int64_t headers) {
+}  // namespace
+
+void CompleteIndexes(const Files& files, const MessageBaseFiles& base) {
+  const int64_t headers = Records(files, base.header, kHeaderSize);
   const int64_t indexed = Records(files, base.index, kIndexSize);
   const int64_t to_indexed = Records(files, base.to_index, kToIndexSize);
   const int64_t from = std::min(indexed, to_indexed);
@@ -36,7 +39,9 @@ void FillIndexes(const Files& files, const MessageBaseFiles& base, int64_t heade
   const std::string records = ReadHeaders(files, base.header, from, headers);
   std::string index;
   std::string to_index;
-  for (int64_t r = from; r < headers; ++r) {
+  // What was read: another program may have cut the file meanwhile.
+  const int64_t end = from + static_cast<int64_t>(records.size() / kHeaderSize);
+  for (int64_t r = from; r < end; ++r) {
     const std::string_view header =
         std::string_view(records).substr(static_cast<size_t>(r - from) * kHeaderSize, kHeaderSize);
     if (r >= indexed) {
@@ -52,13 +57,9 @@ void FillIndexes(const Files& files, const MessageBaseFiles& base, int64_t heade
   }
 }
 
-}  // namespace
-
-bool RepairUnfinishedStore(const Files& files, const MessageBaseFiles& base, MessageInfo& info) {
+bool RepairCounters(const Files& files, const MessageBaseFiles& base, MessageInfo& info) {
   const int64_t headers = Records(files, base.header, kHeaderSize);
   if (headers == 0) return false;
-  FillIndexes(files, base, headers);
-
   const int64_t from = std::max<int64_t>(0, headers - kCheckedHeaders);
   const std::string tail = ReadHeaders(files, base.header, from, headers);
   const int64_t read = static_cast<int64_t>(tail.size() / kHeaderSize);

@@ -22,12 +22,16 @@ struct MessageBaseFiles {
   std::string to_index;
 };
 
-// Under the base's lock. The index and to-index records the last headers
-// lack are written from those headers (their number, board and addressee
-// fields), so every message keeps its own number in the indexes; and
-// headers numbered past the highest number raise it, counting each such
-// message once, so the next number is free. `info` is only changed in
-// memory: the store writes it. Returns whether `info` changed.
-bool RepairUnfinishedStore(const Files& files, const MessageBaseFiles& base, MessageInfo& info);
+// Under the base's lock, before the message is numbered: headers numbered
+// past the highest number raise it, counting each such message once, so
+// the next number is free. Only `info` changes, in memory: the store
+// writes it. Returns whether it changed.
+bool RepairCounters(const Files& files, const MessageBaseFiles& base, MessageInfo& info);
+
+// Under the base's lock, with every file there: the index and to-index
+// records the last headers lack are written from those headers (their
+// number, board and addressee fields), so every message keeps its own
+// number in the indexes.
+void CompleteIndexes(const Files& files, const MessageBaseFiles& base);
 
 }  // namespace yakka

@@ -1,7 +1,8 @@
 // The message base writer on a damaged base: MSGINFO.BBS of any bytes, a
 // header and a text file ending in a partial record, any message text and
-// board. Either the store is refused before anything is written, or the
-// message lands whole with the counters and every file's length agreeing.
+// board, headers numbered past the counters. Either the store is refused
+// before anything is written, or the message lands whole with the counters
+// and every file's length agreeing.
 //   input: 2 bytes MSGINFO length (LE), MSGINFO, 1 byte board,
 //          1 byte whole headers, 1 byte partial header, 1 byte partial
 //          text block, then the message text.
@@ -44,8 +45,15 @@ YAKKA_FUZZ_TARGET(message_base) {
   const std::string dir = yakka::fuzz::ScratchDir() + "/base/";
   ::mkdir(dir.c_str(), 0755);
   yakka::fuzz::WriteScratch("base/MSGINFO.BBS", info);
-  yakka::fuzz::WriteScratch("base/MSGHDR.BBS",
-                            std::string(whole_headers * yakka::kHeaderSize + partial_header, 'h'));
+  // Headers numbered 1, 2, ..., maybe past the counters, as a store cut
+  // off by a kill or an older writer leaves them.
+  std::string headers;
+  for (size_t i = 0; i < whole_headers; ++i) {
+    std::string record(yakka::kHeaderSize, 'h');
+    yakka::PutInt16At(record, 0, static_cast<int16_t>(i + 1));
+    headers += record;
+  }
+  yakka::fuzz::WriteScratch("base/MSGHDR.BBS", headers + std::string(partial_header, 'h'));
   yakka::fuzz::WriteScratch("base/MSGTXT.BBS", std::string(partial_block, 't'));
   yakka::fuzz::WriteScratch("base/MSGIDX.BBS", "");
   yakka::fuzz::WriteScratch("base/MSGTOIDX.BBS", "");
@@ -72,11 +80,14 @@ YAKKA_FUZZ_TARGET(message_base) {
     return;
   }
   const yakka::MessageInfo before = yakka::DecodeMessageInfo(info);
+  // Headers past the highest number raise it and are counted first.
+  const int headers_past = std::max(0, static_cast<int>(whole_headers) - std::max<int>(before.highest(), 0));
+  const int highest = headers_past > 0 ? static_cast<int>(whole_headers) : before.highest();
   const std::string after = files.read_all(dir + "MSGINFO.BBS");
   FUZZ_CHECK(after.size() == std::max(info.size(), yakka::kMessageInfoSize));
   const yakka::MessageInfo now = yakka::DecodeMessageInfo(after);
-  FUZZ_CHECK(stored.number == before.highest() + 1 && now.highest() == stored.number);
-  FUZZ_CHECK(now.count() == before.count() + 1);
+  FUZZ_CHECK(stored.number == highest + 1 && now.highest() == stored.number);
+  FUZZ_CHECK(now.count() == before.count() + headers_past + 1);
   for (size_t i = 0; i < after.size(); ++i) {
     if (i >= 2 && i < 6) continue;
     FUZZ_CHECK(static_cast<uint8_t>(after[i]) == yakka::ByteAt(info, i));
