@@ -100,6 +100,15 @@ class WebConsole {
   }
 
   int port() const { return port_; }
+  // `yakkaweb --add-user` again, as the sysop changes the password.
+  void change_password(const std::string& password) {
+    const std::string web = std::string(YAKKA_BIN_DIR) + "/yakkaweb";
+    dir_.write("password", password + "\n");
+    CommandResult made = RunCommand(ShellQuote(web) + " --add-user " + kSysop + " --accounts " +
+                                    ShellQuote(dir_.file("accounts")) + " < " + ShellQuote(dir_.file("password")));
+    EXPECT_EQ(made.status, 0) << made.out;
+  }
+  void stop() { process_->stop(); }
   std::string url(const std::string& path = "/") const {
     return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
   }
@@ -481,6 +490,58 @@ TEST(WebHttpE2eTest, WebSocketRefusalsThePageCanTellApart) {
   ASSERT_EQ(rebound.status_lines.size(), 1u) << rebound.bytes;
   EXPECT_NE(rebound.status_lines[0].find(" 403 "), std::string::npos) << rebound.status_lines[0];
   EXPECT_TRUE(web.logged("WebSocket /ws 403 foreign host evil.example:" + port)) << web.log();
+}
+
+// The login page, told why it is shown.
+constexpr const char* kAtLoginSessionEnded =
+    "location.pathname === '/login' && document.querySelector('#notice') !== null && "
+    "document.querySelector('#notice').textContent.includes('session has ended')";
+constexpr const char* kConnected = "document.querySelector('#connection').textContent === 'Connected'";
+
+// A page whose session is gone goes to the login, whether the session
+// ended in another tab or with the server.
+TEST_F(WebE2eTest, PagesWhoseSessionIsGoneReachTheLogin) {
+  auto web = std::make_unique<WebConsole>(run_dir_.path());
+  const int port = web->port();
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, *web), web->url("/"));
+  Expect(browser_.wait(page, kConnected), "connected");
+  int tab = browser_.open_tab(page);
+  ASSERT_TRUE(browser_.go(tab, web->url("/")).ok);
+  Expect(browser_.wait(tab, kConnected), "the second tab connected");
+  // Logging out in one tab takes the other to the login too.
+  ASSERT_TRUE(browser_.submit(tab, "#logout").value.starts_with(web->url("/login")));
+  Expect(browser_.wait(page, kAtLoginSessionEnded), "the first tab at the login");
+
+  // A restart ends every session: while the server is away the page says
+  // so and shows no list; once it is back the page asks for a login.
+  ASSERT_EQ(LogIn(page, *web), web->url("/"));
+  Expect(browser_.wait(page, kConnected), "connected again");
+  web->stop();
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent.startsWith('Connection lost') && "
+                             "document.querySelectorAll('#door-rows tr').length === 0 && "
+                             "document.querySelector('#no-doors').hidden"),
+         "disconnected");
+  web = std::make_unique<WebConsole>(run_dir_.path(),
+                                     std::vector<std::string>{"--listen", "127.0.0.1:" + std::to_string(port)});
+  ASSERT_EQ(web->port(), port) << web->log();
+  Expect(browser_.wait(page, kAtLoginSessionEnded, 20000), "at the login after the restart");
+}
+
+// A password changed while yakkaweb runs takes effect at once: the old
+// one no longer logs in, and the sessions it opened end.
+TEST_F(WebE2eTest, AChangedPasswordEndsTheSessionsOfTheOldOne) {
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, kConnected), "connected");
+  web.change_password("a-brand-new-secret");
+  Expect(browser_.wait(page, kAtLoginSessionEnded), "the session ended");
+  EXPECT_TRUE(web.logged("Web accounts read again: 1 sessions ended")) << web.log();
+  int other = browser_.open_page();
+  EXPECT_EQ(LogIn(other, web), web.url("/login"));  // the old password
+  std::this_thread::sleep_for(1100ms);  // the wait after one failure
+  EXPECT_EQ(LogIn(other, web, "a-brand-new-secret"), web.url("/"));
 }
 
 // A door as a BBS daemon starts it: no terminal (setsid, standard input

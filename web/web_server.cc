@@ -131,6 +131,7 @@ struct HttpExchange {
   bool close_after = false;
   bool serving_file = false;  // the library writes it
   bool body_read = false;
+  bool done = false;  // the answer is out; the connection may carry another
 };
 
 // One browser on the WebSocket.
@@ -304,7 +305,10 @@ struct WebServer::Impl {
       lws_callback_on_writable(wsi);
       return 0;
     }
-    if (!ex.answered || ex.body_due || ex.serving_file) return 0;
+    // The library may call again after the answer is out: nothing more is
+    // written, and the next request's exchange is left alone.
+    if (!ex.answered || ex.body_due || ex.serving_file || ex.done) return 0;
+    ex.done = true;
     std::string& body = ex.unsent_body;
     if (!body.empty()) {
       std::vector<unsigned char> buf(LWS_PRE + body.size());
