@@ -707,6 +707,57 @@ TEST_F(WebE2eTest, AnFKeyCommandRunsInTheBrowserThatAskedForIt) {
          "back in the chat");
 }
 
+// The page's terminal rows, trimmed at the end.
+std::string TerminalRow(int row) {
+  return std::string("(") + kTerminalText + ").split('\\n')[" + std::to_string(row) + "].replace(/\\s+$/, '')";
+}
+
+// While a program runs for the browser, the browser's terminal is the
+// program's alone: it starts clean, its text stays where it put it (no
+// blinking cell or status line of the door in between), and the door's
+// whole screen comes back after.
+TEST_F(WebE2eTest, AHandedOverProgramHasTheTerminalToItself) {
+  TempDir scratch;
+  scratch.write("prog.sh", "printf 'first> '\nread a\nprintf 'you typed [%s]\\n' \"$a\"\n"
+                           "printf 'second> '\nread b\n");
+  HeadlessDoor door(run_dir_.path(), "Anna Caller", "/F", "FKEY 5 sh " + scratch.file("prog.sh") + "\r\n");
+  ASSERT_TRUE(door.caller_.wait_for("breaking in for a chat...")) << door.caller_.received();
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
+  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(page, TerminalHas("Minutes Left")), "the door's screen");
+
+  // The door names the program on the first line, the program's own
+  // text follows.
+  Expect(browser_.keys(page, {"F5"}), "F5");
+  Expect(browser_.wait(page, TerminalRow(0) + ".startsWith('Executing: sh ') && " + TerminalRow(2) + " === 'first>'"),
+         "the program's prompt at the top");
+  Expect(browser_.text(page, "echo"), "typing");
+  Expect(browser_.keys(page, {"Enter"}), "enter");
+  Expect(browser_.wait(page, TerminalRow(3) + " === 'you typed [echo]' && " + TerminalRow(4) + " === 'second>'"),
+         "the output on the next lines");
+  // Several blinks of the door's status line pass: nothing of the door's
+  // screen shows, the rest stays blank.
+  const std::string clean = std::string("(() => { const rows = (") + kTerminalText +
+                            ").split('\\n').map(r => r.replace(/\\s+$/, '')); return rows[2] === 'first> echo' && "
+                            "rows[3] === 'you typed [echo]' && rows[4] === 'second>' && "
+                            "rows.slice(5).every(r => r === ''); })()";
+  EXPECT_EQ(browser_.eval(page, "new Promise(done => { let ok = true, n = 0; const t = setInterval(() => { "
+                                "ok = ok && " + clean + "; if (++n === 30) { clearInterval(t); done(ok); } }, 50); })")
+                .value,
+            "true")
+      << browser_.eval(page, std::string("JSON.stringify((") + kTerminalText + ").split('\\n').slice(0, 6))").value;
+  Expect(browser_.text(page, "done"), "typing");
+  Expect(browser_.keys(page, {"Enter"}), "enter");
+  Expect(browser_.wait(page, TerminalHas("Press a key to continue...")), "the door after the program");
+  Expect(browser_.keys(page, {"x"}), "a key");
+  Expect(browser_.wait(page, "!(" + TerminalHas("you typed") + ") && " + TerminalHas("Minutes Left") + " && " +
+                                 TerminalHas("Anna Caller")),
+         "the door's whole screen back");
+}
+
 TEST_F(WebE2eTest, ACallersNameWithMarkupShowsAsText) {
   const std::string name = "<img src=x onerror=pwned=1>";
   HeadlessDoor door(run_dir_.path(), name);
