@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -756,6 +757,49 @@ TEST_F(WebE2eTest, AHandedOverProgramHasTheTerminalToItself) {
   Expect(browser_.wait(page, "!(" + TerminalHas("you typed") + ") && " + TerminalHas("Minutes Left") + " && " +
                                  TerminalHas("Anna Caller")),
          "the door's whole screen back");
+}
+
+// Where the tests leave screenshots for a person to look at.
+std::string Artefact(const std::string& name) {
+  const std::string dir = std::string(YAKKA_BIN_DIR) + "/../test-artifacts";
+  ::mkdir(dir.c_str(), 0755);
+  return dir + "/" + name;
+}
+
+// Nothing of the page needs sideways scrolling.
+constexpr const char* kFitsTheWidth = "document.documentElement.scrollWidth <= window.innerWidth";
+// All 80 columns of the door's screen are within the window.
+constexpr const char* kScreenFits =
+    "(() => { const s = document.querySelector('.xterm-screen'); if (!s) return false; "
+    "const r = s.getBoundingClientRect(); return r.left >= 0 && r.right <= window.innerWidth && r.width > 0; })()";
+
+// On a phone held upright the list wraps within the screen and the door's
+// whole 80 x 25 screen shows in a smaller font; turned, it grows.
+TEST_F(WebE2eTest, APhoneShowsTheWholeListAndAllEightyColumns) {
+  HeadlessDoor door(run_dir_.path(), "Maximilian Bartholomew Featherstone");
+  WebConsole web(run_dir_.path());
+  int phone = browser_.open_phone(390, 844);
+  ASSERT_EQ(LogIn(phone, web), web.url("/"));
+  door.Page("my modem keeps dropping the line at 2400 baud every evening around nine o'clock");
+  Expect(browser_.wait(phone, ListRowHas(1, "Maximilian") + " && " + ListRowHas(1, "keeps dropping")), "the list");
+  EXPECT_EQ(browser_.eval(phone, kFitsTheWidth).value, "true")
+      << browser_.eval(phone, "document.documentElement.scrollWidth").value;
+  Expect(browser_.screenshot(phone, Artefact("web-phone-list.png")), "screenshot");
+
+  // A touch screen gets the row of sysop keys.
+  ASSERT_TRUE(browser_.click(phone, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(phone, std::string(kConsoleShown) + " && " + TerminalHas("Maximilian")), "the door's screen");
+  Expect(browser_.wait(phone, std::string(kScreenFits) + " && " + kFitsTheWidth), "all 80 columns on the phone");
+  EXPECT_NE(browser_.eval(phone, "getComputedStyle(document.querySelector('#sysop-keys')).display").value, "none");
+  const std::string row_height = "document.querySelector('.xterm-rows > div').getBoundingClientRect().height";
+  const double upright = std::atof(browser_.eval(phone, row_height).value.c_str());
+  EXPECT_GE(upright, 5.0);
+  Expect(browser_.screenshot(phone, Artefact("web-phone-console.png")), "screenshot");
+
+  Expect(browser_.viewport(phone, 844, 390, true), "turned");
+  Expect(browser_.wait(phone, std::string(kScreenFits) + " && " + row_height + " > " + std::to_string(upright + 1)),
+         "a larger font across");
+  Expect(browser_.screenshot(phone, Artefact("web-phone-landscape.png")), "screenshot");
 }
 
 TEST_F(WebE2eTest, ACallersNameWithMarkupShowsAsText) {
