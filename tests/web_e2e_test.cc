@@ -545,6 +545,49 @@ TEST_F(WebE2eTest, AChangedPasswordEndsTheSessionsOfTheOldOne) {
   EXPECT_EQ(LogIn(other, web, "a-brand-new-secret"), web.url("/"));
 }
 
+// Start-up refuses what would leave the server open or useless, with a
+// message that says what is wrong, and exit status 1.
+TEST(WebStartupE2eTest, BadFilesEndStartUpWithAClearMessage) {
+  TempDir dir;
+  const std::string web = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkaweb");
+  dir.write("password", std::string(kPassword) + "\n");
+  ASSERT_EQ(RunCommand(web + " --add-user jay --accounts " + ShellQuote(dir.file("accounts")) + " < " +
+                       ShellQuote(dir.file("password")))
+                .status,
+            0);
+  dir.write("empty", "");
+  dir.write("shared", dir.read("accounts"));
+  ASSERT_EQ(::chmod(dir.file("shared").c_str(), 0666), 0);
+  CommandResult keys = RunCommand(
+      "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=a -days 1 -keyout " + ShellQuote(dir.file("a.key")) +
+      " -out " + ShellQuote(dir.file("a.pem")) + " 2>&1 && openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=b "
+      "-days 1 -keyout " + ShellQuote(dir.file("b.key")) + " -out " + ShellQuote(dir.file("b.pem")) + " 2>&1");
+  const std::string accounts = " --accounts " + ShellQuote(dir.file("accounts"));
+  struct Case {
+    const char* what;
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {"a world-writable accounts file", " --accounts " + ShellQuote(dir.file("shared")), "Others may write the accounts file"},
+      {"an empty accounts file", " --accounts " + ShellQuote(dir.file("empty")), "holds no account"},
+      {"a log in a missing directory", accounts + " --log " + ShellQuote(dir.file("no/such/dir/web.log")),
+       "Cannot write the log"},
+      {"a key of another certificate",
+       accounts + " --tls-cert " + ShellQuote(dir.file("a.pem")) + " --tls-key " + ShellQuote(dir.file("b.key")),
+       "does not belong to the certificate"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what).find("certificate") != std::string::npos && keys.status != 0) continue;
+    CommandResult r = RunCommand(web + " --listen 127.0.0.1:0" + c.args + " 2>&1");
+    EXPECT_EQ(r.status, 1) << c.what << ": " << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << ": " << r.out;
+    EXPECT_EQ(r.out.find("Cannot listen"), std::string::npos) << c.what << ": " << r.out;
+  }
+  CommandResult version = RunCommand(web + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("yakkaweb V")) << version.out;
+}
+
 // A door as a BBS daemon starts it: no terminal (setsid, standard input
 // from /dev/null), the caller on a pty, its console socket in `run_dir`.
 class HeadlessDoor {
