@@ -773,21 +773,21 @@ TEST_F(WebE2eTest, AHandedOverProgramHasTheTerminalToItself) {
   ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
   Expect(browser_.wait(page, TerminalHas("Minutes Left")), "the door's screen");
 
-  // The door names the program on the first line, the program's own
-  // text follows.
+  // The door names the program first; the program's own text follows,
+  // each line where it put it.
+  const std::string rows = std::string("(") + kTerminalText + ").split('\\n').map(r => r.replace(/\\s+$/, ''))";
   Expect(browser_.keys(page, {"F5"}), "F5");
-  Expect(browser_.wait(page, TerminalRow(0) + ".startsWith('Executing: sh ') && " + TerminalRow(2) + " === 'first>'"),
+  Expect(browser_.wait(page, TerminalRow(0) + ".startsWith('Executing: sh ') && " + rows + ".includes('first>')"),
          "the program's prompt at the top");
   Expect(browser_.text(page, "echo"), "typing");
   Expect(browser_.keys(page, {"Enter"}), "enter");
-  Expect(browser_.wait(page, TerminalRow(3) + " === 'you typed [echo]' && " + TerminalRow(4) + " === 'second>'"),
-         "the output on the next lines");
   // Several blinks of the door's status line pass: nothing of the door's
   // screen shows, the rest stays blank.
-  const std::string clean = std::string("(() => { const rows = (") + kTerminalText +
-                            ").split('\\n').map(r => r.replace(/\\s+$/, '')); return rows[2] === 'first> echo' && "
-                            "rows[3] === 'you typed [echo]' && rows[4] === 'second>' && "
-                            "rows.slice(5).every(r => r === ''); })()";
+  const std::string clean = "(() => { const rows = " + rows + "; const k = rows.indexOf('first> echo'); "
+                            "return k >= 0 && k <= 3 && rows[k + 1] === 'you typed [echo]' && rows[k + 2] === 'second>' && "
+                            "rows.slice(k + 3).every(r => r === '') && "
+                            "!rows.slice(0, k).some(r => r.includes('Minutes Left') || r.includes('Anna')); })()";
+  Expect(browser_.wait(page, clean), "the output on the next lines");
   EXPECT_EQ(browser_.eval(page, "new Promise(done => { let ok = true, n = 0; const t = setInterval(() => { "
                                 "ok = ok && " + clean + "; if (++n === 30) { clearInterval(t); done(ok); } }, 50); })")
                 .value,
