@@ -536,6 +536,13 @@ TEST_F(WebE2eTest, AChangedPasswordEndsTheSessionsOfTheOldOne) {
   int page = browser_.open_page();
   ASSERT_EQ(LogIn(page, web), web.url("/"));
   Expect(browser_.wait(page, kConnected), "connected");
+  // A node that is not running is named as such, never by its socket's path.
+  EXPECT_EQ(browser_.eval(page, "new Promise(r => { const w = new WebSocket('ws://' + location.host + '/ws'); "
+                                "w.onmessage = (e) => { if (e.data[0] === 'n') w.send('a99'); "
+                                "else if (e.data[0] === 'd') { w.close(); r(e.data.slice(1)); } }; })")
+                .value,
+            "Node 99 is not running");
+  EXPECT_TRUE(web.logged("cannot attach to node 99: ")) << web.log();
   web.change_password("a-brand-new-secret");
   Expect(browser_.wait(page, kAtLoginSessionEnded), "the session ended");
   EXPECT_TRUE(web.logged("Web accounts read again: 1 sessions ended")) << web.log();
