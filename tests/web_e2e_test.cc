@@ -446,8 +446,8 @@ TEST(WebHttpE2eTest, OnlyVersionedFilesAreCached) {
   EXPECT_NE(old.heads[0].find("Cache-Control: no-store"), std::string::npos);
 }
 
-// Bodies that trickle in are cut off: each such request is answered 408
-// and its connection ends, however many there are.
+// Requests that trickle in are cut off: each slow body is answered 408,
+// a slow head is closed, and the connections end, however many there are.
 TEST(WebHttpE2eTest, SlowBodiesAreAnsweredWithATimeout) {
   TempDir run_dir;
   WebConsole web(run_dir.path());
@@ -456,7 +456,13 @@ TEST(WebHttpE2eTest, SlowBodiesAreAnsweredWithATimeout) {
   std::vector<std::thread> slow;
   std::vector<RawAnswers> got(20);
   for (size_t i = 0; i < got.size(); ++i) slow.emplace_back([&, i] { got[i] = RawExchange(web.port(), head); });
+  // A head that never ends is cut off too.
+  std::vector<RawAnswers> heads(5);
+  for (size_t i = 0; i < heads.size(); ++i) {
+    slow.emplace_back([&, i] { heads[i] = RawExchange(web.port(), "GET /login HTTP/1.1\r\nX-Slow: a", 0, true); });
+  }
   for (std::thread& t : slow) t.join();
+  for (const RawAnswers& a : heads) EXPECT_TRUE(a.closed) << "a slow head is held";
   for (const RawAnswers& a : got) {
     ASSERT_EQ(a.status_lines.size(), 1u) << a.bytes;
     EXPECT_TRUE(a.status_lines[0].starts_with("HTTP/1.1 408")) << a.status_lines[0];
