@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/door_harness.h"
+#include "tests/support/door_launcher.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/browser.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -874,6 +877,152 @@ TEST_F(WebE2eTest, ACallersNameWithMarkupShowsAsText) {
                                 "#paging img, #paging script').length")
                 .value,
             "0");
+}
+
+// One cell as a terminal shows it: the glyph and its colours (ANSI
+// numbers, 0-15), and whether it blinks.
+struct ShownCell {
+  std::string glyph = " ";
+  int fg = 7;
+  int bg = 0;
+  bool blink = false;
+  bool operator==(const ShownCell& o) const { return glyph == o.glyph && fg == o.fg && bg == o.bg; }
+};
+using ShownScreen = std::vector<std::vector<ShownCell>>;
+
+// The cells of rows 1-25 of a tmux pane, from capture-pane -e -N.
+ShownScreen TmuxCells(TmuxSession& session) {
+  ShownScreen screen;
+  std::istringstream lines(session.tmux("capture-pane -p -e -N -t 0"));
+  ShownCell pen;
+  for (std::string line; std::getline(lines, line) && screen.size() < 25;) {
+    std::vector<ShownCell> row;
+    for (size_t i = 0; i < line.size();) {
+      if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+        size_t end = line.find('m', i);
+        if (end == std::string::npos) break;
+        std::vector<int> codes;
+        std::istringstream params(line.substr(i + 2, end - i - 2));
+        for (std::string p; std::getline(params, p, ';');) codes.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
+        if (codes.empty()) codes.push_back(0);
+        for (size_t k = 0; k < codes.size(); ++k) {
+          int c = codes[k];
+          if (c == 0) pen = ShownCell{};
+          else if (c == 5) pen.blink = true;
+          else if (c >= 30 && c <= 37) pen.fg = c - 30;
+          else if (c == 39) pen.fg = 7;
+          else if (c >= 90 && c <= 97) pen.fg = c - 90 + 8;
+          else if (c >= 40 && c <= 47) pen.bg = c - 40;
+          else if (c == 49) pen.bg = 0;
+          else if ((c == 38 || c == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
+            (c == 38 ? pen.fg : pen.bg) = codes[k + 2];
+            k += 2;
+          }
+        }
+        i = end + 1;
+        continue;
+      }
+      size_t n = 1;
+      const auto b = static_cast<unsigned char>(line[i]);
+      if (b >= 0xF0) n = 4; else if (b >= 0xE0) n = 3; else if (b >= 0xC0) n = 2;
+      ShownCell cell = pen;
+      cell.glyph = line.substr(i, n);
+      row.push_back(cell);
+      i += n;
+    }
+    row.resize(80);
+    screen.push_back(row);
+  }
+  return screen;
+}
+
+// The cells of the page's terminal, from the classes of its DOM rows.
+ShownScreen PageCells(Browser& browser, int page) {
+  const std::string js =
+      "Array.from(document.querySelectorAll('.xterm-rows > div')).map(row => { const out = []; "
+      "const walk = (node, cls) => { if (node.nodeType === 3) { for (const ch of node.textContent) "
+      "out.push([ch === '\\u00a0' ? ' ' : ch, cls]); } else { for (const c of node.childNodes) "
+      "walk(c, node.className || cls); } }; walk(row, ''); "
+      "return out.map(([ch, cls]) => { const fg = /xterm-fg-(\\d+)/.exec(cls), bg = /xterm-bg-(\\d+)/.exec(cls); "
+      "return ch + '\\t' + (fg ? fg[1] : 7) + '\\t' + (bg ? bg[1] : 0); }).join('\\u0001'); }).join('\\u0002')";
+  ShownScreen screen;
+  std::string text = browser.eval(page, js).value;
+  std::istringstream rows(text);
+  for (std::string row_text; std::getline(rows, row_text, '\x02');) {
+    std::vector<ShownCell> row;
+    std::istringstream cells(row_text);
+    for (std::string cell_text; std::getline(cells, cell_text, '\x01');) {
+      ShownCell c;
+      size_t t1 = cell_text.rfind('\t', cell_text.rfind('\t') - 1);
+      c.glyph = cell_text.substr(0, t1);
+      c.fg = std::atoi(cell_text.c_str() + t1 + 1);
+      c.bg = std::atoi(cell_text.c_str() + cell_text.rfind('\t') + 1);
+      row.push_back(c);
+    }
+    row.resize(80);
+    screen.push_back(row);
+  }
+  return screen;
+}
+
+// The first cell where two copies differ, "" when they agree. A blinking
+// cell's glyph may be in either phase.
+std::string FirstDifference(const ShownScreen& reference, const ShownScreen& other) {
+  if (reference.size() != 25 || other.size() < 25) return "rows: " + std::to_string(other.size());
+  for (size_t r = 0; r < 25; ++r) {
+    for (size_t c = 0; c < 80; ++c) {
+      const ShownCell& a = reference[r][c];
+      const ShownCell& b = other[r][c];
+      const bool same = a.fg == b.fg && a.bg == b.bg && (a.glyph == b.glyph || a.blink || b.glyph == " ");
+      if (!same || (!a.blink && a.glyph != b.glyph)) {
+        return "row " + std::to_string(r + 1) + " col " + std::to_string(c + 1) + ": '" + a.glyph + "' " +
+               std::to_string(a.fg) + "/" + std::to_string(a.bg) + " against '" + b.glyph + "' " +
+               std::to_string(b.fg) + "/" + std::to_string(b.bg);
+      }
+    }
+  }
+  return "";
+}
+
+// The door's own screen, yakkacon's copy of it and the page's copy show
+// the same cells, colours included, after a display file, in split screen
+// and under the help window.
+TEST_F(WebE2eTest, TheDoorYakkaconAndThePageShowTheSameCells) {
+  DoorHarness h;
+  h.host_.caller.attributes = 8;  // ANSI, so the display file is the coloured one
+  h.dir_.write("ra/txt/FORCED!.ANS",
+               "\x1b[1;33;44m Welcome \x1b[K\r\n\x1b[0;91;47mRed on grey\x1b[K\r\n"
+               "\x1b[0;32mgreen \x1b[5;36mblinking\x1b[0m\r\n\x1b[0;91;47mRed again\x1b[K\r\n\x1b[0m");
+  std::unique_ptr<TmuxSession> door = h.Start("/F", {{"YAKKA_RUN", run_dir_.path()}});
+  ASSERT_TRUE(SysopSaw(*door, "Red on grey"));
+  TmuxSession console(ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkacon") + " 1", {{"YAKKA_RUN", run_dir_.path()}},
+                      h.dir_.path(), 80, 26);
+  ASSERT_TRUE(console.wait_for("Red on grey")) << console.screen_text();
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
+  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(page, TerminalHas("Red on grey")), "the page's copy");
+
+  auto expect_same = [&](const std::string& when) {
+    std::string console_diff, page_diff;
+    const bool same = WaitUntil([&] {
+      const ShownScreen local = TmuxCells(*door);
+      console_diff = FirstDifference(local, TmuxCells(console));
+      page_diff = FirstDifference(local, PageCells(browser_, page));
+      return console_diff.empty() && page_diff.empty();
+    }, 10s, 100ms);
+    EXPECT_TRUE(same) << when << "\nyakkacon: " << console_diff << "\npage: " << page_diff << "\n"
+                      << door->screen_text();
+  };
+  expect_same("after the display file");
+  door->send_keys("M-s");  // split screen
+  ASSERT_TRUE(console.wait_for("Joe Sysop")) << console.screen_text();
+  expect_same("in split screen");
+  door->send_keys("M-k");  // the help window
+  ASSERT_TRUE(console.wait_for("ALT-H")) << console.screen_text();
+  expect_same("under the help window");
 }
 
 }  // namespace
