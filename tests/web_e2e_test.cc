@@ -528,6 +528,10 @@ TEST_F(WebE2eTest, PagesWhoseSessionIsGoneReachTheLogin) {
   ASSERT_EQ(LogIn(page, *web), web->url("/"));
   Expect(browser_.wait(page, kConnected), "connected again");
   web->stop();
+  // The pages' goodbyes are logged before the server's last word.
+  const std::string last_log = web->log();
+  EXPECT_NE(last_log.find("closed the console page"), std::string::npos) << last_log;
+  EXPECT_TRUE(last_log.ends_with("Web stopped\r\n")) << last_log;
   Expect(browser_.wait(page, "document.querySelector('#connection').textContent.startsWith('Connection lost') && "
                              "document.querySelectorAll('#door-rows tr').length === 0 && "
                              "document.querySelector('#no-doors').hidden"),
@@ -992,18 +996,18 @@ TEST_F(WebE2eTest, TheDoorYakkaconAndThePageShowTheSameCells) {
   h.host_.caller.attributes = 8;  // ANSI, so the display file is the coloured one
   h.dir_.write("ra/txt/FORCED!.ANS",
                "\x1b[1;33;44m Welcome \x1b[K\r\n\x1b[0;91;47mRed on grey\x1b[K\r\n"
-               "\x1b[0;32mgreen \x1b[5;36mblinking\x1b[0m\r\n\x1b[0;91;47mRed again\x1b[K\r\n\x1b[0m");
+               "\x1b[0;32mgreen \x1b[5;36mblinking\x1b[0m\r\n\x1b[23;1H\x1b[0;91;47mRed again\x1b[K\r\n\x1b[0m");
   std::unique_ptr<TmuxSession> door = h.Start("/F", {{"YAKKA_RUN", run_dir_.path()}});
-  ASSERT_TRUE(SysopSaw(*door, "Red on grey"));
+  ASSERT_TRUE(SysopSaw(*door, "Red again"));
   TmuxSession console(ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkacon") + " 1", {{"YAKKA_RUN", run_dir_.path()}},
                       h.dir_.path(), 80, 26);
-  ASSERT_TRUE(console.wait_for("Red on grey")) << console.screen_text();
+  ASSERT_TRUE(console.wait_for("Red again")) << console.screen_text();
   WebConsole web(run_dir_.path());
   int page = browser_.open_page();
   ASSERT_EQ(LogIn(page, web), web.url("/"));
   Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
   ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
-  Expect(browser_.wait(page, TerminalHas("Red on grey")), "the page's copy");
+  Expect(browser_.wait(page, TerminalHas("Red again")), "the page's copy");
 
   auto expect_same = [&](const std::string& when) {
     std::string console_diff, page_diff;
