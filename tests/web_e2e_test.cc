@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/door_harness.h"
+#include "tests/support/door_launcher.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/browser.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -100,6 +104,15 @@ class WebConsole {
   }
 
   int port() const { return port_; }
+  // `yakkaweb --add-user` again, as the sysop changes the password.
+  void change_password(const std::string& password) {
+    const std::string web = std::string(YAKKA_BIN_DIR) + "/yakkaweb";
+    dir_.write("password", password + "\n");
+    CommandResult made = RunCommand(ShellQuote(web) + " --add-user " + kSysop + " --accounts " +
+                                    ShellQuote(dir_.file("accounts")) + " < " + ShellQuote(dir_.file("password")));
+    EXPECT_EQ(made.status, 0) << made.out;
+  }
+  void stop() { process_->stop(); }
   std::string url(const std::string& path = "/") const {
     return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
   }
@@ -436,8 +449,8 @@ TEST(WebHttpE2eTest, OnlyVersionedFilesAreCached) {
   EXPECT_NE(old.heads[0].find("Cache-Control: no-store"), std::string::npos);
 }
 
-// Bodies that trickle in are cut off: each such request is answered 408
-// and its connection ends, however many there are.
+// Requests that trickle in are cut off: each slow body is answered 408,
+// a slow head is closed, and the connections end, however many there are.
 TEST(WebHttpE2eTest, SlowBodiesAreAnsweredWithATimeout) {
   TempDir run_dir;
   WebConsole web(run_dir.path());
@@ -446,7 +459,13 @@ TEST(WebHttpE2eTest, SlowBodiesAreAnsweredWithATimeout) {
   std::vector<std::thread> slow;
   std::vector<RawAnswers> got(20);
   for (size_t i = 0; i < got.size(); ++i) slow.emplace_back([&, i] { got[i] = RawExchange(web.port(), head); });
+  // A head that never ends is cut off too.
+  std::vector<RawAnswers> heads(5);
+  for (size_t i = 0; i < heads.size(); ++i) {
+    slow.emplace_back([&, i] { heads[i] = RawExchange(web.port(), "GET /login HTTP/1.1\r\nX-Slow: a", 0, true); });
+  }
   for (std::thread& t : slow) t.join();
+  for (const RawAnswers& a : heads) EXPECT_TRUE(a.closed) << "a slow head is held";
   for (const RawAnswers& a : got) {
     ASSERT_EQ(a.status_lines.size(), 1u) << a.bytes;
     EXPECT_TRUE(a.status_lines[0].starts_with("HTTP/1.1 408")) << a.status_lines[0];
@@ -481,6 +500,112 @@ TEST(WebHttpE2eTest, WebSocketRefusalsThePageCanTellApart) {
   ASSERT_EQ(rebound.status_lines.size(), 1u) << rebound.bytes;
   EXPECT_NE(rebound.status_lines[0].find(" 403 "), std::string::npos) << rebound.status_lines[0];
   EXPECT_TRUE(web.logged("WebSocket /ws 403 foreign host evil.example:" + port)) << web.log();
+}
+
+// The login page, told why it is shown.
+constexpr const char* kAtLoginSessionEnded =
+    "location.pathname === '/login' && document.querySelector('#notice') !== null && "
+    "document.querySelector('#notice').textContent.includes('session has ended')";
+constexpr const char* kConnected = "document.querySelector('#connection').textContent === 'Connected'";
+
+// A page whose session is gone goes to the login, whether the session
+// ended in another tab or with the server.
+TEST_F(WebE2eTest, PagesWhoseSessionIsGoneReachTheLogin) {
+  auto web = std::make_unique<WebConsole>(run_dir_.path());
+  const int port = web->port();
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, *web), web->url("/"));
+  Expect(browser_.wait(page, kConnected), "connected");
+  int tab = browser_.open_tab(page);
+  ASSERT_TRUE(browser_.go(tab, web->url("/")).ok);
+  Expect(browser_.wait(tab, kConnected), "the second tab connected");
+  // Logging out in one tab takes the other to the login too.
+  ASSERT_TRUE(browser_.submit(tab, "#logout").value.starts_with(web->url("/login")));
+  Expect(browser_.wait(page, kAtLoginSessionEnded), "the first tab at the login");
+
+  // A restart ends every session: while the server is away the page says
+  // so and shows no list; once it is back the page asks for a login.
+  ASSERT_EQ(LogIn(page, *web), web->url("/"));
+  Expect(browser_.wait(page, kConnected), "connected again");
+  web->stop();
+  // The pages' goodbyes are logged before the server's last word.
+  const std::string last_log = web->log();
+  EXPECT_NE(last_log.find("closed the console page"), std::string::npos) << last_log;
+  EXPECT_TRUE(last_log.ends_with("Web stopped\r\n")) << last_log;
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent.startsWith('Connection lost') && "
+                             "document.querySelectorAll('#door-rows tr').length === 0 && "
+                             "document.querySelector('#no-doors').hidden"),
+         "disconnected");
+  web = std::make_unique<WebConsole>(run_dir_.path(),
+                                     std::vector<std::string>{"--listen", "127.0.0.1:" + std::to_string(port)});
+  ASSERT_EQ(web->port(), port) << web->log();
+  Expect(browser_.wait(page, kAtLoginSessionEnded, 20000), "at the login after the restart");
+}
+
+// A password changed while yakkaweb runs takes effect at once: the old
+// one no longer logs in, and the sessions it opened end.
+TEST_F(WebE2eTest, AChangedPasswordEndsTheSessionsOfTheOldOne) {
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, kConnected), "connected");
+  // A node that is not running is named as such, never by its socket's path.
+  EXPECT_EQ(browser_.eval(page, "new Promise(r => { const w = new WebSocket('ws://' + location.host + '/ws'); "
+                                "w.onmessage = (e) => { if (e.data[0] === 'n') w.send('a99'); "
+                                "else if (e.data[0] === 'd') { w.close(); r(e.data.slice(1)); } }; })")
+                .value,
+            "Node 99 is not running");
+  EXPECT_TRUE(web.logged("cannot attach to node 99: ")) << web.log();
+  web.change_password("a-brand-new-secret");
+  Expect(browser_.wait(page, kAtLoginSessionEnded), "the session ended");
+  EXPECT_TRUE(web.logged("Web accounts read again: 1 sessions ended")) << web.log();
+  int other = browser_.open_page();
+  EXPECT_EQ(LogIn(other, web), web.url("/login"));  // the old password
+  std::this_thread::sleep_for(1100ms);  // the wait after one failure
+  EXPECT_EQ(LogIn(other, web, "a-brand-new-secret"), web.url("/"));
+}
+
+// Start-up refuses what would leave the server open or useless, with a
+// message that says what is wrong, and exit status 1.
+TEST(WebStartupE2eTest, BadFilesEndStartUpWithAClearMessage) {
+  TempDir dir;
+  const std::string web = ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkaweb");
+  dir.write("password", std::string(kPassword) + "\n");
+  ASSERT_EQ(RunCommand(web + " --add-user jay --accounts " + ShellQuote(dir.file("accounts")) + " < " +
+                       ShellQuote(dir.file("password")))
+                .status,
+            0);
+  dir.write("empty", "");
+  dir.write("shared", dir.read("accounts"));
+  ASSERT_EQ(::chmod(dir.file("shared").c_str(), 0666), 0);
+  CommandResult keys = RunCommand(
+      "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=a -days 1 -keyout " + ShellQuote(dir.file("a.key")) +
+      " -out " + ShellQuote(dir.file("a.pem")) + " 2>&1 && openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=b "
+      "-days 1 -keyout " + ShellQuote(dir.file("b.key")) + " -out " + ShellQuote(dir.file("b.pem")) + " 2>&1");
+  const std::string accounts = " --accounts " + ShellQuote(dir.file("accounts"));
+  struct Case {
+    const char* what;
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {"a world-writable accounts file", " --accounts " + ShellQuote(dir.file("shared")), "Others may write the accounts file"},
+      {"an empty accounts file", " --accounts " + ShellQuote(dir.file("empty")), "holds no account"},
+      {"a log in a missing directory", accounts + " --log " + ShellQuote(dir.file("no/such/dir/web.log")),
+       "Cannot write the log"},
+      {"a key of another certificate",
+       accounts + " --tls-cert " + ShellQuote(dir.file("a.pem")) + " --tls-key " + ShellQuote(dir.file("b.key")),
+       "does not belong to the certificate"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what).find("certificate") != std::string::npos && keys.status != 0) continue;
+    CommandResult r = RunCommand(web + " --listen 127.0.0.1:0" + c.args + " 2>&1");
+    EXPECT_EQ(r.status, 1) << c.what << ": " << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << ": " << r.out;
+    EXPECT_EQ(r.out.find("Cannot listen"), std::string::npos) << c.what << ": " << r.out;
+  }
+  CommandResult version = RunCommand(web + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("yakkaweb V")) << version.out;
 }
 
 // A door as a BBS daemon starts it: no terminal (setsid, standard input
@@ -646,6 +771,100 @@ TEST_F(WebE2eTest, AnFKeyCommandRunsInTheBrowserThatAskedForIt) {
          "back in the chat");
 }
 
+// The page's terminal rows, trimmed at the end.
+std::string TerminalRow(int row) {
+  return std::string("(") + kTerminalText + ").split('\\n')[" + std::to_string(row) + "].replace(/\\s+$/, '')";
+}
+
+// While a program runs for the browser, the browser's terminal is the
+// program's alone: it starts clean, its text stays where it put it (no
+// blinking cell or status line of the door in between), and the door's
+// whole screen comes back after.
+TEST_F(WebE2eTest, AHandedOverProgramHasTheTerminalToItself) {
+  TempDir scratch;
+  scratch.write("prog.sh", "printf 'first> '\nread a\nprintf 'you typed [%s]\\n' \"$a\"\n"
+                           "printf 'second> '\nread b\n");
+  HeadlessDoor door(run_dir_.path(), "Anna Caller", "/F", "FKEY 5 sh " + scratch.file("prog.sh") + "\r\n");
+  ASSERT_TRUE(door.caller_.wait_for("breaking in for a chat...")) << door.caller_.received();
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
+  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(page, TerminalHas("Minutes Left")), "the door's screen");
+
+  // The door names the program first; the program's own text follows,
+  // each line where it put it.
+  const std::string rows = std::string("(") + kTerminalText + ").split('\\n').map(r => r.replace(/\\s+$/, ''))";
+  Expect(browser_.keys(page, {"F5"}), "F5");
+  Expect(browser_.wait(page, TerminalRow(0) + ".startsWith('Executing: sh ') && " + rows + ".includes('first>')"),
+         "the program's prompt at the top");
+  Expect(browser_.text(page, "echo"), "typing");
+  Expect(browser_.keys(page, {"Enter"}), "enter");
+  // Several blinks of the door's status line pass: nothing of the door's
+  // screen shows, the rest stays blank.
+  const std::string clean = "(() => { const rows = " + rows + "; const k = rows.indexOf('first> echo'); "
+                            "return k >= 0 && k <= 3 && rows[k + 1] === 'you typed [echo]' && rows[k + 2] === 'second>' && "
+                            "rows.slice(k + 3).every(r => r === '') && "
+                            "!rows.slice(0, k).some(r => r.includes('Minutes Left') || r.includes('Anna')); })()";
+  Expect(browser_.wait(page, clean), "the output on the next lines");
+  EXPECT_EQ(browser_.eval(page, "new Promise(done => { let ok = true, n = 0; const t = setInterval(() => { "
+                                "ok = ok && " + clean + "; if (++n === 30) { clearInterval(t); done(ok); } }, 50); })")
+                .value,
+            "true")
+      << browser_.eval(page, std::string("JSON.stringify((") + kTerminalText + ").split('\\n').slice(0, 6))").value;
+  Expect(browser_.text(page, "done"), "typing");
+  Expect(browser_.keys(page, {"Enter"}), "enter");
+  Expect(browser_.wait(page, TerminalHas("Press a key to continue...")), "the door after the program");
+  Expect(browser_.keys(page, {"x"}), "a key");
+  Expect(browser_.wait(page, "!(" + TerminalHas("you typed") + ") && " + TerminalHas("Minutes Left") + " && " +
+                                 TerminalHas("Anna Caller")),
+         "the door's whole screen back");
+}
+
+// Where the tests leave screenshots for a person to look at.
+std::string Artefact(const std::string& name) {
+  const std::string dir = std::string(YAKKA_BIN_DIR) + "/../test-artifacts";
+  ::mkdir(dir.c_str(), 0755);
+  return dir + "/" + name;
+}
+
+// Nothing of the page needs sideways scrolling.
+constexpr const char* kFitsTheWidth = "document.documentElement.scrollWidth <= window.innerWidth";
+// All 80 columns of the door's screen are within the window.
+constexpr const char* kScreenFits =
+    "(() => { const s = document.querySelector('.xterm-screen'); if (!s) return false; "
+    "const r = s.getBoundingClientRect(); return r.left >= 0 && r.right <= window.innerWidth && r.width > 0; })()";
+
+// On a phone held upright the list wraps within the screen and the door's
+// whole 80 x 25 screen shows in a smaller font; turned, it grows.
+TEST_F(WebE2eTest, APhoneShowsTheWholeListAndAllEightyColumns) {
+  HeadlessDoor door(run_dir_.path(), "Maximilian Bartholomew Featherstone");
+  WebConsole web(run_dir_.path());
+  int phone = browser_.open_phone(390, 844);
+  ASSERT_EQ(LogIn(phone, web), web.url("/"));
+  door.Page("my modem keeps dropping the line at 2400 baud every evening around nine o'clock");
+  Expect(browser_.wait(phone, ListRowHas(1, "Maximilian") + " && " + ListRowHas(1, "keeps dropping")), "the list");
+  EXPECT_EQ(browser_.eval(phone, kFitsTheWidth).value, "true")
+      << browser_.eval(phone, "document.documentElement.scrollWidth").value;
+  Expect(browser_.screenshot(phone, Artefact("web-phone-list.png")), "screenshot");
+
+  // A touch screen gets the row of sysop keys.
+  ASSERT_TRUE(browser_.click(phone, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(phone, std::string(kConsoleShown) + " && " + TerminalHas("Maximilian")), "the door's screen");
+  Expect(browser_.wait(phone, std::string(kScreenFits) + " && " + kFitsTheWidth), "all 80 columns on the phone");
+  EXPECT_NE(browser_.eval(phone, "getComputedStyle(document.querySelector('#sysop-keys')).display").value, "none");
+  const std::string row_height = "document.querySelector('.xterm-rows > div').getBoundingClientRect().height";
+  const double upright = std::atof(browser_.eval(phone, row_height).value.c_str());
+  EXPECT_GE(upright, 5.0);
+  Expect(browser_.screenshot(phone, Artefact("web-phone-console.png")), "screenshot");
+
+  Expect(browser_.viewport(phone, 844, 390, true), "turned");
+  Expect(browser_.wait(phone, std::string(kScreenFits) + " && " + row_height + " > " + std::to_string(upright + 1)),
+         "a larger font across");
+  Expect(browser_.screenshot(phone, Artefact("web-phone-landscape.png")), "screenshot");
+}
+
 TEST_F(WebE2eTest, ACallersNameWithMarkupShowsAsText) {
   const std::string name = "<img src=x onerror=pwned=1>";
   HeadlessDoor door(run_dir_.path(), name);
@@ -662,6 +881,152 @@ TEST_F(WebE2eTest, ACallersNameWithMarkupShowsAsText) {
                                 "#paging img, #paging script').length")
                 .value,
             "0");
+}
+
+// One cell as a terminal shows it: the glyph and its colours (ANSI
+// numbers, 0-15), and whether it blinks.
+struct ShownCell {
+  std::string glyph = " ";
+  int fg = 7;
+  int bg = 0;
+  bool blink = false;
+  bool operator==(const ShownCell& o) const { return glyph == o.glyph && fg == o.fg && bg == o.bg; }
+};
+using ShownScreen = std::vector<std::vector<ShownCell>>;
+
+// The cells of rows 1-25 of a tmux pane, from capture-pane -e -N.
+ShownScreen TmuxCells(TmuxSession& session) {
+  ShownScreen screen;
+  std::istringstream lines(session.tmux("capture-pane -p -e -N -t 0"));
+  ShownCell pen;
+  for (std::string line; std::getline(lines, line) && screen.size() < 25;) {
+    std::vector<ShownCell> row;
+    for (size_t i = 0; i < line.size();) {
+      if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+        size_t end = line.find('m', i);
+        if (end == std::string::npos) break;
+        std::vector<int> codes;
+        std::istringstream params(line.substr(i + 2, end - i - 2));
+        for (std::string p; std::getline(params, p, ';');) codes.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
+        if (codes.empty()) codes.push_back(0);
+        for (size_t k = 0; k < codes.size(); ++k) {
+          int c = codes[k];
+          if (c == 0) pen = ShownCell{};
+          else if (c == 5) pen.blink = true;
+          else if (c >= 30 && c <= 37) pen.fg = c - 30;
+          else if (c == 39) pen.fg = 7;
+          else if (c >= 90 && c <= 97) pen.fg = c - 90 + 8;
+          else if (c >= 40 && c <= 47) pen.bg = c - 40;
+          else if (c == 49) pen.bg = 0;
+          else if ((c == 38 || c == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
+            (c == 38 ? pen.fg : pen.bg) = codes[k + 2];
+            k += 2;
+          }
+        }
+        i = end + 1;
+        continue;
+      }
+      size_t n = 1;
+      const auto b = static_cast<unsigned char>(line[i]);
+      if (b >= 0xF0) n = 4; else if (b >= 0xE0) n = 3; else if (b >= 0xC0) n = 2;
+      ShownCell cell = pen;
+      cell.glyph = line.substr(i, n);
+      row.push_back(cell);
+      i += n;
+    }
+    row.resize(80);
+    screen.push_back(row);
+  }
+  return screen;
+}
+
+// The cells of the page's terminal, from the classes of its DOM rows.
+ShownScreen PageCells(Browser& browser, int page) {
+  const std::string js =
+      "Array.from(document.querySelectorAll('.xterm-rows > div')).map(row => { const out = []; "
+      "const walk = (node, cls) => { if (node.nodeType === 3) { for (const ch of node.textContent) "
+      "out.push([ch === '\\u00a0' ? ' ' : ch, cls]); } else { for (const c of node.childNodes) "
+      "walk(c, node.className || cls); } }; walk(row, ''); "
+      "return out.map(([ch, cls]) => { const fg = /xterm-fg-(\\d+)/.exec(cls), bg = /xterm-bg-(\\d+)/.exec(cls); "
+      "return ch + '\\t' + (fg ? fg[1] : 7) + '\\t' + (bg ? bg[1] : 0); }).join('\\u0001'); }).join('\\u0002')";
+  ShownScreen screen;
+  std::string text = browser.eval(page, js).value;
+  std::istringstream rows(text);
+  for (std::string row_text; std::getline(rows, row_text, '\x02');) {
+    std::vector<ShownCell> row;
+    std::istringstream cells(row_text);
+    for (std::string cell_text; std::getline(cells, cell_text, '\x01');) {
+      ShownCell c;
+      size_t t1 = cell_text.rfind('\t', cell_text.rfind('\t') - 1);
+      c.glyph = cell_text.substr(0, t1);
+      c.fg = std::atoi(cell_text.c_str() + t1 + 1);
+      c.bg = std::atoi(cell_text.c_str() + cell_text.rfind('\t') + 1);
+      row.push_back(c);
+    }
+    row.resize(80);
+    screen.push_back(row);
+  }
+  return screen;
+}
+
+// The first cell where two copies differ, "" when they agree. A blinking
+// cell's glyph may be in either phase.
+std::string FirstDifference(const ShownScreen& reference, const ShownScreen& other) {
+  if (reference.size() != 25 || other.size() < 25) return "rows: " + std::to_string(other.size());
+  for (size_t r = 0; r < 25; ++r) {
+    for (size_t c = 0; c < 80; ++c) {
+      const ShownCell& a = reference[r][c];
+      const ShownCell& b = other[r][c];
+      const bool same = a.fg == b.fg && a.bg == b.bg && (a.glyph == b.glyph || a.blink || b.glyph == " ");
+      if (!same || (!a.blink && a.glyph != b.glyph)) {
+        return "row " + std::to_string(r + 1) + " col " + std::to_string(c + 1) + ": '" + a.glyph + "' " +
+               std::to_string(a.fg) + "/" + std::to_string(a.bg) + " against '" + b.glyph + "' " +
+               std::to_string(b.fg) + "/" + std::to_string(b.bg);
+      }
+    }
+  }
+  return "";
+}
+
+// The door's own screen, yakkacon's copy of it and the page's copy show
+// the same cells, colours included, after a display file, in split screen
+// and under the help window.
+TEST_F(WebE2eTest, TheDoorYakkaconAndThePageShowTheSameCells) {
+  DoorHarness h;
+  h.host_.caller.attributes = 8;  // ANSI, so the display file is the coloured one
+  h.dir_.write("ra/txt/FORCED!.ANS",
+               "\x1b[1;33;44m Welcome \x1b[K\r\n\x1b[0;91;47mRed on grey\x1b[K\r\n"
+               "\x1b[0;32mgreen \x1b[5;36mblinking\x1b[0m\r\n\x1b[23;1H\x1b[0;91;47mRed again\x1b[K\r\n\x1b[0m");
+  std::unique_ptr<TmuxSession> door = h.Start("/F", {{"YAKKA_RUN", run_dir_.path()}});
+  ASSERT_TRUE(SysopSaw(*door, "Red again"));
+  TmuxSession console(ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkacon") + " 1", {{"YAKKA_RUN", run_dir_.path()}},
+                      h.dir_.path(), 80, 26);
+  ASSERT_TRUE(console.wait_for("Red again")) << console.screen_text();
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
+  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  Expect(browser_.wait(page, TerminalHas("Red again")), "the page's copy");
+
+  auto expect_same = [&](const std::string& when) {
+    std::string console_diff, page_diff;
+    const bool same = WaitUntil([&] {
+      const ShownScreen local = TmuxCells(*door);
+      console_diff = FirstDifference(local, TmuxCells(console));
+      page_diff = FirstDifference(local, PageCells(browser_, page));
+      return console_diff.empty() && page_diff.empty();
+    }, 10s, 100ms);
+    EXPECT_TRUE(same) << when << "\nyakkacon: " << console_diff << "\npage: " << page_diff << "\n"
+                      << door->screen_text();
+  };
+  expect_same("after the display file");
+  door->send_keys("M-s");  // split screen
+  ASSERT_TRUE(console.wait_for("Joe Sysop")) << console.screen_text();
+  expect_same("in split screen");
+  door->send_keys("M-k");  // the help window
+  ASSERT_TRUE(console.wait_for("ALT-H")) << console.screen_text();
+  expect_same("under the help window");
 }
 
 }  // namespace

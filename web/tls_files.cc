@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <memory>
 
@@ -31,7 +32,13 @@ bool CheckTlsFiles(const std::string& certificate, const std::string& key, std::
     return false;
   }
   if (SSL_CTX_use_PrivateKey_file(ctx.get(), key.c_str(), SSL_FILETYPE_PEM) != 1) {
-    *error = "Cannot use the key " + key + ": " + LastTlsError();
+    // The library may compare the key with the certificate as it loads it.
+    if (ERR_GET_REASON(ERR_peek_last_error()) == X509_R_KEY_VALUES_MISMATCH) {
+      ERR_clear_error();
+      *error = "The key " + key + " does not belong to the certificate " + certificate;
+    } else {
+      *error = "Cannot use the key " + key + ": " + LastTlsError();
+    }
     return false;
   }
   if (SSL_CTX_check_private_key(ctx.get()) != 1) {

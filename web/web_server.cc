@@ -131,6 +131,7 @@ struct HttpExchange {
   bool close_after = false;
   bool serving_file = false;  // the library writes it
   bool body_read = false;
+  bool done = false;  // the answer is out; the connection may carry another
 };
 
 // One browser on the WebSocket.
@@ -204,8 +205,9 @@ struct WebServer::Impl {
     if (std::optional<HttpAnswer> refused = routes.check_head(ex.request)) {
       return answer(wsi, ex, std::move(*refused));
     }
-    if (ex.request.method == "POST" && !ex.request.content_length.empty() &&
-        ex.request.content_length != "0") {
+    // The length was checked: any digit but 0 in it means a body to wait for.
+    if (ex.request.method == "POST" &&
+        ex.request.content_length.find_first_not_of("0, \t") != std::string::npos) {
       ex.body_due = true;
       ex.body_deadline_ms = now() + kBodyTimeLimitMs;
       return 0;
@@ -216,8 +218,9 @@ struct WebServer::Impl {
   int on_body(lws* wsi, const char* in, size_t len) {
     HttpExchange& ex = http[wsi];
     if (!ex.body_due) return 0;
-    // The length was checked against the limit; the library sends no more.
-    ex.request.body.append(in, std::min(len, kMaxFormBytes + 1 - std::min(ex.request.body.size(), kMaxFormBytes + 1)));
+    // The length was checked against the limit and the library sends no
+    // more than it; the cap holds all the same.
+    if (ex.request.body.size() + len <= kMaxFormBytes + 1) ex.request.body.append(in, len);
     return 0;
   }
 
@@ -286,8 +289,9 @@ struct WebServer::Impl {
     if (lws_finalize_write_http_header(wsi, start, &p, end)) return false;
     ex.unsent_body = a.head_only ? std::string() : std::move(body);
     const HttpRequest& r = ex.request;
-    const bool body_unread = !ex.body_read && (!r.transfer_encoding.empty() ||
-                                               (!r.content_length.empty() && r.content_length != "0"));
+    const bool body_unread =
+        !ex.body_read && (!r.transfer_encoding.empty() ||
+                          r.content_length.find_first_not_of("0, \t") != std::string::npos);
     ex.close_after = body_unread || a.status == 400 || a.status == 408 || a.status == 413 ||
                      a.status == 414 || a.status == 431;
     return true;
@@ -304,7 +308,10 @@ struct WebServer::Impl {
       lws_callback_on_writable(wsi);
       return 0;
     }
-    if (!ex.answered || ex.body_due || ex.serving_file) return 0;
+    // The library may call again after the answer is out: nothing more is
+    // written, and the next request's exchange is left alone.
+    if (!ex.answered || ex.body_due || ex.serving_file || ex.done) return 0;
+    ex.done = true;
     std::string& body = ex.unsent_body;
     if (!body.empty()) {
       std::vector<unsigned char> buf(LWS_PRE + body.size());

@@ -153,6 +153,24 @@ static std::string PageOp(const char* op, int page) {
   return std::string("{\"op\":\"") + op + "\",\"page\":" + std::to_string(page);
 }
 
+int Browser::open_phone(int width, int height) {
+  BrowserResult r = call("{\"op\":\"open\",\"phone\":true,\"width\":" + std::to_string(width) +
+                             ",\"height\":" + std::to_string(height) + "}",
+                         std::chrono::seconds(30));
+  return r.ok ? std::atoi(r.value.c_str()) : -1;
+}
+
+int Browser::open_tab(int page) {
+  BrowserResult r = call("{\"op\":\"open\",\"beside\":" + std::to_string(page) + "}", std::chrono::seconds(30));
+  return r.ok ? std::atoi(r.value.c_str()) : -1;
+}
+
+BrowserResult Browser::viewport(int page, int width, int height, bool phone) {
+  return call(PageOp("viewport", page) + ",\"width\":" + std::to_string(width) + ",\"height\":" +
+                  std::to_string(height) + (phone ? ",\"phone\":true" : "") + "}",
+              std::chrono::seconds(30));
+}
+
 BrowserResult Browser::go(int page, const std::string& url) {
   return call(PageOp("goto", page) + ",\"url\":" + JsonQuote(url) + "}", std::chrono::seconds(30));
 }

@@ -28,6 +28,12 @@ class Browser {
   const std::string& why() const { return why_; }
 
   int open_page(int width = 1100, int height = 800);
+  // A phone's screen: touch, dense pixels.
+  int open_phone(int width = 390, int height = 844);
+  // Another tab of the browser of `page`: the same cookies.
+  int open_tab(int page);
+  // Resizes the page's window, or turns the phone (`phone` as it was opened).
+  BrowserResult viewport(int page, int width, int height, bool phone);
   BrowserResult go(int page, const std::string& url);
   BrowserResult eval(int page, const std::string& js);
   // Waits in the page until `js` is true.

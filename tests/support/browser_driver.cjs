@@ -19,7 +19,9 @@ function hex(text) {
 }
 
 async function open(cmd) {
-  const context = await browser.createBrowserContext();
+  // A tab beside another page shares its browser, cookies and all.
+  const context = cmd.beside !== undefined ? pages[cmd.beside].browserContext()
+                                           : await browser.createBrowserContext();
   const page = await context.newPage();
   // Notifications are recorded, as a person would see them pop up.
   await page.evaluateOnNewDocument(() => {
@@ -31,13 +33,22 @@ async function open(cmd) {
     }
     window.Notification = RecordedNotification;
   });
-  await page.setViewport({ width: cmd.width || 1100, height: cmd.height || 800 });
+  await page.setViewport(viewport(cmd));
   pages.push(page);
   return String(pages.length - 1);
 }
 
+// A phone is a small screen that takes touches and has dense pixels.
+function viewport(cmd) {
+  const v = { width: cmd.width || 1100, height: cmd.height || 800 };
+  if (cmd.phone) Object.assign(v, { isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+  return v;
+}
+
 async function run(cmd) {
   const page = pages[cmd.page || 0];
+  // Keys go to the tab in front, as they would for a person.
+  if (['type', 'click', 'submit', 'focus', 'keys', 'text'].includes(cmd.op)) await page.bringToFront();
   switch (cmd.op) {
     case 'open': return open(cmd);
     case 'goto': {
@@ -72,6 +83,7 @@ async function run(cmd) {
     }
     case 'text': await page.keyboard.type(cmd.text); return '';
     case 'screenshot': await page.screenshot({ path: cmd.path }); return '';
+    case 'viewport': await page.setViewport(viewport(cmd)); return '';
     default: throw new Error('unknown op ' + cmd.op);
   }
 }
