@@ -136,6 +136,7 @@ ChatOutcome RunPastedChat(size_t chunk, bool split, bool capture, bool abbreviat
   RunChat(terminal);
   terminal.send("\r\n");  // the capture is one output behind
   terminal.send("");
+  terminal.flush();
   ChatOutcome outcome;
   outcome.sent = line.sent;
   for (int row = 1; row <= 25; ++row) outcome.screen += console.screen().row_text(row) + "\n";

@@ -57,9 +57,11 @@ Terminal::~Terminal() {
 }
 
 void Terminal::flush() {
-  if (held_.empty()) return;
-  if (remote()) services_.line->send(held_);
-  held_.clear();
+  if (!held_.empty()) {
+    if (remote()) services_.line->send(held_);
+    held_.clear();
+  }
+  if (capture_flush_) capture_flush_();
 }
 
 bool Terminal::typing_waiting() {
@@ -188,13 +190,13 @@ uint8_t Terminal::received() {
   return c;
 }
 
-std::string_view Terminal::received_run(size_t max, bool (*takes)(uint8_t)) {
+std::string_view Terminal::received_run(const RunLength& length) {
   checkpoint();
   run_.clear();
-  if (!remote() || max == 0) return {};
+  if (!remote()) return {};
   const std::string_view waiting = services_.line->waiting();
-  size_t n = 0;
-  while (n < waiting.size() && n < max && takes(static_cast<uint8_t>(waiting[n]))) ++n;
+  if (waiting.empty()) return {};
+  const size_t n = std::min(length(waiting), waiting.size());
   if (n == 0) return {};
   run_.assign(waiting.substr(0, n));
   services_.line->take(n);
