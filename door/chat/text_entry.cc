@@ -125,13 +125,14 @@ size_t RunLength(const ChatSession& session, std::string_view typed) {
   const size_t room = session.line.size() < kLongestLine ? kLongestLine - session.line.size() : 0;
   const bool abbreviations = session.state.settings.abbreviations;
   size_t n = 0;
-  std::string line;  // the line as far as the run goes, for its word ends
+  // The line as far as the run goes, for its word ends.
+  std::string line = abbreviations ? session.line : std::string();
   for (; n < typed.size() && n < room; ++n) {
     const char c = typed[n];
     if (static_cast<uint8_t>(c) < ' ') break;
-    if (c == ' ' && abbreviations) {
-      line.assign(session.line).append(typed.substr(0, n));
-      if (FindAbbreviation(session.state.abbreviation_table, line)) break;
+    if (abbreviations) {
+      if (c == ' ' && FindAbbreviation(session.state.abbreviation_table, line)) break;
+      line += c;
     }
   }
   return n;
