@@ -91,6 +91,14 @@ void RunChat(Terminal& terminal) {
         return;
       } else {
         Type(terminal, session, Typist::kSysop, key->ch);
+        // The keys of a paste the console has decoded already go on as
+        // one run.
+        const std::string_view run = terminal.local_run(
+            kChatLineWidth + 1, [&](std::string_view keys) { return RunLength(session, keys); });
+        if (!run.empty()) {
+          session.code = static_cast<uint8_t>(run.back());
+          TypeRun(terminal, session, run);
+        }
       }
       continue;
     }

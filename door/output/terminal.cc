@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "door/output/ansi_sequences.h"
 #include "door/output/control_codes.h"
@@ -66,7 +67,7 @@ void Terminal::flush() {
 
 bool Terminal::typing_waiting() {
   switch (last_source_) {
-    case Source::kConsole: return console().key_timeout_ms() == 0;
+    case Source::kConsole: return !kept_keys_.empty() || console().key_timeout_ms() == 0;
     case Source::kLine: return remote() && services_.line->has_received();
     case Source::kNone: break;
   }
@@ -164,12 +165,18 @@ std::optional<Key> Terminal::local_key() {
   // streams in it is looked at once a millisecond, or at once when a wait
   // saw it stir or keys are already decoded.
   const int64_t now = checkpoint();
-  if (!console_stirred_ && now - console_looked_ms_ < kKeyboardLookMs && console().key_timeout_ms() != 0) {
-    return std::nullopt;
+  std::optional<Key> key;
+  if (!kept_keys_.empty()) {
+    key = kept_keys_.front();
+    kept_keys_.pop_front();
+  } else {
+    if (!console_stirred_ && now - console_looked_ms_ < kKeyboardLookMs && console().key_timeout_ms() != 0) {
+      return std::nullopt;
+    }
+    console_stirred_ = false;
+    console_looked_ms_ = now;
+    key = console().read_key();
   }
-  console_stirred_ = false;
-  console_looked_ms_ = now;
-  std::optional<Key> key = console().read_key();
   if (key) {
     // What the sysop does next is drawn, not swallowed by a sequence the
     // caller left open.
@@ -205,6 +212,35 @@ std::string_view Terminal::received_run(const RunLength& length) {
   return run_;
 }
 
+std::string_view Terminal::local_run(size_t max, const RunLength& length) {
+  run_.clear();
+  std::vector<Key> taken;
+  while (taken.size() < max) {
+    std::optional<Key> key;
+    if (!kept_keys_.empty()) {
+      key = kept_keys_.front();
+      kept_keys_.pop_front();
+    } else if (console().key_timeout_ms() == 0) {
+      key = console().read_key();  // decoded already: never waits
+    }
+    if (!key) break;
+    if (key->extended()) {
+      kept_keys_.push_front(*key);
+      break;
+    }
+    taken.push_back(*key);
+    run_ += static_cast<char>(key->ch);
+  }
+  const size_t n = run_.empty() ? 0 : std::min(length(run_), run_.size());
+  for (size_t i = taken.size(); i > n; --i) kept_keys_.push_front(taken[i - 1]);
+  run_.resize(n);
+  if (n > 0) {
+    last_source_ = Source::kConsole;
+    flush_when_caught_up();
+  }
+  return run_;
+}
+
 void Terminal::flush_when_caught_up() {
   if (!held_.empty() && held_depth_ == 0 && !typing_waiting()) flush();
 }
@@ -236,7 +272,7 @@ Key Terminal::wait_local_key() {
 
 bool Terminal::input_waiting(Input sources) {
   if (sources == Input::kNone) return false;
-  if (console().key_timeout_ms() == 0) return true;
+  if (!kept_keys_.empty() || console().key_timeout_ms() == 0) return true;
   return sources == Input::kEither && remote() && services_.line->has_received();
 }
 

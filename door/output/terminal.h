@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -100,6 +101,9 @@ class Terminal {
   // for all of them. Empty when none waits or none goes (received() gives
   // the next one then). Valid until the next call.
   std::string_view received_run(const RunLength& length);
+  // The same for the sysop's keys the console has decoded already (a
+  // paste), at most `max`: the keys that do not go are kept for local_key().
+  std::string_view local_run(size_t max, const RunLength& length);
   // Local first (an extended key counts as 0), else the caller's; 0 when
   // neither has one.
   uint8_t key_now();
@@ -166,7 +170,8 @@ class Terminal {
   enum class Source { kNone, kConsole, kLine };
   Source last_source_ = Source::kNone;  // where the last key came from
   std::string held_;       // text for the caller not yet sent
-  std::string run_;        // the last run received_run() took
+  std::string run_;        // the last run received_run() or local_run() took
+  std::deque<Key> kept_keys_;  // local keys taken for a run they did not join
   int64_t console_looked_ms_ = INT64_MIN / 2;  // the last read of the keyboard
   bool console_stirred_ = false;  // a wait saw the keyboard readable
   int held_depth_ = 0;     // Batch scopes alive
