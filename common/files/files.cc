@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -303,6 +304,12 @@ void Files::append(std::string_view name, std::string_view bytes, Links links) c
 AppendingFile::AppendingFile(const Files& files, std::string name) : files_(files), name_(std::move(name)) {}
 
 AppendingFile::~AppendingFile() {
+  try {
+    flush();
+  } catch (const std::exception&) {
+    // The failure was the caller's to see at an earlier flush; at the end
+    // nobody is left to tell.
+  }
   if (fd_ >= 0) files_.fs_->close(fd_);
 }
 
@@ -312,6 +319,12 @@ void AppendingFile::open() {
 }
 
 void AppendingFile::append(std::string_view bytes) {
+  pending_.append(bytes);
+  if (pending_.size() >= kBufferSize) flush();
+}
+
+void AppendingFile::flush() {
+  if (pending_.empty()) return;
   FileSystem& fs = *files_.fs_;
   struct stat st;
   if (fd_ >= 0 && (fs.fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
@@ -321,8 +334,10 @@ void AppendingFile::append(std::string_view bytes) {
   }
   if (fd_ < 0) open();
   if (int err = LockExclusive(fs, fd_, files_.lock_wait_ms_)) files_.fail(err, "lock", name_, path_);
-  const int err = WriteFully(fs, fd_, bytes);
+  const int err = WriteFully(fs, fd_, pending_);
   fs.flock(fd_, LOCK_UN);
+  // What failed is given up, as a failed append gives its bytes up.
+  pending_.clear();
   if (err) files_.fail(err, "write", name_, path_);
 }
 

@@ -37,19 +37,24 @@ class FileLock {
 class Files;
 
 // A file kept open for appending, for a transcript written a line at a time:
-// each append() takes the exclusive lock for its own write only, so nodes
-// never interleave, and the name is looked up once, not at every line. A
-// file removed meanwhile is made afresh under its name. Failures are
-// FileErrors as with Files::append().
+// appended bytes wait in a buffer of a few KB until flush(); each write
+// takes the exclusive lock for itself only, so nodes never interleave, and
+// the name is looked up once, not at every write. A file removed meanwhile
+// is made afresh under its name. Failures are FileErrors as with
+// Files::append(); the destructor writes what is left and swallows them.
 class AppendingFile {
  public:
+  static constexpr size_t kBufferSize = 4096;
+
   AppendingFile(const Files& files, std::string name);
   ~AppendingFile();
   AppendingFile(const AppendingFile&) = delete;
   AppendingFile& operator=(const AppendingFile&) = delete;
 
   const std::string& name() const { return name_; }
+  // Written at once when the buffer is full.
   void append(std::string_view bytes);
+  void flush();
 
  private:
   void open();
@@ -57,6 +62,7 @@ class AppendingFile {
   const Files& files_;
   std::string name_;
   std::string path_;
+  std::string pending_;
   int fd_ = -1;
 };
 

@@ -68,11 +68,13 @@ bool KeyMatches(std::string_view key, std::string_view text) {
 
 }  // namespace
 
-std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::string_view line) {
+namespace {
+
+// The tails the search stands at, from the shortest: for each start, the
+// position P (1-based) where the search first looked at that tail; 0 for a
+// start it never looks at.
+std::vector<size_t> TailPositions(std::string_view line) {
   const size_t length = line.size();
-  if (length == 0) return std::nullopt;
-  // The tails the search stands at, from the shortest: for each start, the
-  // position P (1-based) where the search first looked at that tail.
   std::vector<size_t> position_at(length, 0);
   for (size_t p = length;; --p) {
     while (p > 1 && line[p - 1] != ' ') --p;
@@ -80,16 +82,28 @@ std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::s
     if (position_at[start] == 0) position_at[start] = p;
     if (p < 3) break;  // lowered below 2: nothing further to look at
   }
+  return position_at;
+}
+
+}  // namespace
+
+std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::string_view line) {
+  const size_t length = line.size();
+  if (length == 0) return std::nullopt;
   // Each key can only be the tail of its own length: one comparison per
-  // entry, not one per entry and tail. The shortest tail wins, then the
-  // first entry.
+  // entry, not one per entry and tail, and the tails are worked out only
+  // once a key is found at the end. The shortest tail wins, then the first
+  // entry.
+  std::vector<size_t> position_at;
   size_t best_length = 0;
   int best_entry = 0;
   for (int entry = 1; entry <= table.count; ++entry) {
     const std::string& key = table.entries[static_cast<size_t>(entry - 1)].key;
     const size_t n = key.size();
     if (n == 0 || n > length || (best_entry != 0 && n >= best_length)) continue;
-    if (position_at[length - n] == 0 || !KeyMatches(key, line.substr(length - n))) continue;
+    if (!KeyMatches(key, line.substr(length - n))) continue;
+    if (position_at.empty()) position_at = TailPositions(line);
+    if (position_at[length - n] == 0) continue;
     best_length = n;
     best_entry = entry;
   }

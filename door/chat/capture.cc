@@ -27,8 +27,13 @@ void Capture::operator()(std::string_view text) {
 
 void Capture::write_buffer() {
   std::string name = file_name();
-  if (!file_ || file_->name() != name) file_ = std::make_shared<AppendingFile>(*files_, std::move(name));
+  if (file_ && file_->name() != name) flush();
+  if (!file_ || file_->name() != name) file_ = std::make_unique<AppendingFile>(*files_, std::move(name));
   file_->append(buffer_);
+}
+
+void Capture::flush() {
+  if (file_) file_->flush();
 }
 
 std::string Capture::file_name() const {
@@ -37,7 +42,8 @@ std::string Capture::file_name() const {
 }
 
 void AttachCapture(Terminal& terminal) {
-  terminal.set_capture_hook(Capture(terminal.state(), *terminal.services().files));
+  auto capture = std::make_shared<Capture>(terminal.state(), *terminal.services().files);
+  terminal.set_capture_hook([capture](std::string_view text) { (*capture)(text); }, [capture] { capture->flush(); });
 }
 
 }  // namespace yakka

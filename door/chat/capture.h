@@ -23,6 +23,8 @@ class Capture {
 
   // The capture step for a text just sent.
   void operator()(std::string_view text);
+  // Writes out the lines the file's buffer holds.
+  void flush();
   const std::string& buffer() const { return buffer_; }
 
  private:
@@ -31,13 +33,15 @@ class Capture {
 
   const DoorState* state_;
   const Files* files_;
-  // Shared by the copies the terminal's hook makes.
-  std::shared_ptr<AppendingFile> file_;
+  std::unique_ptr<AppendingFile> file_;
   std::string buffer_;
   bool line_ended_ = false;  // the buffer holds a line end or a form feed
 };
 
-// From here on every text the terminal sends goes through capture.
+// From here on every text the terminal sends goes through capture, and
+// what is captured reaches the file whenever the terminal catches up with
+// its input (every line typed, a paste in pieces of a few KB) and at the
+// end of the run.
 void AttachCapture(Terminal& terminal);
 
 }  // namespace yakka

@@ -17,7 +17,11 @@ class CaptureTest : public test::ChatTest {
     state_.run.ansi = false;
     AttachCapture(*terminal_);
   }
-  std::string File() { return dir_.read("YAKKA.CAP"); }
+  // The file as it is once the terminal caught up with its input.
+  std::string File() {
+    terminal_->flush();
+    return dir_.exists("YAKKA.CAP") ? dir_.read("YAKKA.CAP") : "";
+  }
 };
 
 TEST_F(CaptureTest, TheFileGrowsOneOutputBehind) {
@@ -62,6 +66,7 @@ TEST_F(CaptureTest, TheNamedFileIsAppended) {
   dir_.write("chat.txt", "before\r\n");
   terminal_->send("now\r\n");
   terminal_->send("x");
+  terminal_->flush();
   EXPECT_EQ(dir_.read("chat.txt"), "before\r\nnow\r\n");
 }
 
@@ -75,8 +80,12 @@ TEST_F(CaptureTest, OpenBetweenLinesYetRemovalAndOtherWritersAreKept) {
   terminal_->send("three\r\n");
   EXPECT_EQ(File(), "one\r\nnode 2\r\ntwo\r\n");
   std::remove(dir_.file("YAKKA.CAP").c_str());
-  terminal_->send("x");
+  terminal_->send("four\r\n");
   EXPECT_EQ(File(), "three\r\n");
+  // The end of the run writes what the terminal held back.
+  terminal_->send("x");
+  terminal_.reset();
+  EXPECT_EQ(dir_.read("YAKKA.CAP"), "three\r\nfour\r\n");
 }
 
 }  // namespace

@@ -91,13 +91,22 @@ void RunChat(Terminal& terminal) {
         return;
       } else {
         Type(terminal, session, Typist::kSysop, key->ch);
+        // The keys of a paste the console has decoded already go on as
+        // one run.
+        const std::string_view run = terminal.local_run(
+            kChatLineWidth + 1, [&](std::string_view keys) { return RunLength(session, keys); });
+        if (!run.empty()) {
+          session.code = static_cast<uint8_t>(run.back());
+          TypeRun(terminal, session, run);
+        }
       }
       continue;
     }
     if (session.typist == Typist::kCaller) {
       // The caller's characters already waiting go as one run; the one
       // that wraps the line, and any other key, goes on its own below.
-      const std::string_view run = terminal.received_run(RoomOnLine(session), RunCharacters(session));
+      const std::string_view run =
+          terminal.received_run([&](std::string_view waiting) { return RunLength(session, waiting); });
       if (!run.empty()) {
         session.code = static_cast<uint8_t>(run.back());
         TypeRun(terminal, session, run);

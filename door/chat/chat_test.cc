@@ -92,8 +92,10 @@ struct ChatOutcome {
   bool operator==(const ChatOutcome&) const = default;
 };
 
-// A whole chat: the caller pastes `caller` at once, the sysop types a line
-// a second later, the caller pastes `caller` again, and Escape ends it.
+// A whole chat: the caller pastes `caller` at once, the sysop pastes a few
+// lines a second later, the caller pastes `caller` again, and Escape ends
+// it. With `chunk` 0 the sysop's keys come one at a time, a millisecond
+// apart, so that each is taken on its own.
 ChatOutcome RunPastedChat(size_t chunk, bool split, bool capture, bool abbreviations, bool ansi) {
   test::ScratchDir dir;
   DoorState state;
@@ -130,12 +132,22 @@ ChatOutcome RunPastedChat(size_t chunk, bool split, bool capture, bool abbreviat
   const std::string caller = "hello /n there\r" + words + "\b\bxy\tz\x07\x82\xff" + std::string(100, 'w') +
                              "\r" + words + "\r\x1b[2Jq\x0b\x06A";
   line.type(caller);
-  poller.at(1000, [&] { console.type("sysop here"); });
+  std::vector<Key> sysop;
+  for (char c : "sysop here brb and /t\b\bthen " + words.substr(0, 150) + "\r" + std::string(90, 's'))
+    sysop.push_back(Key::Char(static_cast<uint8_t>(c)));
+  sysop.push_back(Key::Extended(scan::kHome));  // no command: a beep
+  for (char c : std::string("after\r")) sysop.push_back(Key::Char(static_cast<uint8_t>(c)));
+  if (chunk == 0) {
+    for (size_t i = 0; i < sysop.size(); ++i) poller.at(1000 + static_cast<int64_t>(i), [&, i] { console.keys.push_back(sysop[i]); });
+  } else {
+    poller.at(1000, [&] { console.keys.insert(console.keys.end(), sysop.begin(), sysop.end()); });
+  }
   poller.at(2000, [&] { line.type(caller); });
   poller.at(3000, [&] { console.type("\x1b"); });
   RunChat(terminal);
   terminal.send("\r\n");  // the capture is one output behind
   terminal.send("");
+  terminal.flush();
   ChatOutcome outcome;
   outcome.sent = line.sent;
   for (int row = 1; row <= 25; ++row) outcome.screen += console.screen().row_text(row) + "\n";
@@ -143,9 +155,9 @@ ChatOutcome RunPastedChat(size_t chunk, bool split, bool capture, bool abbreviat
   return outcome;
 }
 
-// The caller's characters taken in runs of any length give the caller,
-// the sysop's screen and the capture file the very same bytes as taken one
-// by one, in every mode.
+// The caller's characters taken in runs of any length, and the sysop's
+// pasted keys as runs, give the caller, the sysop's screen and the capture
+// file the very same bytes as taken one by one, in every mode.
 TEST(ChatRunsTest, RunsOfAnyLengthMatchOneCharacterAtATime) {
   for (const auto& [split, capture, abbreviations, ansi] :
        {std::tuple{false, false, false, true}, std::tuple{false, true, true, true},

@@ -121,19 +121,21 @@ void EndLine(Terminal& terminal, ChatSession& session) {
   session.line.clear();
 }
 
-namespace {
-
-bool Printable(uint8_t c) { return c >= ' '; }
-bool PrintableNoSpace(uint8_t c) { return c > ' '; }
-
-}  // namespace
-
-RunTest RunCharacters(const ChatSession& session) {
-  return session.state.settings.abbreviations ? PrintableNoSpace : Printable;
-}
-
-size_t RoomOnLine(const ChatSession& session) {
-  return session.line.size() < kLongestLine ? kLongestLine - session.line.size() : 0;
+size_t RunLength(const ChatSession& session, std::string_view typed) {
+  const size_t room = session.line.size() < kLongestLine ? kLongestLine - session.line.size() : 0;
+  const bool abbreviations = session.state.settings.abbreviations;
+  size_t n = 0;
+  // The line as far as the run goes, for its word ends.
+  std::string line = abbreviations ? session.line : std::string();
+  for (; n < typed.size() && n < room; ++n) {
+    const char c = typed[n];
+    if (static_cast<uint8_t>(c) < ' ') break;
+    if (abbreviations) {
+      if (c == ' ' && FindAbbreviation(session.state.abbreviation_table, line)) break;
+      line += c;
+    }
+  }
+  return n;
 }
 
 void TypeRun(Terminal& terminal, ChatSession& session, std::string_view run) {

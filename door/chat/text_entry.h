@@ -24,15 +24,12 @@ void ChangeTurn(Terminal& terminal, ChatSession& session, Typist typist);
 // One character from the current typist.
 void TypeCharacter(Terminal& terminal, ChatSession& session, uint8_t c);
 
-// Characters that only go onto the line and are echoed as they are, as
-// long as the line has room: printable ones, and the space while no
-// abbreviation waits at a word end.
-using RunTest = bool (*)(uint8_t c);
-RunTest RunCharacters(const ChatSession& session);
-// How many such characters the current line takes before one wraps it.
-size_t RoomOnLine(const ChatSession& session);
-// A run of such characters from the current typist, at most RoomOnLine():
-// the same as typing them one by one, with one echo.
+// How many of `typed` only go onto the current line and are echoed as they
+// are: printable characters up to the one that would wrap the line, and
+// spaces at word ends that expand nothing.
+size_t RunLength(const ChatSession& session, std::string_view typed);
+// Such a run from the current typist: the same as typing its characters
+// one by one, with one echo.
 void TypeRun(Terminal& terminal, ChatSession& session, std::string_view run);
 
 // The line end of the current mode for the current typist.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "door/output/ansi_sequences.h"
 #include "door/output/control_codes.h"
@@ -57,14 +58,16 @@ Terminal::~Terminal() {
 }
 
 void Terminal::flush() {
-  if (held_.empty()) return;
-  if (remote()) services_.line->send(held_);
-  held_.clear();
+  if (!held_.empty()) {
+    if (remote()) services_.line->send(held_);
+    held_.clear();
+  }
+  if (capture_flush_) capture_flush_();
 }
 
 bool Terminal::typing_waiting() {
   switch (last_source_) {
-    case Source::kConsole: return console().key_timeout_ms() == 0;
+    case Source::kConsole: return !kept_keys_.empty() || console().key_timeout_ms() == 0;
     case Source::kLine: return remote() && services_.line->has_received();
     case Source::kNone: break;
   }
@@ -162,12 +165,18 @@ std::optional<Key> Terminal::local_key() {
   // streams in it is looked at once a millisecond, or at once when a wait
   // saw it stir or keys are already decoded.
   const int64_t now = checkpoint();
-  if (!console_stirred_ && now - console_looked_ms_ < kKeyboardLookMs && console().key_timeout_ms() != 0) {
-    return std::nullopt;
+  std::optional<Key> key;
+  if (!kept_keys_.empty()) {
+    key = kept_keys_.front();
+    kept_keys_.pop_front();
+  } else {
+    if (!console_stirred_ && now - console_looked_ms_ < kKeyboardLookMs && console().key_timeout_ms() != 0) {
+      return std::nullopt;
+    }
+    console_stirred_ = false;
+    console_looked_ms_ = now;
+    key = console().read_key();
   }
-  console_stirred_ = false;
-  console_looked_ms_ = now;
-  std::optional<Key> key = console().read_key();
   if (key) {
     // What the sysop does next is drawn, not swallowed by a sequence the
     // caller left open.
@@ -188,18 +197,47 @@ uint8_t Terminal::received() {
   return c;
 }
 
-std::string_view Terminal::received_run(size_t max, bool (*takes)(uint8_t)) {
+std::string_view Terminal::received_run(const RunLength& length) {
   checkpoint();
   run_.clear();
-  if (!remote() || max == 0) return {};
+  if (!remote()) return {};
   const std::string_view waiting = services_.line->waiting();
-  size_t n = 0;
-  while (n < waiting.size() && n < max && takes(static_cast<uint8_t>(waiting[n]))) ++n;
+  if (waiting.empty()) return {};
+  const size_t n = std::min(length(waiting), waiting.size());
   if (n == 0) return {};
   run_.assign(waiting.substr(0, n));
   services_.line->take(n);
   last_source_ = Source::kLine;
   flush_when_caught_up();
+  return run_;
+}
+
+std::string_view Terminal::local_run(size_t max, const RunLength& length) {
+  run_.clear();
+  std::vector<Key> taken;
+  while (taken.size() < max) {
+    std::optional<Key> key;
+    if (!kept_keys_.empty()) {
+      key = kept_keys_.front();
+      kept_keys_.pop_front();
+    } else if (console().key_timeout_ms() == 0) {
+      key = console().read_key();  // decoded already: never waits
+    }
+    if (!key) break;
+    if (key->extended()) {
+      kept_keys_.push_front(*key);
+      break;
+    }
+    taken.push_back(*key);
+    run_ += static_cast<char>(key->ch);
+  }
+  const size_t n = run_.empty() ? 0 : std::min(length(run_), run_.size());
+  for (size_t i = taken.size(); i > n; --i) kept_keys_.push_front(taken[i - 1]);
+  run_.resize(n);
+  if (n > 0) {
+    last_source_ = Source::kConsole;
+    flush_when_caught_up();
+  }
   return run_;
 }
 
@@ -234,7 +272,7 @@ Key Terminal::wait_local_key() {
 
 bool Terminal::input_waiting(Input sources) {
   if (sources == Input::kNone) return false;
-  if (console().key_timeout_ms() == 0) return true;
+  if (!kept_keys_.empty() || console().key_timeout_ms() == 0) return true;
   return sources == Input::kEither && remote() && services_.line->has_received();
 }
 

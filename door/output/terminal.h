@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,9 +64,14 @@ class Terminal {
   // they block; texts sent in a burst are shown at most every few tens of
   // milliseconds (the caller's copy always goes out first and at once).
   void present();
-  void set_capture_hook(CaptureHook hook) { capture_ = std::move(hook); }
-  // Sends what is held for the caller. Waits do it before they block; the
-  // steps that give the line or the terminal away do it before that.
+  // `flush` writes out what the capture holds; flush() calls it.
+  void set_capture_hook(CaptureHook hook, std::function<void()> flush = {}) {
+    capture_ = std::move(hook);
+    capture_flush_ = std::move(flush);
+  }
+  // Sends what is held for the caller and writes out what the capture
+  // holds. Waits do it before they block; the steps that give the line or
+  // the terminal away do it before that, and the end of the run.
   void flush();
   // Texts sent while one is alive go to the caller in pieces of a few KB
   // (a display file), not line by line; the end of the scope sends the rest.
@@ -88,11 +94,16 @@ class Terminal {
   // A waiting character from the caller, 0 when none (always in local
   // mode). Runs the watch when due.
   uint8_t received();
-  // The caller's characters already waiting, taken as one run while
-  // `takes` accepts them, at most `max`: one look at the stop flag, the
-  // clock and the watch for all of them. Empty when none waits or the next
-  // is not accepted (received() gives it then). Valid until the next call.
-  std::string_view received_run(size_t max, bool (*takes)(uint8_t));
+  // How many of the caller's characters already waiting go as one run.
+  using RunLength = std::function<size_t(std::string_view waiting)>;
+  // The caller's characters already waiting, as many as `length` says,
+  // taken as one run: one look at the stop flag, the clock and the watch
+  // for all of them. Empty when none waits or none goes (received() gives
+  // the next one then). Valid until the next call.
+  std::string_view received_run(const RunLength& length);
+  // The same for the sysop's keys the console has decoded already (a
+  // paste), at most `max`: the keys that do not go are kept for local_key().
+  std::string_view local_run(size_t max, const RunLength& length);
   // Local first (an extended key counts as 0), else the caller's; 0 when
   // neither has one.
   uint8_t key_now();
@@ -149,6 +160,7 @@ class Terminal {
   DoorServices services_;
   Watch watch_;
   CaptureHook capture_;
+  std::function<void()> capture_flush_;
   PollFunction poll_;
   bool console_gone_ = false;  // the sysop's terminal hung up: stop polling it
   bool line_gone_ = false;     // the line hung up while unwatched: stop polling it
@@ -158,7 +170,8 @@ class Terminal {
   enum class Source { kNone, kConsole, kLine };
   Source last_source_ = Source::kNone;  // where the last key came from
   std::string held_;       // text for the caller not yet sent
-  std::string run_;        // the last run received_run() took
+  std::string run_;        // the last run received_run() or local_run() took
+  std::deque<Key> kept_keys_;  // local keys taken for a run they did not join
   int64_t console_looked_ms_ = INT64_MIN / 2;  // the last read of the keyboard
   bool console_stirred_ = false;  // a wait saw the keyboard readable
   int held_depth_ = 0;     // Batch scopes alive
