@@ -412,6 +412,9 @@ TEST_F(PagingE2eTest, LightsStepOncePerNote) {
     if (console >= 0) close(console);
     GTEST_SKIP() << vt << " is no virtual console here";
   }
+  // The console's lock states outlive every door run on it: a Scroll Lock
+  // left on by another run would switch paging off here.
+  ioctl(console, KDSKBLED, 0);
   SysFile("SHORT.SNG", "TONE 440 20\r\nWAIT 20\r\n");  // four ticks each, shorter than the pace without a song
   host_.control_file = "SONG SHORT.SNG\r\n";
   host_.config.yell_seconds = 3;
