@@ -148,6 +148,34 @@ Session::HandOverEnd Session::hand_over(std::string& message) {
       size_sent_ = TerminalSize();
       link_.send(cp::FrameType::kResize, cp::EncodeWindowSize(size_sent_));
     }
+    // What has come is carried out before waiting again: frames that came
+    // with the hand-over itself are already read.
+    while (std::optional<cp::Frame> frame = link_.next()) {
+      if (frame->type == cp::FrameType::kOutput) {
+        std::string_view out = frame->payload;
+        while (!out.empty()) {
+          ssize_t n = ::write(STDOUT_FILENO, out.data(), out.size());
+          if (n <= 0) break;
+          out.remove_prefix(static_cast<size_t>(n));
+        }
+      } else if (frame->type == cp::FrameType::kTakeBack) {
+        over = true;
+        break;
+      } else if (frame->type == cp::FrameType::kBye) {
+        message = ByeText(node_, frame->payload);
+        end = HandOverEnd::kDoorEnded;
+        over = true;
+        break;
+      } else if (frame->type == cp::FrameType::kScreen || frame->type == cp::FrameType::kUpdate) {
+        receiver_.apply(*frame, door_screen_);
+      }
+    }
+    if (!over && !link_.open()) {
+      message = "The door on node " + std::to_string(node_) + " has ended.";
+      end = HandOverEnd::kDoorEnded;
+      over = true;
+    }
+    if (over) break;
     pollfd fds[2] = {{link_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     if (poll(fds, 2, 500) < 0) continue;
     if (fds[1].revents & POLLIN) {
@@ -160,34 +188,7 @@ Session::HandOverEnd Session::hand_over(std::string& message) {
       }
       if (!typed.empty()) link_.send(cp::FrameType::kInput, typed);
     }
-    if (fds[0].revents) {
-      link_.read_available();
-      while (std::optional<cp::Frame> frame = link_.next()) {
-        if (frame->type == cp::FrameType::kOutput) {
-          std::string_view out = frame->payload;
-          while (!out.empty()) {
-            ssize_t n = ::write(STDOUT_FILENO, out.data(), out.size());
-            if (n <= 0) break;
-            out.remove_prefix(static_cast<size_t>(n));
-          }
-        } else if (frame->type == cp::FrameType::kTakeBack) {
-          over = true;
-          break;
-        } else if (frame->type == cp::FrameType::kBye) {
-          message = ByeText(node_, frame->payload);
-          end = HandOverEnd::kDoorEnded;
-          over = true;
-          break;
-        } else if (frame->type == cp::FrameType::kScreen || frame->type == cp::FrameType::kUpdate) {
-          receiver_.apply(*frame, door_screen_);
-        }
-      }
-      if (!over && !link_.open()) {
-        message = "The door on node " + std::to_string(node_) + " has ended.";
-        end = HandOverEnd::kDoorEnded;
-        over = true;
-      }
-    }
+    if (fds[0].revents) link_.read_available();
   }
   if (have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   handing_over_ = false;

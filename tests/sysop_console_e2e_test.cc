@@ -6,8 +6,10 @@
 // data; the door's end reaches the console.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/sharing/console_protocol.h"
+#include "common/sharing/console_socket.h"
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
@@ -321,6 +325,45 @@ TEST_F(SysopConsoleE2eTest, WaitRingsAndAttachesToTheNextPage) {
   Sees(*waiting, "Node 3 is paging: Anna Caller (Lund): Help with the modem");
   Sees(*waiting, "Detached from node 3");
   EXPECT_TRUE(waiting->running());  // and waits for the next one
+}
+
+// A door (played by the test) whose hand-over and the program's first
+// output reach the console in one piece, and nothing after: the console
+// shows that output at once, not when the door next says something.
+TEST_F(SysopConsoleE2eTest, ProgramOutputThatCameWithTheHandOverShowsAtOnce) {
+  namespace cp = console_protocol;
+  std::string error;
+  std::optional<ConsoleListener> door = ListenForConsoles(run_dir_, kNode, std::nullopt, error);
+  ASSERT_TRUE(door) << error;
+  std::thread serve([&] {
+    pollfd p{door->listen_fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) != 1) return;
+    const int fd = accept(door->listen_fd, nullptr, nullptr);
+    if (fd < 0) return;
+    CellBuffer screen;
+    screen.put_text(1, 1, "THE DOORS SCREEN", 0x07);
+    cp::ScreenSender sender;
+    cp::NodeStatus status;
+    status.node = kNode;
+    cp::DoorHello hello;
+    hello.node = kNode;
+    // Everything in one write, so the console reads it in one piece.
+    const std::string frames = cp::EncodeFrame(cp::FrameType::kDoorHello, cp::EncodeDoorHello(hello)) +
+                               cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status)) +
+                               sender.frame_for(screen, {}) + cp::EncodeFrame(cp::FrameType::kHandOver, "") +
+                               cp::EncodeFrame(cp::FrameType::kOutput, "PROGRAM-OUTPUT-HERE\r\n");
+    (void)::write(fd, frames.data(), frames.size());
+    char buf[256];
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+  });
+  auto console = Console(std::to_string(kNode));
+  Sees(*console, "PROGRAM-OUTPUT-HERE");
+  console->send_keys("C-]");
+  Sees(*console, "Detached from node 3");
+  serve.join();
+  CloseListener(*door);
 }
 
 // Another local user is refused by the door itself, even where the socket's
