@@ -1,34 +1,16 @@
 #include "door/paging/page_alert.h"
 
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "common/console/command_runner.h"
 #include "common/screen/cp437.h"
-#include "common/sharing/shared_console.h"
-#include "door/output/event_log.h"
+#include "door/output/sysop_alert.h"
 
 namespace yakka {
 
 void StartPageAlert(Terminal& terminal) {
   const DoorState& state = terminal.state();
-  const std::string& command = state.run.page_alert;
-  if (command.empty()) return;
-  const DoorServices& services = terminal.services();
-  const int node = services.shared_console != nullptr ? services.shared_console->node() : 0;
-  const std::vector<std::pair<std::string, std::string>> variables = {
-      {"YAKKA_NODE", node > 0 ? std::to_string(node) : ""},
-      {"YAKKA_CALLER", Cp437ToUtf8(state.caller.full_name)},
-      {"YAKKA_CITY", Cp437ToUtf8(state.caller.city)},
-      {"YAKKA_REASON", Cp437ToUtf8(state.run.reason)},
-  };
-  const Files& files = *services.files;
-  const std::string log_file = state.settings.log_file;
-  const Clock& clock = *services.clock;
-  StartDetached(command, variables, [&](const std::string& why) {
-    WriteLogLine(files, log_file, clock, "Page alert failed: " + why);
-  });
+  StartSysopAlert(terminal, state.run.page_alert, "Page alert",
+                  {{"YAKKA_CALLER", Cp437ToUtf8(state.caller.full_name)},
+                   {"YAKKA_CITY", Cp437ToUtf8(state.caller.city)},
+                   {"YAKKA_REASON", Cp437ToUtf8(state.run.reason)}});
 }
 
 }  // namespace yakka
