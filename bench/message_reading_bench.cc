@@ -62,8 +62,8 @@ void BuildBase(const std::string& dir, int messages) {
 void BuildLog(const std::string& path, size_t bytes) {
   static const char* kRuns[] = {
       "Anna Caller detected in YAKKA\r\n|Reason for chat: the new file area\r\n|YAKKA Finished\r\n",
-      "Bob Caller detected in YAKKA\r\n|No response from sysop\r\n|Bob Caller has left a message for Sam Sysop\r\n"
-      "|Subject of message: call me\r\n|YAKKA Finished\r\n",
+      ("Bob Caller detected in YAKKA\r\n|No response from sysop\r\n|Bob Caller has left a message for Sam Sysop\r\n"
+       "|Subject of message: call me\r\n|YAKKA Finished\r\n"),
       "Cy Caller detected in YAKKA\r\n|Yell aborted by sysop\r\n|YAKKA Finished\r\n",
       "Di Caller detected in YAKKA\r\n|Maximum number of pages reached\r\n|YAKKA Finished\r\n",
   };
