@@ -36,7 +36,9 @@ else
 fi
 
 mkdir -p "$build/artifacts" "$build/logs"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# The build links the shared ASan runtime (see CMakeLists.txt), which
+# libFuzzer's own C++ library comes in front of; that order is harmless.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 run_one() {
