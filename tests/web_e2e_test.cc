@@ -484,7 +484,9 @@ TEST(WebHttpE2eTest, WebSocketRefusalsThePageCanTellApart) {
            "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Protocol: yakka\r\n\r\n";
   };
-  RawAnswers no_session = RawExchange(web.port(), upgrade("127.0.0.1:" + port, "http://127.0.0.1:" + port));
+  // The close frame may come in a later read than the upgrade's answer.
+  RawAnswers no_session =
+      RawExchange(web.port(), upgrade("127.0.0.1:" + port, "http://127.0.0.1:" + port), 1, true);
   ASSERT_EQ(no_session.status_lines.size(), 1u) << no_session.bytes;
   EXPECT_TRUE(no_session.status_lines[0].starts_with("HTTP/1.1 101")) << no_session.status_lines[0];
   // A close frame with code 4001.
