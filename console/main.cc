@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
       }
       std::printf("%s", yakka::ConsoleUsage());
       return 0;
-    case yakka::ConsoleRequest::Action::kVersion: std::printf("yakkacon %s\n", YAKKA_VERSION); return 0;
+    case yakka::ConsoleRequest::Action::kVersion: std::printf("yakkacon %s\n", yakka::kVersionText); return 0;
     case yakka::ConsoleRequest::Action::kList: return yakka::ListDoors(env);
     case yakka::ConsoleRequest::Action::kWait: return yakka::WaitForPages(env);
     case yakka::ConsoleRequest::Action::kAttach: {

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (option == "--version") {
-      printf("yakkadrop %s\n", YAKKA_VERSION);
+      printf("yakkadrop %s\n", yakka::kVersionText);
       return 0;
     }
     if (option == "--stdio" && !options.line) {

@@ -325,7 +325,7 @@ TEST_F(DropE2eTest, CommandLineOptionsAndUnreadableDropFiles) {
     int status;
     std::string output;  // the start of what yakkadrop says
   } cases[] = {
-      {"--version", 0, "yakkadrop " YAKKA_VERSION "\n"},
+      {"--version", 0, "yakkadrop V" YAKKA_VERSION "\n"},
       {"--help", 0, "usage: yakkadrop [--stdio | --line LINE] [--] DROPFILE"},
       {"", 2, "yakkadrop: the drop file is missing\nusage:"},
       {"--stdo DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --stdo\n"},
