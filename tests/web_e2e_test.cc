@@ -398,6 +398,21 @@ TEST(WebHttpE2eTest, EveryRequestGetsOneStrictAnswerAndALogLine) {
        {"HTTP/1.1 431"}, true, {" GET /login 431"}},
       {"a 5000-byte path", "GET /" + std::string(5000, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
        {"HTTP/1.1 414"}, true, {" 414"}},
+      // Past the library's own room for a head. A path cut before its
+      // version is answered as HTTP/1.0.
+      {"a 100 KB header", "GET /yakkaweb.css HTTP/1.1\r\n" + host + "Cookie: " + std::string(100000, 'a') + "\r\n\r\n",
+       {"HTTP/1.1 431"}, true, {" GET /yakkaweb.css 431"}},
+      {"a 70,000-byte path", "GET /x" + std::string(70000, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
+       {"HTTP/1.0 414"}, true, {" GET /xaaaa"}},
+      // Request lines the library does not take as HTTP.
+      {"an unknown method", "FOO / HTTP/1.1\r\n" + host + "\r\n", {"HTTP/1.1 405"}, true, {" FOO / 405"}},
+      {"an unknown method after a GET", "GET /login HTTP/1.1\r\n" + host + "\r\nBREW /pot HTTP/1.1\r\n" + host + "\r\n",
+       {"HTTP/1.1 200", "HTTP/1.1 405"}, true, {" BREW /pot 405"}},
+      {"CONNECT", "CONNECT 127.0.0.1:22 HTTP/1.1\r\n" + host + "\r\n", {"HTTP/1.1 405"}, true,
+       {" CONNECT 127.0.0.1:22 405"}},
+      {"no HTTP at all", "\x16\x03\x01\x02hello\r\n\r\n", {"HTTP/1.1 400"}, true, {" - - 400 not a request"}},
+      // The library's own refusal of a broken escape still carries the headers.
+      {"a broken escape", "GET /%zz HTTP/1.1\r\n" + host + "\r\n", {"HTTP/1.0 403"}, true, {}},
       {"another name that resolves here", "GET /login HTTP/1.1\r\nHost: evil.example:" + std::to_string(web.port()) + "\r\n\r\n",
        {"HTTP/1.1 403"}, false, {" GET /login 403 foreign host evil.example"}},
       {"a login under another name", "POST /login HTTP/1.1\r\nHost: evil.example:" + std::to_string(web.port()) +
@@ -410,7 +425,10 @@ TEST(WebHttpE2eTest, EveryRequestGetsOneStrictAnswerAndALogLine) {
     ASSERT_EQ(got.status_lines.size(), c.statuses.size()) << c.what << ":\n" << got.bytes.substr(0, 400);
     for (size_t i = 0; i < c.statuses.size(); ++i) {
       EXPECT_TRUE(got.status_lines[i].starts_with(c.statuses[i])) << c.what << ": " << got.status_lines[i];
-      EXPECT_NE(got.heads[i].find("X-Frame-Options: DENY"), std::string::npos) << c.what << ": " << got.heads[i];
+      // Once: the library's canned headers and the server's own never both.
+      const size_t frame = got.heads[i].find("X-Frame-Options: DENY");
+      EXPECT_NE(frame, std::string::npos) << c.what << ": " << got.heads[i];
+      EXPECT_EQ(got.heads[i].find("X-Frame-Options", frame + 1), std::string::npos) << c.what << ": " << got.heads[i];
       EXPECT_NE(got.heads[i].find("Content-Security-Policy: "), std::string::npos) << c.what;
     }
     if (c.closed) {

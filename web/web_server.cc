@@ -15,6 +15,7 @@
 #include "web/browser_messages.h"
 #include "web/http_routes.h"
 #include "web/message_assembler.h"
+#include "web/raw_http.h"
 #include "web/screen_ansi.h"
 
 namespace yakka {
@@ -23,6 +24,9 @@ namespace {
 
 constexpr const char* kWebProtocol = "yakka";
 constexpr const char* kDoorProtocol = "yakka-door";
+// Connections the library gives up on as HTTP (a method it does not know)
+// come here as raw bytes, to be answered all the same.
+constexpr const char* kUnparsedProtocol = "yakka-unparsed";
 // Control messages waiting for one browser; screens are never queued (the
 // latest one is drawn when the browser can take it), so a browser that
 // stops reading holds only this much.
@@ -37,9 +41,12 @@ constexpr lws_usec_t kStopCheckUs = 100 * LWS_US_PER_MS;
 constexpr int64_t kBodyTimeLimitMs = 5000;
 // The head's own limit is the library's connection time-out.
 constexpr int kHeadTimeLimitSeconds = 10;
-// The library's room for one request's head: larger than what is taken,
-// so a request over the limits is told so rather than cut off.
-constexpr unsigned short kHeadBufferBytes = 60000;
+// The library's room for one request's head. Each header and the path
+// are cut a little past what is taken, so however long one of them is
+// the head still fits and is answered 431 or 414 rather than cut off.
+constexpr unsigned kHeadBufferBytes = 128 * 1024;
+constexpr unsigned short kTokenCutBytes = kMaxHeaderBytes + 1;
+static_assert(kTokenCutBytes > kMaxPathBytes);
 // Bells a browser is told of at most, one per this long: a door's bell is
 // the caller's to ring, and a caller can ring it thousands of times.
 constexpr int64_t kBellEveryMs = 250;
@@ -49,21 +56,33 @@ constexpr const char* kTerminalReset = "\x1b" "c";
 
 // Headers on every answer: scripts only from the page's own files, never
 // framed, no referrer to other sites (a form post still names its
-// origin).
-constexpr const char* kSecurityHeaders =
-    "Content-Security-Policy: default-src 'self'; script-src 'self'; "
-    "style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self'; "
-    "frame-ancestors 'none'; form-action 'self'; base-uri 'none'\r\n"
-    "X-Content-Type-Options: nosniff\r\n"
-    "X-Frame-Options: DENY\r\n"
-    "Referrer-Policy: same-origin\r\n";
+// origin). The library adds them to each answer it writes, its own
+// refusals among them.
+struct NamedHeader {
+  const char* name;
+  const char* value;
+};
+constexpr NamedHeader kSecurityHeaders[] = {
+    {"Content-Security-Policy:",
+     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+     "connect-src 'self'; frame-ancestors 'none'; form-action 'self'; base-uri 'none'"},
+    {"X-Content-Type-Options:", "nosniff"},
+    {"X-Frame-Options:", "DENY"},
+    {"Referrer-Policy:", "same-origin"},
+};
 constexpr const char* kNoStore = "Cache-Control: no-store\r\n";
 // A file whose URL names its version never changes.
 constexpr const char* kKeep = "Cache-Control: private, max-age=31536000, immutable\r\n";
 
+std::string SecurityHeaderLines() {
+  std::string lines;
+  for (const NamedHeader& h : kSecurityHeaders) lines += h.name + std::string(" ") + h.value + "\r\n";
+  return lines;
+}
+
 std::string Header(lws* wsi, lws_token_indexes token) {
   int length = lws_hdr_total_length(wsi, token);
-  if (length <= 0 || length > kHeadBufferBytes) return {};
+  if (length <= 0 || static_cast<unsigned>(length) > kHeadBufferBytes) return {};
   std::string value(static_cast<size_t>(length) + 1, '\0');
   int got = lws_hdr_copy(wsi, value.data(), length + 1, token);
   if (got < 0) return {};
@@ -174,6 +193,11 @@ struct WebServer::Impl {
   lws_context* context = nullptr;
   lws_vhost* vhost = nullptr;
   std::vector<lws_protocols> protocols;
+  // Held for the library as long as the context lives.
+  std::vector<lws_protocol_vhost_options> answer_headers;
+  lws_token_limits token_limits{};
+  // Answers to connections taken as raw bytes, until written.
+  std::map<lws*, std::string> unparsed_answers;
   std::map<lws*, HttpExchange> http;
   std::map<lws*, std::unique_ptr<Browser>> browsers;
   std::map<lws*, Browser*> door_wsis;
@@ -241,7 +265,7 @@ struct WebServer::Impl {
     if (!a.ended_session.empty()) end_consoles_of({a.ended_session});
     if (!a.asset_file.empty() && !a.head_only) {
       std::string file = settings.assets_dir + "/" + a.asset_file;
-      std::string headers = std::string(kSecurityHeaders) + (a.cacheable ? kKeep : kNoStore);
+      std::string headers = a.cacheable ? kKeep : kNoStore;
       ex.serving_file = true;
       int n = lws_serve_http_file(wsi, file.c_str(), a.content_type.c_str(), headers.c_str(),
                                   static_cast<int>(headers.size()));
@@ -282,7 +306,7 @@ struct WebServer::Impl {
         !add(WSI_TOKEN_HTTP_ALLOW, a.allow)) {
       return false;
     }
-    const std::string extra = std::string(kSecurityHeaders) + (a.cacheable ? kKeep : kNoStore);
+    const std::string extra = a.cacheable ? kKeep : kNoStore;
     if (static_cast<size_t>(end - p) < extra.size() + 2) return false;
     std::memcpy(p, extra.data(), extra.size());
     p += extra.size();
@@ -322,6 +346,31 @@ struct WebServer::Impl {
     }
     if (ex.close_after) return -1;
     return lws_http_transaction_completed(wsi) ? -1 : 0;
+  }
+
+  // A request the library would not parse: answered from its first
+  // line, once, and the connection closed after it.
+  void on_unparsed_bytes(lws* wsi, std::string_view bytes) {
+    if (unparsed_answers.contains(wsi)) return;
+    HttpRequest r = RequestFromRawHead(bytes);
+    HttpAnswer a = RawRequestAnswer(routes, r);
+    r.peer = PeerAddress(wsi);
+    if (r.method.empty()) r.method = r.path = "-";
+    log_request(r, a.status, a.log_note);
+    unparsed_answers[wsi] = RawAnswerBytes(a, SecurityHeaderLines() + kNoStore);
+    lws_callback_on_writable(wsi);
+    lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, 5);
+  }
+
+  int on_unparsed_writeable(lws* wsi) {
+    auto it = unparsed_answers.find(wsi);
+    if (it == unparsed_answers.end()) return 0;
+    const std::string& bytes = it->second;
+    std::vector<unsigned char> buf(LWS_PRE + bytes.size());
+    std::memcpy(buf.data() + LWS_PRE, bytes.data(), bytes.size());
+    (void)lws_write(wsi, buf.data() + LWS_PRE, bytes.size(), LWS_WRITE_RAW);
+    unparsed_answers.erase(it);
+    return -1;
   }
 
   // Bodies that did not come in time are answered 408, and the
@@ -644,6 +693,7 @@ struct WebServer::Impl {
 
   static int WebCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
   static int DoorCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
+  static int UnparsedCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
 };
 
 int WebServer::Impl::WebCallback(lws* wsi, lws_callback_reasons reason, void*, void* in,
@@ -723,6 +773,25 @@ int WebServer::Impl::DoorCallback(lws* wsi, lws_callback_reasons reason, void*, 
   }
 }
 
+int WebServer::Impl::UnparsedCallback(lws* wsi, lws_callback_reasons reason, void*, void* in,
+                                      size_t len) {
+  auto* self = static_cast<Impl*>(lws_context_user(lws_get_context(wsi)));
+  if (self == nullptr) return lws_callback_http_dummy(wsi, reason, nullptr, in, len);
+  switch (reason) {
+    case LWS_CALLBACK_RAW_RX:
+      self->on_unparsed_bytes(wsi, in == nullptr ? std::string_view()
+                                                 : std::string_view(static_cast<const char*>(in), len));
+      return 0;
+    case LWS_CALLBACK_RAW_WRITEABLE:
+      return self->on_unparsed_writeable(wsi);
+    case LWS_CALLBACK_RAW_CLOSE:
+      self->unparsed_answers.erase(wsi);
+      return 0;
+    default:
+      return lws_callback_http_dummy(wsi, reason, nullptr, in, len);
+  }
+}
+
 WebServer::WebServer(WebSettings settings, AccountList accounts, DoorDirectory& doors,
                      const Clock& clock, const RequestLog& log)
     : impl_(std::make_unique<Impl>(std::move(settings), std::move(accounts), doors, clock, log)) {}
@@ -739,6 +808,7 @@ bool WebServer::start(std::string* error) {
   s.protocols = {
       {kWebProtocol, Impl::WebCallback, 0, 4096, 0, nullptr, 0},
       {kDoorProtocol, Impl::DoorCallback, 0, 0, 0, nullptr, 0},
+      {kUnparsedProtocol, Impl::UnparsedCallback, 0, 0, 0, nullptr, 0},
       {nullptr, nullptr, 0, 0, 0, nullptr, 0},
   };
   lws_context_creation_info info;
@@ -752,7 +822,23 @@ bool WebServer::start(std::string* error) {
     info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
   }
   info.timeout_secs = kHeadTimeLimitSeconds;
-  info.max_http_header_data = kHeadBufferBytes;
+  info.max_http_header_data2 = kHeadBufferBytes;
+  for (unsigned short& limit : s.token_limits.token_limit) limit = kTokenCutBytes;
+  info.token_limits = &s.token_limits;
+  s.answer_headers.clear();
+  for (const NamedHeader& h : kSecurityHeaders) {
+    lws_protocol_vhost_options o{};
+    o.name = h.name;
+    o.value = h.value;
+    s.answer_headers.push_back(o);
+  }
+  for (size_t i = 0; i + 1 < s.answer_headers.size(); ++i) s.answer_headers[i].next = &s.answer_headers[i + 1];
+  info.headers = s.answer_headers.data();
+  // A request line the library does not take as HTTP comes to the server
+  // as raw bytes rather than being refused unseen.
+  info.options |= LWS_SERVER_OPTION_FALLBACK_TO_APPLY_LISTEN_ACCEPT_CONFIG;
+  info.listen_accept_role = "raw-skt";
+  info.listen_accept_protocol = kUnparsedProtocol;
   if (!s.settings.tls_certificate.empty()) {
     info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
     info.ssl_cert_filepath = s.settings.tls_certificate.c_str();

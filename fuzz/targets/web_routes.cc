@@ -2,8 +2,10 @@
 // body through the routes (one field a line: method, path, query, Host,
 // Origin, Cookie, Content-Length, Transfer-Encoding, then the body), and
 // the rest as WebSocket fragments (a length byte each, its top bit ending
-// a message) put together into page messages. No request gets in without
-// a session, and every answer is one the server means to give.
+// a message) put together into page messages; and the whole input as the
+// first bytes of a request the HTTP library would not parse. No request
+// gets in without a session, and every answer is one the server means to
+// give.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 #include "web/browser_messages.h"
 #include "web/http_routes.h"
 #include "web/message_assembler.h"
+#include "web/raw_http.h"
 
 namespace {
 
@@ -85,4 +88,14 @@ YAKKA_FUZZ_TARGET(web_routes) {
     }
   }
   FUZZ_CHECK(whole <= data.size());
+
+  // Taken as raw bytes, a request is only ever refused, and its answer is
+  // one well-framed head: no byte of it reaches a header line.
+  yakka::HttpRequest raw = yakka::RequestFromRawHead(data);
+  FUZZ_CHECK(raw.path.size() <= data.size() && raw.path.find_first_of("\r\n") == std::string::npos);
+  yakka::HttpAnswer refusal = yakka::RawRequestAnswer(Routes(), raw);
+  FUZZ_CHECK(refusal.status >= 400 && kStatuses.count(refusal.status) == 1);
+  const std::string bytes = yakka::RawAnswerBytes(refusal, "");
+  const size_t head_end = bytes.find("\r\n\r\n");
+  FUZZ_CHECK(head_end != std::string::npos && bytes.substr(head_end + 4) == refusal.body);
 }
