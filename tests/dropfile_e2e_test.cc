@@ -179,7 +179,11 @@ TEST_F(DropE2eTest, Door32SysTelnetPagesAndChatsAndCountsThePagesOfOneCall) {
   dir_.write("bbs/node3/DOOR32.SYS", Door32(2, 7));
   Listener listener;
   const std::string connect = "exec 7<>/dev/tcp/127.0.0.1/" + std::to_string(listener.port()) + " && ";
-  const std::string two_runs = "for run in 1 2; do yakkadrop DOOR32.SYS; echo \"run $run: $?\"; done; sleep 100000";
+  // Each run's end goes to a file too: the next run's screen may hide it
+  // before the terminal is read.
+  const std::string ends = dir_.file("run-ends");
+  const std::string two_runs = "for run in 1 2; do yakkadrop DOOR32.SYS; echo \"run $run: $?\" | tee -a " +
+                               ShellQuote(ends) + "; done; sleep 100000";
   auto sysop = Console(connect + two_runs);
   {
     TelnetCaller caller(listener.accept());
@@ -188,7 +192,9 @@ TEST_F(DropE2eTest, Door32SysTelnetPagesAndChatsAndCountsThePagesOfOneCall) {
       // The door speaks telnet on the handed-over socket: it offers to echo.
       ASSERT_TRUE(caller.wait_for("\xff\xfb\x01")) << caller.wire();
       PageAndChat(*sysop, caller);
-      SysopSees(*sysop, "run " + std::to_string(run) + ": 0");
+      const std::string end = "run " + std::to_string(run) + ": 0\n";
+      ASSERT_TRUE(WaitUntil([&] { return dir_.exists("run-ends") && dir_.read("run-ends").find(end) != std::string::npos; }))
+          << sysop->screen_text();
       EXPECT_EQ(PageCount(), run);
       caller.clear();
     }
