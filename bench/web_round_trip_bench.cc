@@ -4,11 +4,14 @@
 // round: a key sent over the WebSocket until the caller's pty has it, then
 // the caller's answer until the WebSocket brings it back on the screen.
 // Median and p95 of both legs and of the whole trip, keys 5 ms apart as
-// typed by people.
+// typed by people. Then the caller's own echo, keys back-to-back, with the
+// browser attached and reading, against a bare echo on a pty in
+// interleaved rounds of the same run.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,7 +19,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +212,99 @@ void Print(const char* what, std::vector<double> v) {
   std::printf("  %-34s median %8.1f us   p95 %8.1f us\n", what, v[v.size() / 2], v[v.size() * 95 / 100]);
 }
 
+// Reads `fd` until byte `c` came back; false after two seconds without it.
+bool ReadBack(int fd, char c) {
+  char buf[4096];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 2000) <= 0) return false;
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    if (std::memchr(buf, c, static_cast<size_t>(n))) return true;
+  }
+}
+
+// Keys back-to-back, each timed until it came back; a line end every 50
+// keys keeps the chat from wrapping words (not measured).
+void Trips(int fd, int first, int count, std::vector<double>& trips) {
+  for (int i = first; i < first + count; ++i) {
+    if (i % 50 == 49) {
+      if (::write(fd, "\r", 1) != 1 || !ReadBack(fd, '\r')) break;
+      continue;
+    }
+    const char key = static_cast<char>('a' + i % 26);
+    const auto start = Steady::now();
+    if (::write(fd, &key, 1) != 1 || !ReadBack(fd, key)) break;
+    trips.push_back(Micros(Steady::now() - start));
+  }
+}
+
+// A pty whose slave a child process echoes; the master is the far end.
+struct BareEcho {
+  int master = -1;
+  int slave = -1;
+  pid_t pid = -1;
+  BareEcho() {
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
+    termios modes;
+    if (::tcgetattr(slave, &modes) == 0) {
+      ::cfmakeraw(&modes);
+      ::tcsetattr(slave, TCSANOW, &modes);
+    }
+    pid = ::fork();
+    if (pid == 0) {
+      char buf[4096];
+      for (;;) {
+        const ssize_t n = ::read(slave, buf, sizeof buf);
+        if (n <= 0 || ::write(slave, buf, static_cast<size_t>(n)) != n) ::_exit(0);
+      }
+    }
+  }
+  ~BareEcho() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+  }
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The caller's echo while the browser shows the chat: the WebSocket is read
+// all along, as a browser would, so the door never waits on it.
+void CallerEchoWithBrowser(int caller_fd, WebSocketClient& ws) {
+  constexpr int kEchoRounds = 10;
+  constexpr int kPerRound = 300;
+  BareEcho bare;
+  if (bare.pid < 0) return;
+  std::atomic<bool> stop{false};
+  std::atomic<int> screens{0};
+  std::thread browser([&] {
+    while (!stop) {
+      if (ws.next().starts_with("s")) ++screens;
+    }
+  });
+  std::vector<double> bare_trips, door_trips;
+  for (int round = 0; round < kEchoRounds; ++round) {
+    Trips(bare.master, round * kPerRound, kPerRound, bare_trips);
+    Trips(caller_fd, round * kPerRound, kPerRound, door_trips);
+  }
+  stop = true;
+  browser.join();
+  const double b = Median(bare_trips), d = Median(door_trips);
+  std::printf("caller echo back-to-back, browser attached (%d screen updates), %d interleaved rounds\n",
+              screens.load(), kEchoRounds);
+  std::printf("  %-34s median %8.1f us   %zu trips\n", "bare pty echo", b, bare_trips.size());
+  std::printf("  %-34s median %8.1f us   %zu trips   ratio %.2fx\n", "door with the browser attached", d,
+              door_trips.size(), b > 0 ? d / b : 0.0);
+}
+
 }  // namespace
 
 int main() {
@@ -293,6 +391,8 @@ int main() {
   Print("WebSocket -> caller's pty", to_caller);
   Print("caller's pty -> WebSocket screen", to_browser);
   Print("whole trip", whole);
+  caller.clear_received();
+  CallerEchoWithBrowser(caller.master_fd(), ws);
   Stop(web);
   Stop(door);
   return 0;

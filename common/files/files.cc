@@ -131,18 +131,41 @@ std::string Files::path_for(std::string_view name) const {
   return resolver_.resolve(name);
 }
 
+std::string Files::written_path_for(std::string_view name) const {
+  if (name.find('\0') != std::string_view::npos) {
+    throw FileError(error_number::kBadFileNameChars, "open: bad file name");
+  }
+  return resolver_.as_written(name);
+}
+
+int Files::open_found(std::string_view name, std::string& path, int flags, mode_t mode) const {
+  const auto open_retrying = [&](int with) {
+    int fd;
+    do fd = fs_->open(path.c_str(), with, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  // A file to be created is looked up before it is made, so that it takes
+  // the place of one of another case rather than sitting beside it.
+  const int fd = open_retrying(flags & ~O_CREAT);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  std::string resolved = resolver_.resolve(name);
+  if (resolved == path && (flags & O_CREAT) == 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  path = std::move(resolved);
+  return open_retrying(flags);
+}
+
 void Files::fail(int err, const char* operation, std::string_view name, const std::string& path) const {
   ThrowFileError(err, operation, path, err == ENOENT && resolver_.directory_missing(name));
 }
 
-int Files::open_or_throw(std::string_view name, const std::string& path, int flags,
-                         const char* operation) const {
+int Files::open_or_throw(std::string_view name, std::string& path, int flags, const char* operation) const {
   // O_NONBLOCK keeps the open of a FIFO from waiting for its other end; it
   // does nothing to a regular file.
-  int raw;
-  do {
-    raw = fs_->open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (raw < 0 && errno == EINTR);
+  const int raw = open_found(name, path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   // ENXIO: a FIFO opened for writing with nobody reading it.
   const auto not_a_file = [&] {
     throw FileError(error_number::kPathFileAccess, std::string(operation) + " " + path + ": not a regular file");
@@ -157,7 +180,7 @@ int Files::open_or_throw(std::string_view name, const std::string& path, int fla
   return fd.release();
 }
 
-int Files::open_for_write(std::string_view name, const std::string& path, int flags, Links links) const {
+int Files::open_for_write(std::string_view name, std::string& path, int flags, Links links) const {
   if (links == Links::kFollow) return open_or_throw(name, path, flags, "open");
   // O_NOFOLLOW refuses a link at the name; O_NONBLOCK keeps a FIFO from
   // holding the open. Truncating waits until the file is known to be plain.
@@ -174,15 +197,26 @@ int Files::open_for_write(std::string_view name, const std::string& path, int fl
 
 bool Files::exists(std::string_view name) const {
   if (name.find('\0') != std::string_view::npos) return false;
-  Fd fd(*fs_, fs_->open(resolver_.resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0));
+  std::string path = resolver_.as_written(name);
+  Fd fd(*fs_, open_found(name, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0));
   struct stat st;
   return fd.get() >= 0 && fs_->fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::optional<int64_t> Files::size(std::string_view name) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   struct stat st;
-  if (fs_->stat(path.c_str(), &st) != 0) {
+  int rc = fs_->stat(path.c_str(), &st);
+  if (rc != 0 && errno == ENOENT) {
+    // Not there as written: perhaps in another case.
+    if (std::string resolved = resolver_.resolve(name); resolved != path) {
+      path = std::move(resolved);
+      rc = fs_->stat(path.c_str(), &st);
+    } else {
+      errno = ENOENT;
+    }
+  }
+  if (rc != 0) {
     if (errno == ENOENT && !resolver_.directory_missing(name)) return std::nullopt;
     fail(errno, "size", name, path);
   }
@@ -190,7 +224,7 @@ std::optional<int64_t> Files::size(std::string_view name) const {
 }
 
 void Files::truncate(std::string_view name, int64_t length) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   if (length < 0) throw FileError(error_number::kBadRecordNumber, "truncate " + path + ": bad length");
   Fd fd(*fs_, open_or_throw(name, path, O_WRONLY, "open"));
   if (fs_->ftruncate(fd.get(), static_cast<off_t>(length)) != 0) fail(errno, "truncate", name, path);
@@ -198,7 +232,7 @@ void Files::truncate(std::string_view name, int64_t length) const {
 }
 
 std::string Files::read_all(std::string_view name) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   Fd fd(*fs_, open_or_throw(name, path, O_RDONLY, "open"));
   std::string bytes;
   try {
@@ -217,7 +251,7 @@ std::vector<std::string> Files::read_lines(std::string_view name) const {
 
 void Files::for_each_line(std::string_view name, size_t max_line,
                           const std::function<void(std::string_view)>& line) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   Fd fd(*fs_, open_or_throw(name, path, O_RDONLY, "open"));
   std::string current;
   bool after_cr = false;  // an LF right after a CR ends no second line
@@ -249,7 +283,7 @@ void Files::for_each_line(std::string_view name, size_t max_line,
 
 std::vector<std::string> Files::read_first_lines(std::string_view name, size_t count,
                                                 size_t max_bytes) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   Fd fd(*fs_, open_or_throw(name, path, O_RDONLY, "open"));
   std::string bytes;
   size_t line_ends = 0;
@@ -276,7 +310,7 @@ std::vector<std::string> Files::read_first_lines(std::string_view name, size_t c
 }
 
 std::string Files::read_at(std::string_view name, int64_t offset, size_t size) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   if (offset < 0) throw FileError(error_number::kBadRecordNumber, "read " + path + ": bad record position");
   Fd fd(*fs_, open_or_throw(name, path, O_RDONLY, "open"));
   std::string bytes;
@@ -285,7 +319,7 @@ std::string Files::read_at(std::string_view name, int64_t offset, size_t size) c
 }
 
 void Files::write_at(std::string_view name, int64_t offset, std::string_view bytes, Links links) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   if (offset < 0) throw FileError(error_number::kBadRecordNumber, "write " + path + ": bad record position");
   Fd fd(*fs_, open_for_write(name, path, O_WRONLY, links));
   if (int err = WriteFully(*fs_, fd.get(), bytes, offset)) fail(err, "write", name, path);
@@ -293,7 +327,7 @@ void Files::write_at(std::string_view name, int64_t offset, std::string_view byt
 }
 
 void Files::append(std::string_view name, std::string_view bytes, Links links) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   Fd fd(*fs_, open_for_write(name, path, O_WRONLY | O_CREAT | O_APPEND, links));
   // The lock is held until the descriptor closes, after the whole write.
   if (int err = LockExclusive(*fs_, fd.get(), lock_wait_ms_)) fail(err, "lock", name, path);
@@ -342,7 +376,7 @@ void AppendingFile::flush() {
 }
 
 void Files::append_line(std::string_view name, std::string_view line, std::string_view line_end) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   Fd fd(*fs_, open_or_throw(name, path, O_RDWR | O_CREAT | O_APPEND, "open"));
   if (int err = LockExclusive(*fs_, fd.get(), lock_wait_ms_)) fail(err, "lock", name, path);
   std::string bytes;
@@ -363,7 +397,7 @@ void Files::append_line(std::string_view name, std::string_view line, std::strin
 }
 
 void Files::write_all(std::string_view name, std::string_view bytes, Links links) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   Fd fd(*fs_, open_for_write(name, path, O_WRONLY | O_CREAT | O_TRUNC, links));
   if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
   if (int err = fd.close()) fail(err, "close", name, path);
@@ -371,7 +405,7 @@ void Files::write_all(std::string_view name, std::string_view bytes, Links links
 
 std::unique_ptr<FileLock> Files::lock(std::string_view name, int wait_ms,
                                       const std::function<void()>& waiting) const {
-  std::string path = path_for(name);
+  std::string path = written_path_for(name);
   Fd fd(*fs_, open_or_throw(name, path, O_RDWR | O_CREAT, "open"));
   if (int err = LockExclusive(*fs_, fd.get(), wait_ms, waiting)) fail(err, "lock", name, path);
   return std::make_unique<FileLock>(*fs_, fd.release());

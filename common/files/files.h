@@ -148,16 +148,21 @@ class Files {
   friend class AppendingFile;
   // The resolved path, or error 64 for a name no file can have.
   std::string path_for(std::string_view name) const;
+  // The name as written (see PathResolver::as_written), or error 64 the same way.
+  std::string written_path_for(std::string_view name) const;
+  // Opens `path`, the name as written, and when nothing is there the
+  // resolved path, which `path` becomes: a file found as written costs no
+  // lookup.
+  int open_found(std::string_view name, std::string& path, int flags, mode_t mode) const;
   [[noreturn]] void fail(int err, const char* operation, std::string_view name,
                          const std::string& path) const;
   // Never waits: a FIFO or device is refused after the open, not waited
   // on (writes allow character devices).
-  int open_or_throw(std::string_view name, const std::string& path, int flags,
-                    const char* operation) const;
+  int open_or_throw(std::string_view name, std::string& path, int flags, const char* operation) const;
   // The file a chain of symbolic links ends at (`path` itself when none).
   std::string link_target(std::string_view name, const std::string& path) const;
   // Opens for writing; with Links::kRefuse only a plain file of one name.
-  int open_for_write(std::string_view name, const std::string& path, int flags, Links links) const;
+  int open_for_write(std::string_view name, std::string& path, int flags, Links links) const;
 
   PathResolver resolver_;
   FileSystem* fs_;

@@ -200,6 +200,42 @@ TEST_F(FilesTest, NamesGoThroughTheResolver) {
   EXPECT_FALSE(fs::exists(Path("SYS/Yakka.Log")));
 }
 
+// Names are tried as written first; every operation must still land on the
+// file of another case, and none may make a second file beside it.
+TEST_F(FilesTest, EveryOperationFindsTheFileInAnotherCase) {
+  fs::create_directory(Path("SYS"));
+  Files files{PathResolver(Environment{{"YAKKA_DRIVE_C=" + root_}})};
+  std::string name;
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    const char* after;
+  } cases[] = {
+      {"read_all", [&] { EXPECT_EQ(files.read_all(name), "0123"); }, "0123"},
+      {"read_at", [&] { EXPECT_EQ(files.read_at(name, 1, 2), "12"); }, "0123"},
+      {"first lines", [&] { EXPECT_EQ(files.read_first_lines(name, 1), std::vector<std::string>{"0123"}); }, "0123"},
+      {"size", [&] { EXPECT_EQ(files.size(name), 4); }, "0123"},
+      {"exists", [&] { EXPECT_TRUE(files.exists(name)); }, "0123"},
+      {"write_at", [&] { files.write_at(name, 1, "x"); }, "0x23"},
+      {"truncate", [&] { files.truncate(name, 2); }, "01"},
+      {"append", [&] { files.append(name, "4"); }, "01234"},
+      {"append_line", [&] { files.append_line(name, "4", "\n"); }, "0123\n4\n"},
+      {"write_all refusing links", [&] { files.write_all(name, "new", Files::Links::kRefuse); }, "new"},
+      {"lock", [&] { EXPECT_NE(files.lock(name, 0), nullptr); }, "0123"},
+      {"appending file", [&] { AppendingFile(files, name).append("4"); }, "01234"},
+  };
+  // Only the file's own name in another case, and its directory's too.
+  for (const Case& c : cases) for (const char* written : {"c:\\SYS\\yakka.log", "c:\\sys\\Yakka.Log"}) {
+    name = written;
+    Write("SYS/YAKKA.LOG", "0123");
+    c.run();
+    EXPECT_EQ(Read("SYS/YAKKA.LOG"), c.after) << c.what << " " << name;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Path("SYS"))) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"YAKKA.LOG"}) << c.what << " " << name;
+  }
+}
+
 TEST_F(FilesTest, AppendCreatesAndAddsToTheEnd) {
   files_.append(Path("YAKKA.LOG"), "one\r\n");
   files_.append(Path("YAKKA.LOG"), "two\r\n");

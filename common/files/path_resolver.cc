@@ -73,30 +73,54 @@ std::string PathResolver::drive_root(char letter) const {
   return root && !root->empty() ? *root : "/";
 }
 
-std::string PathResolver::resolve(std::string_view name) const {
-  std::string path;
-  std::string_view rest = name;
+std::string PathResolver::start(std::string_view name, std::string_view& rest) const {
+  rest = name;
   bool drive = name.size() >= 2 && name[1] == ':' && Upper(name[0]) >= 'A' && Upper(name[0]) <= 'Z';
   if (drive) {
     // "C:FOO" has no current directory per drive here: it is the drive's root.
-    path = drive_root(name[0]);
     rest.remove_prefix(2);
-  } else if (!name.empty() && IsSeparator(name.front())) {
-    path.assign(1, '/');
+    return drive_root(name[0]);
   }
+  return !name.empty() && IsSeparator(name.front()) ? "/" : "";
+}
+
+std::string PathResolver::as_written(std::string_view name) const {
+  std::string_view rest;
+  std::string path = start(name, rest);
+  for (std::string_view part : SplitParts(rest)) path = Join(path, part);
+  if (!name.empty() && IsSeparator(name.back()) && !path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+std::string PathResolver::resolve(std::string_view name) const {
+  std::string_view rest;
+  std::string path = start(name, rest);
+
+  // The name as written is the usual case and costs one lstat: when a level
+  // exists as written every level above it does, so the search below starts
+  // under the deepest one that exists and never stats the levels above it.
+  const std::vector<std::string_view> parts = SplitParts(rest);
+  std::vector<std::string> levels(parts.size() + 1);
+  levels[0] = path;
+  for (size_t i = 0; i < parts.size(); ++i) levels[i + 1] = Join(levels[i], parts[i]);
+  size_t known = parts.size();
+  while (known > 0 && !Exists(levels[known])) --known;
+  path = std::move(levels[known]);
 
   // Once a level is missing nothing below it can exist: keep the rest as given.
   bool missing = false;
-  for (std::string_view part : SplitParts(rest)) {
-    std::string as_written = Join(path, part);
-    if (part == "." || part == ".." || missing || Exists(as_written)) {
-      path = std::move(as_written);
+  for (size_t i = known; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
+    std::string next = Join(path, part);
+    // The level right under the known one is known not to exist as written.
+    if (part == "." || part == ".." || missing || (i > known && Exists(next))) {
+      path = std::move(next);
       continue;
     }
     std::string found = FindIgnoringCase(path, part);
     if (found.empty()) {
       missing = true;
-      path = std::move(as_written);
+      path = std::move(next);
     } else {
       path = Join(path, found);
     }

@@ -169,6 +169,8 @@ TEST_F(MessageToSysopTest, AStoreThatFailsAtAnyStepKeepsTheCallersText) {
       fs::remove(dir_.file("YAKKA.LOG"));
       line_.sent.clear();
       line_.type(keys);
+      // A fault armed past the last open of an earlier round must not strike here.
+      faulty.clear_faults();
       if (fault.open) {
         faulty.fail_open(nth, fault.err);
       } else {

@@ -18,6 +18,11 @@ void FaultyFileSystem::fail_write(int nth, int err, bool and_after) {
   write_fault_ = {writes_ + nth, err, and_after};
 }
 
+void FaultyFileSystem::clear_faults() {
+  open_fault_ = {};
+  write_fault_ = {};
+}
+
 int FaultyFileSystem::open(const char* path, int flags, mode_t mode) {
   if (open_fault_.strikes(++opens_)) return -1;
   int fd = PosixFileSystem().open(path, flags, mode);

@@ -19,6 +19,8 @@ class FaultyFileSystem final : public FileSystem {
   // every later one fails too.
   void fail_open(int nth, int err, bool and_after = false);
   void fail_write(int nth, int err, bool and_after = false);
+  // Disarms both, struck or not.
+  void clear_faults();
 
   // The resolved paths of the writes that succeeded, in order.
   const std::vector<std::string>& written() const { return written_; }
