@@ -1,5 +1,7 @@
 #include "door/output/terminal.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -59,7 +61,10 @@ Terminal::~Terminal() {
 
 void Terminal::flush() {
   if (!held_.empty()) {
-    if (remote()) services_.line->send(held_);
+    if (remote()) {
+      services_.line->send(held_);
+      sent_since_present_ = true;
+    }
     held_.clear();
   }
   if (capture_flush_) capture_flush_();
@@ -143,6 +148,14 @@ void Terminal::draw_status_bar() {
 }
 
 void Terminal::present() {
+  // The kernel hands what was just written to the caller's pty on to its
+  // reader from this CPU's work queue, which waits while the door draws:
+  // giving the CPU up once first lets a lone key's echo go before the
+  // screen is drawn, not after.
+  if (sent_since_present_) {
+    sent_since_present_ = false;
+    sched_yield();
+  }
   console().present();
   last_present_ms_ = now_ms();
 }

@@ -165,6 +165,7 @@ class Terminal {
   bool console_gone_ = false;  // the sysop's terminal hung up: stop polling it
   bool line_gone_ = false;     // the line hung up while unwatched: stop polling it
   int64_t last_present_ms_ = INT64_MIN / 2;  // the first text shows at once
+  bool sent_since_present_ = false;  // the caller was sent text the screen has not caught up with
   int64_t checked_ms_ = 0;                   // the time of the last checkpoint
   bool in_burst_ = false;  // the last wait found input already there
   enum class Source { kNone, kConsole, kLine };
