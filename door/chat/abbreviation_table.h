@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace yakka {
 
@@ -20,6 +22,12 @@ struct AbbreviationTable {
   // Entry n is entries[n - 1].
   std::array<Abbreviation, kMaxEntries> entries{};
   int count = 0;
+  // Entry numbers by the last character of their key, in entry order, so
+  // that the search at a word end looks only at the keys that can end
+  // there. Made once the keys are in (IndexAbbreviationKeys); until then
+  // every entry is looked at.
+  std::array<std::vector<uint16_t>, 256> by_last_char{};
+  bool indexed = false;
 };
 
 }  // namespace yakka

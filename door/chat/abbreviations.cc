@@ -51,6 +51,16 @@ void BuildAbbreviationTable(DoorState& state, const Files& files, const Clock& c
     ++table.count;
     SetEntry(table, table.count, ToUpper(Trim(lines[i])), lines[i + 1]);
   }
+  IndexAbbreviationKeys(table);
+}
+
+void IndexAbbreviationKeys(AbbreviationTable& table) {
+  for (std::vector<uint16_t>& entries : table.by_last_char) entries.clear();
+  for (int entry = 1; entry <= table.count; ++entry) {
+    const std::string& key = table.entries[static_cast<size_t>(entry - 1)].key;
+    if (!key.empty()) table.by_last_char[static_cast<unsigned char>(key.back())].push_back(static_cast<uint16_t>(entry));
+  }
+  table.indexed = true;
 }
 
 namespace {
@@ -97,15 +107,21 @@ std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::s
   std::vector<size_t> position_at;
   size_t best_length = 0;
   int best_entry = 0;
-  for (int entry = 1; entry <= table.count; ++entry) {
+  auto consider = [&](int entry) {
     const std::string& key = table.entries[static_cast<size_t>(entry - 1)].key;
     const size_t n = key.size();
-    if (n == 0 || n > length || (best_entry != 0 && n >= best_length)) continue;
-    if (!KeyMatches(key, line.substr(length - n))) continue;
+    if (n == 0 || n > length || (best_entry != 0 && n >= best_length)) return;
+    if (!KeyMatches(key, line.substr(length - n))) return;
     if (position_at.empty()) position_at = TailPositions(line);
-    if (position_at[length - n] == 0) continue;
+    if (position_at[length - n] == 0) return;
     best_length = n;
     best_entry = entry;
+  };
+  // Only a key whose last character is the line's can be its tail.
+  if (table.indexed) {
+    for (uint16_t entry : table.by_last_char[static_cast<unsigned char>(UpperAscii(line.back()))]) consider(entry);
+  } else {
+    for (int entry = 1; entry <= table.count; ++entry) consider(entry);
   }
   if (best_entry == 0) return std::nullopt;
   const size_t p = position_at[length - best_length];

@@ -32,6 +32,8 @@ void SetBuiltInMacros(AbbreviationTable& table, const DoorState& state, const Lo
 // count) only when abbreviations are on and the file exists, else the table
 // keeps what it had.
 void BuildAbbreviationTable(DoorState& state, const Files& files, const Clock& clock);
+// Indexes the keys of the first `count` entries by their last character.
+void IndexAbbreviationKeys(AbbreviationTable& table);
 
 struct TailMatch {
   int entry;         // 1-based
