@@ -77,8 +77,15 @@ TEST_F(CursorReportE2eTest, LateAnswersAreNeitherTheKeyNorChatText) {
   sysop_->type("y");
   h_.CallerSees("y");
   EXPECT_EQ(h_.caller_.received().find('z'), std::string::npos) << h_.caller_.received();
-  const std::string after = sysop_->output().substr(mark);
-  EXPECT_EQ(after.find('\a'), std::string::npos) << testing::PrintToString(after);
+  // A BEL that ends an operating-system command (the screen's colour reset
+  // when the door takes its terminal back, which may come after the mark)
+  // is no beep.
+  std::string after = sysop_->output().substr(mark);
+  for (size_t osc; (osc = after.find("\x1b]")) != std::string::npos;) {
+    const size_t end = after.find('\a', osc);
+    after.erase(osc, end == std::string::npos ? std::string::npos : end - osc + 1);
+  }
+  EXPECT_EQ(after.find('\a'), std::string::npos) << testing::PrintToString(sysop_->output().substr(mark));
   End();
 }
 
