@@ -27,16 +27,16 @@ std::string LineSpecFor(const Environment& env, int port) {
   return port < 1 ? std::string() : "/dev/ttyS" + std::to_string(port - 1);
 }
 
-bool LineIsOneOf(std::string_view spec, std::span<const int> terminal_fds) {
-  if (spec == "/dev/tty") return true;
+bool LineIsOneOf(std::string_view line_name, std::span<const int> terminal_fds) {
+  if (line_name == "/dev/tty") return true;
   struct stat line {};
   constexpr std::string_view kFd = "fd:";
   constexpr std::string_view kTelnetFd = "telnet:fd:";
-  if (spec.starts_with(kTelnetFd) || spec.starts_with(kFd)) {
-    const size_t prefix = spec.starts_with(kTelnetFd) ? kTelnetFd.size() : kFd.size();
-    const std::optional<int> fd = ParseFdNumber(spec.substr(prefix));
+  if (line_name.starts_with(kTelnetFd) || line_name.starts_with(kFd)) {
+    const size_t prefix = line_name.starts_with(kTelnetFd) ? kTelnetFd.size() : kFd.size();
+    const std::optional<int> fd = ParseFdNumber(line_name.substr(prefix));
     if (!fd || fstat(*fd, &line) != 0) return false;
-  } else if (spec.empty() || stat(std::string(spec).c_str(), &line) != 0) {
+  } else if (line_name.empty() || stat(std::string(line_name).c_str(), &line) != 0) {
     return false;
   }
   // /dev/tty by another name: whatever the controlling terminal is.

@@ -23,9 +23,9 @@ inline constexpr const char* kNoLocalConsoleLog =
 // empty for COM0 without a value.
 std::string LineSpecFor(const Environment& env, int port);
 
-// True when `spec` (a YAKKA_COMn value) names the same terminal, socket or
+// True when `line_name` (a YAKKA_COMn value) names the same terminal, socket or
 // file as one of `terminal_fds`; /dev/tty always is the door's terminal.
-bool LineIsOneOf(std::string_view spec, std::span<const int> terminal_fds);
+bool LineIsOneOf(std::string_view line_name, std::span<const int> terminal_fds);
 
 // True when the line DORINFO1.DEF of the current directory names is the
 // door's standard input, output or error. False in local mode and when

@@ -39,7 +39,7 @@ TEST(CallerOnDoorTerminal, TheLineIsTheTerminalByAnyOfItsNames) {
   const int terminal_again = open(door_terminal.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   const std::vector<int> door_fds = {door_terminal.slave, sockets[0]};
   const struct {
-    std::string spec;
+    std::string line_name;
     bool same;
   } cases[] = {
       {"/dev/tty", true},
@@ -57,7 +57,7 @@ TEST(CallerOnDoorTerminal, TheLineIsTheTerminalByAnyOfItsNames) {
       {"/no/such/device", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(LineIsOneOf(c.spec, door_fds), c.same) << c.spec;
+  for (const auto& c : cases) EXPECT_EQ(LineIsOneOf(c.line_name, door_fds), c.same) << c.line_name;
   close(terminal_again);
   close(same_socket);
   close(sockets[0]);

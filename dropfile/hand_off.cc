@@ -70,10 +70,10 @@ HandOff PlanHandOff(const DropInfo& info, const Environment& env, const std::opt
   return plan;
 }
 
-void UseLine(HandOff& plan, const DropInfo& info, const std::string& spec) {
+void UseLine(HandOff& plan, const DropInfo& info, const std::string& line_name) {
   plan.dorinfo.port = info.format == DropFormat::kDoorSys && info.com_port > 0 ? info.com_port : 1;
   plan.dorinfo.baud = info.baud > 0 ? info.baud : kHandedOverBaud;
-  plan.line_variable = std::make_pair("YAKKA_COM" + std::to_string(plan.dorinfo.port), spec);
+  plan.line_variable = std::make_pair("YAKKA_COM" + std::to_string(plan.dorinfo.port), line_name);
 }
 
 void CheckHandle(const DropInfo& info, const std::string& file) {

@@ -32,10 +32,10 @@ struct HandOff {
 HandOff PlanHandOff(const DropInfo& info, const Environment& env,
                     const std::optional<StdioLine>& stdio = std::nullopt);
 
-// The line named by the door entry itself (`yakkadrop --line SPEC`), in
-// place of the drop file's: SPEC as a YAKKA_COMn value for COM1, or for
+// The line named by the door entry itself (`yakkadrop --line NAME`), in
+// place of the drop file's: NAME as a YAKKA_COMn value for COM1, or for
 // DOOR.SYS's port.
-void UseLine(HandOff& plan, const DropInfo& info, const std::string& spec);
+void UseLine(HandOff& plan, const DropInfo& info, const std::string& line_name);
 
 // The handle of a DOOR32.SYS serial or telnet line must be open, and for
 // telnet a connected socket; else a DropFileError naming line 2.

@@ -78,10 +78,10 @@ struct Options {
 };
 
 // The descriptor of an fd:N or telnet:fd:N line.
-std::optional<int> LineDescriptor(const std::string& spec) {
-  const size_t colon = spec.rfind(':');
-  if (colon == std::string::npos || !spec.substr(0, colon + 1).ends_with("fd:")) return std::nullopt;
-  return yakka::ParseFdNumber(std::string_view(spec).substr(colon + 1));
+std::optional<int> LineDescriptor(const std::string& line_name) {
+  const size_t colon = line_name.rfind(':');
+  if (colon == std::string::npos || !line_name.substr(0, colon + 1).ends_with("fd:")) return std::nullopt;
+  return yakka::ParseFdNumber(std::string_view(line_name).substr(colon + 1));
 }
 
 int HandOver(const yakka::Environment& env, const yakka::Files& files, const std::string& drop_file,
