@@ -24,10 +24,8 @@ struct AbbreviationTable {
   int count = 0;
   // Entry numbers by the last character of their key, in entry order, so
   // that the search at a word end looks only at the keys that can end
-  // there. Made once the keys are in (IndexAbbreviationKeys); until then
-  // every entry is looked at.
+  // there. Made whenever the keys change (IndexAbbreviationKeys).
   std::array<std::vector<uint16_t>, 256> by_last_char{};
-  bool indexed = false;
 };
 
 }  // namespace yakka

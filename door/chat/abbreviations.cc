@@ -41,15 +41,16 @@ void BuildAbbreviationTable(DoorState& state, const Files& files, const Clock& c
   AbbreviationTable& table = state.abbreviation_table;
   SetBuiltInMacros(table, state, clock.now());
   const std::string name = state.run.system_directory + kAbbreviationFile;
-  if (!state.settings.abbreviations || !files.exists(name)) return;
-  const std::vector<std::string> lines = files.read_lines(name);
-  table.count = AbbreviationTable::kBuiltIns;
-  // Lines pair up as key and expansion; a last key without its expansion,
-  // and everything beyond the last entry, is read and left.
-  for (size_t i = 0; i + 1 < lines.size() && table.count < AbbreviationTable::kMaxEntries;
-       i += 2) {
-    ++table.count;
-    SetEntry(table, table.count, ToUpper(Trim(lines[i])), lines[i + 1]);
+  if (state.settings.abbreviations && files.exists(name)) {
+    const std::vector<std::string> lines = files.read_lines(name);
+    table.count = AbbreviationTable::kBuiltIns;
+    // Lines pair up as key and expansion; a last key without its expansion,
+    // and everything beyond the last entry, is read and left.
+    for (size_t i = 0; i + 1 < lines.size() && table.count < AbbreviationTable::kMaxEntries;
+         i += 2) {
+      ++table.count;
+      SetEntry(table, table.count, ToUpper(Trim(lines[i])), lines[i + 1]);
+    }
   }
   IndexAbbreviationKeys(table);
 }
@@ -60,7 +61,6 @@ void IndexAbbreviationKeys(AbbreviationTable& table) {
     const std::string& key = table.entries[static_cast<size_t>(entry - 1)].key;
     if (!key.empty()) table.by_last_char[static_cast<unsigned char>(key.back())].push_back(static_cast<uint16_t>(entry));
   }
-  table.indexed = true;
 }
 
 namespace {
@@ -75,10 +75,6 @@ bool KeyMatches(std::string_view key, std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // The tails the search stands at, from the shortest: for each start, the
 // position P (1-based) where the search first looked at that tail; 0 for a
@@ -96,6 +92,12 @@ std::vector<size_t> TailPositions(std::string_view line) {
 }
 
 }  // namespace
+
+const std::vector<uint16_t>& KeysEndingLike(const AbbreviationTable& table, std::string_view line) {
+  static const std::vector<uint16_t> kNone;
+  // Only a key whose last character is the line's can be its tail.
+  return line.empty() ? kNone : table.by_last_char[static_cast<unsigned char>(UpperAscii(line.back()))];
+}
 
 std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::string_view line) {
   const size_t length = line.size();
@@ -117,12 +119,7 @@ std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::s
     best_length = n;
     best_entry = entry;
   };
-  // Only a key whose last character is the line's can be its tail.
-  if (table.indexed) {
-    for (uint16_t entry : table.by_last_char[static_cast<unsigned char>(UpperAscii(line.back()))]) consider(entry);
-  } else {
-    for (int entry = 1; entry <= table.count; ++entry) consider(entry);
-  }
+  for (uint16_t entry : KeysEndingLike(table, line)) consider(entry);
   if (best_entry == 0) return std::nullopt;
   const size_t p = position_at[length - best_length];
   const size_t kept = (p == 1 || p == length) ? 0 : p;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/files/files.h"
@@ -34,6 +35,8 @@ void SetBuiltInMacros(AbbreviationTable& table, const DoorState& state, const Lo
 void BuildAbbreviationTable(DoorState& state, const Files& files, const Clock& clock);
 // Indexes the keys of the first `count` entries by their last character.
 void IndexAbbreviationKeys(AbbreviationTable& table);
+// The entries whose key ends with the line's last character, in any case.
+const std::vector<uint16_t>& KeysEndingLike(const AbbreviationTable& table, std::string_view line);
 
 struct TailMatch {
   int entry;         // 1-based

@@ -151,17 +151,14 @@ TEST(AbbreviationSearch, FindsWhatTheTailByTailSearchFinds) {
     const std::string line = text(9);
     SCOPED_TRACE("line \"" + line + "\"");
     const std::optional<TailMatch> expected = TailByTail(table, line);
-    for (bool indexed : {false, true}) {
-      SCOPED_TRACE(indexed ? "keys indexed" : "keys not indexed");
-      if (indexed) IndexAbbreviationKeys(table);
-      const std::optional<TailMatch> found = FindAbbreviation(table, line);
-      ASSERT_EQ(found.has_value(), expected.has_value());
-      if (!found) continue;
-      EXPECT_EQ(found->entry, expected->entry);
-      EXPECT_EQ(found->position, expected->position);
-      EXPECT_EQ(found->length, expected->length);
-      EXPECT_EQ(found->kept, expected->kept);
-    }
+    IndexAbbreviationKeys(table);
+    const std::optional<TailMatch> found = FindAbbreviation(table, line);
+    ASSERT_EQ(found.has_value(), expected.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->entry, expected->entry);
+    EXPECT_EQ(found->position, expected->position);
+    EXPECT_EQ(found->length, expected->length);
+    EXPECT_EQ(found->kept, expected->kept);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "door/chat/text_entry.h"
 
-#include <bitset>
 #include <string>
 
 #include "door/chat/abbreviations.h"
@@ -128,25 +127,13 @@ size_t RunLength(const ChatSession& session, std::string_view typed) {
   size_t n = 0;
   // The line as far as the run goes, for its word ends.
   std::string line = abbreviations ? session.line : std::string();
-  // Every tail the search tries ends with the line's last character: a word
-  // end whose last character ends no key expands nothing.
-  std::bitset<256> key_ends;
-  if (abbreviations) {
-    const AbbreviationTable& table = session.state.abbreviation_table;
-    for (int entry = 1; entry <= table.count; ++entry) {
-      const std::string& key = table.entries[static_cast<size_t>(entry - 1)].key;
-      if (key.empty()) continue;
-      const char last = key.back();
-      key_ends.set(static_cast<uint8_t>(last));
-      if (last >= 'A' && last <= 'Z') key_ends.set(static_cast<uint8_t>(last - 'A' + 'a'));
-    }
-  }
+  const AbbreviationTable& table = session.state.abbreviation_table;
   for (; n < typed.size() && n < room; ++n) {
     const char c = typed[n];
     if (static_cast<uint8_t>(c) < ' ') break;
     if (abbreviations) {
-      if (c == ' ' && !line.empty() && key_ends.test(static_cast<uint8_t>(line.back())) &&
-          FindAbbreviation(session.state.abbreviation_table, line)) {
+      // A word end whose last character ends no key expands nothing.
+      if (c == ' ' && !KeysEndingLike(table, line).empty() && FindAbbreviation(table, line)) {
         break;
       }
       line += c;
