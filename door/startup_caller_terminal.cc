@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "door/host/dorinfo.h"
+#include "door/line/line.h"
 #include "door/line/line_fd.h"
 
 namespace yakka {
@@ -22,18 +23,12 @@ bool SameObject(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-std::string LineSpecFor(const Environment& env, int port) {
-  if (std::optional<std::string> value = env.get("YAKKA_COM" + std::to_string(port))) return *value;
-  return port < 1 ? std::string() : "/dev/ttyS" + std::to_string(port - 1);
-}
-
 bool LineIsOneOf(std::string_view line_name, std::span<const int> terminal_fds) {
   if (line_name == "/dev/tty") return true;
   struct stat line {};
-  constexpr std::string_view kFd = "fd:";
-  constexpr std::string_view kTelnetFd = "telnet:fd:";
-  if (line_name.starts_with(kTelnetFd) || line_name.starts_with(kFd)) {
-    const size_t prefix = line_name.starts_with(kTelnetFd) ? kTelnetFd.size() : kFd.size();
+  if (line_name.starts_with(kTelnetFdLinePrefix) || line_name.starts_with(kFdLinePrefix)) {
+    const size_t prefix =
+        line_name.starts_with(kTelnetFdLinePrefix) ? kTelnetFdLinePrefix.size() : kFdLinePrefix.size();
     const std::optional<int> fd = ParseFdNumber(line_name.substr(prefix));
     if (!fd || fstat(*fd, &line) != 0) return false;
   } else if (line_name.empty() || stat(std::string(line_name).c_str(), &line) != 0) {
@@ -58,7 +53,7 @@ bool CallerIsOnDoorTerminal(const Environment& env, const Files& files) {
   }
   if (line.baud == 0) return false;
   constexpr int kStandardFds[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-  return LineIsOneOf(LineSpecFor(env, line.port), kStandardFds);
+  return LineIsOneOf(LineNameFor(env, line.port), kStandardFds);
 }
 
 bool TerminalHangUpIsNotTheCallers(const Line& line, int console_tty_fd) {

@@ -19,10 +19,6 @@ namespace yakka {
 inline constexpr const char* kNoLocalConsoleLog =
     "No local console: the caller's line is the door's own terminal; the sysop answers with yakkacon";
 
-// What YAKKA_COMn makes of COM`port`: its value, else /dev/ttyS(n-1);
-// empty for COM0 without a value.
-std::string LineSpecFor(const Environment& env, int port);
-
 // True when `line_name` (a YAKKA_COMn value) names the same terminal, socket or
 // file as one of `terminal_fds`; /dev/tty always is the door's terminal.
 bool LineIsOneOf(std::string_view line_name, std::span<const int> terminal_fds);

@@ -64,11 +64,11 @@ TEST(CallerOnDoorTerminal, TheLineIsTheTerminalByAnyOfItsNames) {
   close(sockets[1]);
 }
 
-TEST(CallerOnDoorTerminal, LineSpecIsTheVariableElseTheSerialPort) {
+TEST(CallerOnDoorTerminal, LineNameIsTheVariableElseTheSerialPort) {
   const Environment env{{"YAKKA_COM2=fd:0"}};
-  EXPECT_EQ(LineSpecFor(env, 2), "fd:0");
-  EXPECT_EQ(LineSpecFor(env, 1), "/dev/ttyS0");
-  EXPECT_EQ(LineSpecFor(env, 0), "");
+  EXPECT_EQ(LineNameFor(env, 2), "fd:0");
+  EXPECT_EQ(LineNameFor(env, 1), "/dev/ttyS0");
+  EXPECT_EQ(LineNameFor(env, 0), "");
 }
 
 }  // namespace

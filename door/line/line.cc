@@ -26,20 +26,19 @@ class LocalLine : public Line {
 
 std::unique_ptr<Line> OpenLocalLine() { return std::make_unique<LocalLine>(); }
 
+std::string LineNameFor(const Environment& env, int port) {
+  if (std::optional<std::string> value = env.get("YAKKA_COM" + std::to_string(port))) return *value;
+  // COM1 is the first serial port; there is no COM0.
+  return port < 1 ? std::string() : "/dev/ttyS" + std::to_string(port - 1);
+}
+
 std::unique_ptr<Line> OpenLine(const Environment& env, int port, int32_t baud) {
-  std::optional<std::string> value = env.get("YAKKA_COM" + std::to_string(port));
-  if (!value) {
-    // COM1 is the first serial port; there is no COM0.
-    if (port < 1) return nullptr;
-    return TtyLine::Open("/dev/ttyS" + std::to_string(port - 1), baud);
-  }
-  std::string_view v = *value;
-  constexpr std::string_view kFd = "fd:";
-  constexpr std::string_view kTelnetFd = "telnet:fd:";
-  if (v.starts_with(kTelnetFd)) return OpenTelnetLine(v.substr(kTelnetFd.size()));
-  if (v.starts_with(kFd)) return OpenFdLine(v.substr(kFd.size()));
+  const std::string name = LineNameFor(env, port);
+  const std::string_view v = name;
+  if (v.starts_with(kTelnetFdLinePrefix)) return OpenTelnetLine(v.substr(kTelnetFdLinePrefix.size()));
+  if (v.starts_with(kFdLinePrefix)) return OpenFdLine(v.substr(kFdLinePrefix.size()));
   if (v.empty()) return nullptr;
-  return TtyLine::Open(*value, baud);
+  return TtyLine::Open(name, baud);
 }
 
 }  // namespace yakka

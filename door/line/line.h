@@ -74,4 +74,12 @@ std::unique_ptr<Line> OpenLocalLine();
 // /dev/ttyS(n-1). nullptr when it cannot be opened or set up.
 std::unique_ptr<Line> OpenLine(const Environment& env, int port, int32_t baud);
 
+// The prefixes of YAKKA_COMn values that name a handed-over descriptor.
+inline constexpr std::string_view kFdLinePrefix = "fd:";
+inline constexpr std::string_view kTelnetFdLinePrefix = "telnet:fd:";
+
+// What YAKKA_COMn makes of COM`port`: its value, else /dev/ttyS(n-1);
+// empty for COM0 without a value.
+std::string LineNameFor(const Environment& env, int port);
+
 }  // namespace yakka
