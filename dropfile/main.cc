@@ -22,6 +22,7 @@
 #include "common/files/files.h"
 #include "common/version.h"
 #include "door/host/config_ra.h"
+#include "door/line/line.h"
 #include "door/line/line_fd.h"
 #include "dropfile/door_exec.h"
 #include "dropfile/drop_files.h"
@@ -77,11 +78,12 @@ struct Options {
   std::optional<std::string> line;  // --line
 };
 
-// The descriptor of an fd:N or telnet:fd:N line.
-std::optional<int> LineDescriptor(const std::string& line_name) {
-  const size_t colon = line_name.rfind(':');
-  if (colon == std::string::npos || !line_name.substr(0, colon + 1).ends_with("fd:")) return std::nullopt;
-  return yakka::ParseFdNumber(std::string_view(line_name).substr(colon + 1));
+// The descriptor of an fd:N or telnet:fd:N line, read as the door reads it.
+std::optional<int> LineDescriptor(std::string_view line_name) {
+  for (std::string_view prefix : {yakka::kTelnetFdLinePrefix, yakka::kFdLinePrefix}) {
+    if (line_name.starts_with(prefix)) return yakka::ParseFdNumber(line_name.substr(prefix.size()));
+  }
+  return std::nullopt;
 }
 
 int HandOver(const yakka::Environment& env, const yakka::Files& files, const std::string& drop_file,
