@@ -56,42 +56,42 @@ int OnBase(const MessagesCommand& command, const MessageBaseFiles& base, const F
       return 0;
     default: break;
   }
-  // Reading takes the store's lock too, so no half-stored message is seen.
+  // Reading takes the store's lock too, so no half-stored message is seen:
+  // the texts read and exported as well as the list.
   MessageBaseContents contents;
-  std::string text;
+  const BaseMessage* message = nullptr;
+  std::vector<const BaseMessage*> selected;
+  std::string text;  // the message read, or the export
+  int skipped = 0;
   {
     std::string unlocked;
     const auto lock = LockForReading(files, base, &unlocked);
-    if (!unlocked.empty()) contents.problems.push_back(unlocked);
-    MessageBaseContents read = ReadMessageBase(files, base);
-    contents.info = read.info;
-    contents.messages = std::move(read.messages);
-    contents.problems.insert(contents.problems.end(), read.problems.begin(), read.problems.end());
+    contents = ReadMessageBase(files, base);
+    if (!unlocked.empty()) contents.problems.insert(contents.problems.begin(), unlocked);
     if (command.action == MessagesAction::kRead) {
-      const BaseMessage* message = FindMessage(contents, command.number);
+      message = FindMessage(contents, command.number);
       if (message == nullptr) return Fail("there is no message " + std::to_string(command.number) + " (or it is deleted)");
       text = ReadMessageText(files, base, *message);
+    } else {
+      selected = SelectMessages(contents, FilterOf(command));
+    }
+    if (command.action == MessagesAction::kExport) {
+      for (const BaseMessage* m : selected) {
+        if (!m->damage.empty()) {
+          ++skipped;
+          continue;
+        }
+        text += MboxMessage(*m, ReadMessageText(files, base, *m));
+      }
     }
   }
   Warn(contents.problems);
   if (command.action == MessagesAction::kRead) {
-    const BaseMessage* message = FindMessage(contents, command.number);
     return WriteOutput(FormatMessagePage(*message, text, OutputWidth()), true) ? 0 : 1;
   }
-  const std::vector<const BaseMessage*> selected = SelectMessages(contents, FilterOf(command));
   if (command.action == MessagesAction::kList) return WriteOutput(FormatMessageList(selected), false) ? 0 : 1;
-
-  std::string mbox;
-  int skipped = 0;
-  for (const BaseMessage* m : selected) {
-    if (!m->damage.empty()) {
-      ++skipped;
-      continue;
-    }
-    mbox += MboxMessage(*m, ReadMessageText(files, base, *m));
-  }
   if (skipped > 0) fprintf(stderr, "yakkamsg: %d damaged message%s left out of the export\n", skipped, skipped == 1 ? "" : "s");
-  return WriteOutput(mbox, false) ? 0 : 1;
+  return WriteOutput(text, false) ? 0 : 1;
 }
 
 }  // namespace

@@ -35,7 +35,6 @@ class EventLogReader {
 
   int64_t bad_lines() const { return bad_lines_; }
   int64_t lines() const { return lines_; }
-  int64_t offset() const { return offset_; }
 
  private:
   std::string path_;

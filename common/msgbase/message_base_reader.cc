@@ -186,7 +186,6 @@ void DeleteMessage(const Files& files, const MessageBaseFiles& base, int number,
   info.set_count(static_cast<int16_t>(count));
   info.set_lowest(static_cast<int16_t>(lowest));
   for (int b = 1; b <= kBoardsCounted; ++b) info.set_board_count(b, static_cast<int16_t>(boards[b]));
-  if (!files.size(base.info)) files.write_all(base.info, "");
   files.write_at(base.info, 0, info.raw);
 }
 
