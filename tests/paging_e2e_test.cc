@@ -420,6 +420,7 @@ TEST_F(PagingE2eTest, LightsStepOncePerNote) {
   host_.config.yell_seconds = 3;
   host_.write(system_dir_, node_dir_);
   const std::string wav = dir_.file("speaker.wav");
+  ClearStaleFaketimeFiles();
   const pid_t door = fork();
   ASSERT_GE(door, 0);
   if (door == 0) {

@@ -1,13 +1,39 @@
 #include "tests/support/door_launcher.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+
 namespace yakka::test {
+
+void ClearStaleFaketimeFiles() {
+  // The faketime wrapper makes /dev/shm/sem.faketime_sem_PID and
+  // faketime_shm_PID with O_EXCL and removes them as it ends; a wrapper
+  // killed with its door leaves them, and a later wrapper that gets the
+  // same process number then fails to start ("only works on platforms that
+  // support the sem_open() system call").
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string name = entry.path().filename().string();
+    for (const std::string prefix : {"sem.faketime_sem_", "faketime_shm_"}) {
+      if (!name.starts_with(prefix)) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        std::filesystem::remove(entry.path(), error);
+      }
+    }
+  }
+}
 
 std::vector<std::string> DoorArgv(const DoorLaunch& launch) {
   std::vector<std::string> argv = launch.wrapper;
-  if (!launch.faketime.empty()) argv.insert(argv.end(), {"faketime", launch.faketime});
+  if (!launch.faketime.empty()) {
+    ClearStaleFaketimeFiles();
+    argv.insert(argv.end(), {"faketime", launch.faketime});
+  }
   argv.push_back(std::string(YAKKA_BIN_DIR) + "/yakka");
   if (launch.forced) argv.push_back("/F");
   argv.insert(argv.end(), launch.args.begin(), launch.args.end());

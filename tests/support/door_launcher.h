@@ -34,6 +34,9 @@ struct DoorLaunch {
   std::string after{};
 };
 
+// Removes what killed faketime wrappers left in /dev/shm, which would stop
+// a later wrapper that gets the same process number.
+void ClearStaleFaketimeFiles();
 // The door with its arguments, faketime in front when asked for.
 std::vector<std::string> DoorArgv(const DoorLaunch& launch);
 // The environment the door gets on top of the test's own.
