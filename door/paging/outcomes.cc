@@ -108,6 +108,13 @@ void IgnoredOutcome(Terminal& terminal) {
   PressAKey(terminal, 15);
 }
 
+void UnreachableOutcome(Terminal& terminal) {
+  Log(terminal, "Not yelled: the sysop cannot be reached on this node");
+  terminal.send(SystemColours(terminal) + "\f" + "Sorry, " + terminal.state().bbs.sysop_first_name +
+                " cannot be reached at this moment..." + kLineEnd + kLineEnd);
+  OfferMessage(terminal, OfferPrompt::kLong);
+}
+
 void NotAllowedOutcome(Terminal& terminal) {
   ShowHourMessage(terminal, Refusal::kNotAllowed);
   OfferMessage(terminal, OfferPrompt::kLong);
