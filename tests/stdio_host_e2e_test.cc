@@ -129,6 +129,16 @@ class StdioHostE2eTest : public ::testing::Test {
     caller.send("Need a chat\r");
     CallerSees(caller, kYelling);
   }
+  // The caller gives up the yell and starts a message: `typed` goes after
+  // the proposed subject.
+  void ToLineEditor(StdioHost& caller, const std::string& typed) {
+    caller.send("q");
+    CallerSees(caller, kOffer);
+    caller.send("y");
+    CallerSees(caller, "Subject : ");
+    caller.send(typed + "\r");
+    CallerSees(caller, "Enter a empty-line");
+  }
   int PageCount() { return Le16At(dir_.read("bbs/node3/yakka-node3/EXITINFO.BBS"), kExitPageCount); }
   std::string Log() { return dir_.exists("ra/YAKKA.LOG") ? dir_.read("ra/YAKKA.LOG") : ""; }
   bool NodeFree() { return !std::filesystem::exists(run_dir_ + "/node-3.sock"); }
@@ -229,12 +239,7 @@ TEST_F(StdioHostE2eTest, DoorSysCallerLeavesAMessageAndHangsUp) {
   dir_.write("bbs/node3/DOOR.SYS", StdioHostDoorSys("annac", kNode));
   auto caller = Run(Entry("DOOR.SYS"));
   PageTheSysop(*caller);
-  caller->send("q");
-  CallerSees(*caller, kOffer);
-  caller->send("y");
-  CallerSees(*caller, "Subject : ");
-  caller->send("Call me\r");
-  CallerSees(*caller, "Enter a empty-line");
+  ToLineEditor(*caller, "Call me");
   caller->send("Anna here, ring back.\r");
   CallerSees(*caller, "02");
   caller->send("\r");
@@ -263,12 +268,7 @@ TEST_F(StdioHostE2eTest, AHangUpMidMessageKeepsWhatWasTyped) {
   dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Anna Caller", kNode));
   auto caller = Run(Entry("door32.sys"));
   PageTheSysop(*caller);
-  caller->send("q");
-  CallerSees(*caller, kOffer);
-  caller->send("y");
-  CallerSees(*caller, "Subject : ");
-  caller->send(", call me\r");  // after the proposed subject, the reason
-  CallerSees(*caller, "01");
+  ToLineEditor(*caller, ", call me");  // after the proposed subject, the reason
   caller->send("Anna here, ring back.\r");
   CallerSees(*caller, "02");
   caller->send("My number is 555");
