@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "common/keyboard/key.h"
 #include "door/door_error.h"
 #include "door/message/external_editor.h"
 #include "door/message/line_editor.h"
@@ -10,6 +9,7 @@
 #include "door/message/message_base.h"
 #include "door/message/unsent_message.h"
 #include "door/output/node_status.h"
+#include "door/output/yes_no.h"
 #include "door/run_values.h"
 
 namespace yakka {
@@ -34,24 +34,14 @@ std::string AskSubject(Terminal& terminal, const MessageRequest& request) {
 }
 
 // Whether the caller, whose full-screen editor could not start, takes the
-// door's own: Y, y or Enter, N or n, as the message offer asks.
+// door's own, asked as the message offer asks.
 bool TakesLineEditor(Terminal& terminal) {
   const std::string yellow = terminal.colour(14, 0);
   const std::string green = terminal.colour(10, 0);
   terminal.send(std::string(kLineEnd) + terminal.colour(12, 0) + "The full-screen editor is not available." +
                 kLineEnd + green + "Write the message with the line editor (" + yellow + "Y" + green + "/" + yellow +
                 "n" + green + ")? ");
-  for (;;) {
-    const uint8_t key = terminal.wait_key();
-    if (key == 'Y' || key == 'y' || key == keys::kEnter) {
-      terminal.send(yellow + "Y" + kLineEnd);
-      return true;
-    }
-    if (key == 'N' || key == 'n') {
-      terminal.send(yellow + "N" + kLineEnd);
-      return false;
-    }
-  }
+  return WaitForYesOrNo(terminal);
 }
 
 bool WithFullScreenEditor(Terminal& terminal, const std::string& message_file) {

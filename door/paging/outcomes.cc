@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "common/keyboard/key.h"
 #include "door/output/event_log.h"
 #include "door/message/message_to_sysop.h"
 #include "door/output/text.h"
+#include "door/output/yes_no.h"
 
 namespace yakka {
 
@@ -57,19 +57,9 @@ void OfferMessage(Terminal& terminal, OfferPrompt prompt) {
     terminal.send(std::string(kLineEnd) + "Leave " + state.bbs.sysop_first_name + " a message (" + yellow +
                   "Y" + red + "/" + yellow + "n" + red + ")? ");
   }
-  for (;;) {
-    const uint8_t key = terminal.wait_key();
-    if (key == 'Y' || key == 'y' || key == keys::kEnter) {
-      terminal.send(yellow + "Y" + kLineEnd);
-      LeaveMessageToSysop(terminal, MessageRequestFor(terminal.state()));
-      terminal.draw_status_bar();
-      return;
-    }
-    if (key == 'N' || key == 'n') {
-      terminal.send(yellow + "N" + kLineEnd);
-      return;
-    }
-  }
+  if (!WaitForYesOrNo(terminal)) return;
+  LeaveMessageToSysop(terminal, MessageRequestFor(terminal.state()));
+  terminal.draw_status_bar();
 }
 
 void AbortedOutcome(Terminal& terminal) {
