@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
   const yakka::Environment env = yakka::Environment::FromProcess();
   const std::string command_line = yakka::CommandLineText(argc, argv);
   const yakka::SystemClock clock;
-  const yakka::Files files{yakka::PathResolver(env)};
+  yakka::Files files{yakka::PathResolver(env)};
+  // The log, the capture, the reason and the message hold callers' words.
+  files.set_new_files(yakka::Files::NewFiles::kPrivate);
   // The local terminal (if any), shared with the consoles that attach. A
   // terminal that is the caller's line is never the sysop's.
   const bool caller_on_terminal = yakka::CallerIsOnDoorTerminal(env, files);

@@ -17,6 +17,7 @@ struct RunValues {
   bool paging_off = false;       // Scroll Lock at start, or PAGESTAT.RA
   bool local_mode = false;       // baud rate 0
   bool caller_on_terminal = false;  // the door's terminal is the caller's: no local console
+  bool sysop_unreachable = false;   // no local screen and no console socket: nobody can answer a yell
   bool ansi = false;             // from the caller record, toggled by the sysop
   bool colour_display = true;
   int page_status = 1;           // PAGESTAT.RA: 2 paging off, 3 no page limit

@@ -10,6 +10,7 @@
 #include "door/door_error.h"
 #include "door/host/dorinfo.h"
 #include "door/output/error_handler.h"
+#include "door/output/event_log.h"
 #include "door/host/exitinfo.h"
 #include "door/output/formatters.h"
 #include "door/host/hour_messages_file.h"
@@ -89,7 +90,19 @@ std::unique_ptr<Line> RunStartup(const Environment& env, std::string_view comman
 
   // The line from the other drop file; 0 baud is local mode.
   RequireFile(console, files, kDorinfoName, kDorinfoName);
-  const DorinfoLine line = ReadDorinfo(files);
+  DorinfoLine line;
+  try {
+    line = ReadDorinfo(files);
+  } catch (const DoorError& error) {
+    // The handler logs nothing; a BBS that writes a line the door cannot
+    // take is told in the log, where the sysop looks for why.
+    try {
+      WriteLogLine(files, state.settings.log_file, *services.clock, error.what());
+    } catch (const std::exception&) {
+      // The drop file's error is the one the sysop sees.
+    }
+    throw;
+  }
   run.port = line.port;
   run.baud = line.baud;
   run.local_mode = line.baud == 0;

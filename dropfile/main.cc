@@ -150,7 +150,9 @@ int main(int argc, char** argv) {
   }
   if (at >= args.size() && !make_config) return Usage("the drop file is missing");
   const yakka::Environment env = yakka::Environment::FromProcess();
-  const yakka::Files files{yakka::PathResolver(env)};
+  yakka::Files files{yakka::PathResolver(env)};
+  // The drop files it writes for the door say who called.
+  if (!make_config) files.set_new_files(yakka::Files::NewFiles::kPrivate);
   try {
     const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
     if (make_config) return MakeConfig(files, rest);

@@ -10,7 +10,9 @@
 
 int main(int argc, char** argv) {
   const yakka::Environment env = yakka::Environment::FromProcess();
-  const yakka::Files files{yakka::PathResolver(env)};
+  yakka::Files files{yakka::PathResolver(env)};
+  // A base it has to make for its lock is the callers' as the door's is.
+  files.set_new_files(yakka::Files::NewFiles::kPrivate);
   const yakka::SystemClock clock;
   return yakka::RunMessages(std::vector<std::string>(argv + 1, argv + argc), env, files, clock);
 }

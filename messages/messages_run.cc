@@ -28,6 +28,14 @@ void Warn(const std::vector<std::string>& problems) {
   for (const std::string& p : problems) fprintf(stderr, "yakkamsg: warning: %s\n", p.c_str());
 }
 
+// One line for all of them, once a run.
+void WarnReadableByOthers(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::string names;
+  for (const std::string& path : paths) names += (names.empty() ? "" : ", ") + path;
+  fprintf(stderr, "yakkamsg: warning: any account of this machine may read %s (chmod o-rwx)\n", names.c_str());
+}
+
 MessageFilter FilterOf(const MessagesCommand& command) { return {command.board, command.to, command.only_new}; }
 
 CivilDate DateOf(const LocalTime& t) { return {t.year, t.month, t.day}; }
@@ -114,8 +122,9 @@ int RunMessages(const std::vector<std::string>& args, const Environment& env, co
   }
   try {
     const bool history = command.action == MessagesAction::kHistory;
-    const SystemFiles system = FindSystemFiles(env, files, history ? Needs::kEventLog : Needs::kMessageBase,
-                                               command.base_directory, command.log_file);
+    const Needs needs = history ? Needs::kEventLog : Needs::kMessageBase;
+    const SystemFiles system = FindSystemFiles(env, files, needs, command.base_directory, command.log_file);
+    WarnReadableByOthers(FilesOthersMayRead(files, system, needs));
     if (history) return History(command, system, files, clock);
     return OnBase(command, MessageBaseFiles(system.message_directory), files);
   } catch (const FileError& e) {

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "common/files/private_files.h"
 #include "common/files/system_directory.h"
 #include "common/msgbase/message_base_reader.h"
 #include "door/host/config_ra.h"
@@ -53,6 +54,18 @@ SystemFiles FindSystemFiles(const Environment& env, const Files& files, Needs ne
     found.hours.end[static_cast<size_t>(weekday - 1)] = MinutesOfTime(settings.page_end);
   }
   return found;
+}
+
+std::vector<std::string> FilesOthersMayRead(const Files& files, const SystemFiles& system, Needs needs) {
+  std::vector<std::string> paths;
+  if (needs == Needs::kEventLog) {
+    paths.push_back(files.resolve(system.log_file));
+  } else {
+    const MessageBaseFiles base(system.message_directory);
+    for (const std::string* name : {&base.info, &base.text, &base.header, &base.index, &base.to_index})
+      paths.push_back(files.resolve(*name));
+  }
+  return ReadableByOthers(paths);
 }
 
 CivilDate LastChangeDate(const Files& files, const std::string& name, const CivilDate& fallback) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/environment.h"
 #include "common/files/files.h"
@@ -26,6 +27,11 @@ enum class Needs { kMessageBase, kEventLog };
 // CONFIG.RA is a MessageBaseError saying so; file failures are FileErrors.
 SystemFiles FindSystemFiles(const Environment& env, const Files& files, Needs needs,
                             const std::string& base_directory, const std::string& log_file);
+
+// Of the files a command of `needs` reads (the five of the base, or the
+// log), those that exist and that any account of the machine may read:
+// what callers wrote is meant for the sysop only.
+std::vector<std::string> FilesOthersMayRead(const Files& files, const SystemFiles& system, Needs needs);
 
 // The local date of the file's last change; `fallback` when it has none.
 CivilDate LastChangeDate(const Files& files, const std::string& name, const CivilDate& fallback);

@@ -276,8 +276,8 @@ TEST_F(MessageE2eTest, FullScreenEditorWritesTheMessageFile) {
 }
 
 // The caller hangs up while the editor runs: the door notices as soon as
-// the editor returns and ends with "Carrier lost", with nothing stored,
-// logged or written back.
+// the editor returns and ends with "Carrier lost", with nothing stored or
+// written back; what the editor left is kept as cut off.
 TEST_F(MessageE2eTest, HangUpDuringTheEditorIsCarrierLost) {
   const std::string go_on = dir_.file("go-on");
   dir_.write("ra/fse.sh", "#!/bin/sh\nprintf 'Written\\r\\n' > MSGTMP\n: > editing\n"
@@ -308,6 +308,13 @@ TEST_F(MessageE2eTest, HangUpDuringTheEditorIsCarrierLost) {
   EXPECT_EQ(Log().find("has left a message"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("YAKKA Finished"), std::string::npos) << Log();
   EXPECT_EQ(dir_.read("node/EXITINFO.BBS"), exit_info);
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(system_dir_))
+    if (entry.path().filename().string().starts_with("YAKKA-UNSENT-")) kept.push_back(entry.path().string());
+  ASSERT_EQ(kept.size(), 1u) << Log();
+  const std::string text = ReadFile(kept[0]);
+  EXPECT_NE(text.find("\r\nCut off : Carrier lost\r\n\r\nWritten\r\n"), std::string::npos) << text;
+  EXPECT_FALSE(dir_.exists("node/MSGTMP"));
 }
 
 TEST_F(MessageE2eTest, TwoDoorsSavingAtOnceGetTwoNumbers) {
@@ -377,6 +384,7 @@ TEST_F(MessageE2eTest, AMessageTheBaseDoesNotTakeIsKeptInTheSystemDirectory) {
   EXPECT_TRUE(text.ends_with("\r\n\r\nHello Joe,\r\ndo not lose this.\r\n")) << text;
   EXPECT_NE(Log().find("  Message not stored, kept in " + kept[0].string() + "\r\n"), std::string::npos) << Log();
   EXPECT_FALSE(fs::exists(dir_.file("ra/gone")));
+  EXPECT_FALSE(dir_.exists("node/MSGTMP")) << "the text is in one place";
 }
 
 // The door killed (SIGKILL, by strace's fault injection) on entering each

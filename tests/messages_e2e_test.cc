@@ -94,6 +94,9 @@ class MessagesE2eTest : public ::testing::Test {
     dir_.write("ra/msgbase/MSGHDR.BBS", BbsHeader(1, 0, 1, "All", "Joe Sysop") + BbsHeader(2, 1, 2, "All", "Joe Sysop"));
     dir_.write("ra/msgbase/MSGIDX.BBS", Le16(1) + '\x01' + Le16(2) + '\x02');
     dir_.write("ra/msgbase/MSGTOIDX.BBS", Field("All", 36) + Field("All", 36));
+    // Closed to others, as the guide's installation leaves a base.
+    for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"})
+      fs::permissions(dir_.file("ra/msgbase/") + name, fs::perms::owner_read | fs::perms::owner_write);
     dir_.write("layout.py", kLayoutReader);
     dir_.write("read_mbox.py", kMailboxReader);
   }
@@ -194,6 +197,27 @@ TEST_F(MessagesE2eTest, MessageOfARefusedPageIsListedReadMarkedExportedAndDelete
   EXPECT_EQ(gone.status, 1);
   EXPECT_EQ(gone.out, "yakkamsg: there is no message 3 (or it is deleted)\n");
   EXPECT_EQ(Msg("").out.find("    3     5 "), std::string::npos);
+}
+
+// A base or log any account may read is named once on standard error; the
+// command still does its work.
+TEST_F(MessagesE2eTest, FilesAnyoneMayReadAreWarnedOfOnce) {
+  host_.write(system_dir_, dir_.file("node"));
+  fs::permissions(dir_.file("ra/msgbase/MSGHDR.BBS"), fs::perms::others_read, fs::perm_options::add);
+  const CommandResult list = RunCommand("cd " + ShellQuote(dir_.path()) + " && RA=" + ShellQuote(system_dir_) + " " +
+                                        ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " 2>&1 >/dev/null");
+  EXPECT_EQ(list.out, "yakkamsg: warning: any account of this machine may read " + base_dir_ +
+                          "/MSGHDR.BBS (chmod o-rwx)\n");
+  EXPECT_EQ(list.status, 0);
+  dir_.write("ra/YAKKA.LOG", "+ 10:00:00  Anna Caller detected in YAKKA\r\n");
+  fs::permissions(dir_.file("ra/YAKKA.LOG"), fs::perms(0644));
+  const CommandResult history = Msg("--history");
+  EXPECT_NE(history.out.find("yakkamsg: warning: any account of this machine may read " + system_dir_ +
+                             "/YAKKA.LOG (chmod o-rwx)\n"),
+            std::string::npos)
+      << history.out;
+  fs::permissions(dir_.file("ra/YAKKA.LOG"), fs::perms(0640));
+  EXPECT_EQ(Msg("--history").out.find("warning"), std::string::npos);
 }
 
 TEST_F(MessagesE2eTest, AFailingMessageAlertIsLoggedAndTheMessageKept) {

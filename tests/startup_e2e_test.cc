@@ -102,6 +102,25 @@ TEST_F(StartupE2eTest, ShortHostFilesAreError62) {
   }
 }
 
+// A speed line that is no number is no local mode: the door would wait for
+// a keyboard nobody sits at while the caller hears nothing. It is error 62,
+// and the log says which line.
+TEST_F(StartupE2eTest, ASpeedLineThatIsNoNumberIsError62AndLogged) {
+  host_.write(system_dir_, node_dir_);
+  std::string dorinfo = dir_.read("node/DORINFO1.DEF");
+  size_t line = 0;
+  for (int i = 0; i < 4; ++i) line = dorinfo.find("\r\n", line) + 2;
+  dorinfo.replace(line, dorinfo.find("\r\n", line) - line, "TELNET BAUD,N,8,1");
+  dir_.write("node/DORINFO1.DEF", dorinfo);
+  const std::string exit_info = dir_.read("node/EXITINFO.BBS");
+  auto session = Start({});
+  ExpectEndedWith(*session, "Error 62 has occurred, returning to system...");
+  const std::string log = dir_.read("ra/YAKKA.LOG");
+  EXPECT_NE(log.find("  DORINFO1.DEF: the speed line \"TELNET BAUD,N,8,1\" is not a number\r\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(dir_.read("node/EXITINFO.BBS"), exit_info);
+}
+
 TEST_F(StartupE2eTest, LineThatCannotBeOpened) {
   host_.baud = 2400;
   host_.write(system_dir_, node_dir_);

@@ -7,6 +7,8 @@
 // host closes its pty.
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
@@ -126,6 +129,16 @@ class StdioHostE2eTest : public ::testing::Test {
     caller.send("Need a chat\r");
     CallerSees(caller, kYelling);
   }
+  // The caller gives up the yell and starts a message: `typed` goes after
+  // the proposed subject.
+  void ToLineEditor(StdioHost& caller, const std::string& typed) {
+    caller.send("q");
+    CallerSees(caller, kOffer);
+    caller.send("y");
+    CallerSees(caller, "Subject : ");
+    caller.send(typed + "\r");
+    CallerSees(caller, "Enter a empty-line");
+  }
   int PageCount() { return Le16At(dir_.read("bbs/node3/yakka-node3/EXITINFO.BBS"), kExitPageCount); }
   std::string Log() { return dir_.exists("ra/YAKKA.LOG") ? dir_.read("ra/YAKKA.LOG") : ""; }
   bool NodeFree() { return !std::filesystem::exists(run_dir_ + "/node-3.sock"); }
@@ -226,12 +239,7 @@ TEST_F(StdioHostE2eTest, DoorSysCallerLeavesAMessageAndHangsUp) {
   dir_.write("bbs/node3/DOOR.SYS", StdioHostDoorSys("annac", kNode));
   auto caller = Run(Entry("DOOR.SYS"));
   PageTheSysop(*caller);
-  caller->send("q");
-  CallerSees(*caller, kOffer);
-  caller->send("y");
-  CallerSees(*caller, "Subject : ");
-  caller->send("Call me\r");
-  CallerSees(*caller, "Enter a empty-line");
+  ToLineEditor(*caller, "Call me");
   caller->send("Anna here, ring back.\r");
   CallerSees(*caller, "02");
   caller->send("\r");
@@ -251,6 +259,62 @@ TEST_F(StdioHostE2eTest, DoorSysCallerLeavesAMessageAndHangsUp) {
   EXPECT_TRUE(again->wait_exit().has_value());
   EXPECT_TRUE(WaitUntil([&] { return NodeFree(); }));
   EXPECT_EQ(List().find("Anna"), std::string::npos) << List();
+}
+
+// The caller hangs up in the middle of a message (the host closes the pty
+// and the door gets SIGHUP): the finished line and the one under way are
+// in a YAKKA-UNSENT file marked as cut off, and the log says where.
+TEST_F(StdioHostE2eTest, AHangUpMidMessageKeepsWhatWasTyped) {
+  dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Anna Caller", kNode));
+  auto caller = Run(Entry("door32.sys"));
+  PageTheSysop(*caller);
+  ToLineEditor(*caller, ", call me");  // after the proposed subject, the reason
+  caller->send("Anna here, ring back.\r");
+  CallerSees(*caller, "02");
+  caller->send("My number is 555");
+  CallerSees(*caller, "555");
+  caller->hang_up();
+  EXPECT_TRUE(caller->wait_exit().has_value());
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(system_dir_))
+    if (entry.path().filename().string().starts_with("YAKKA-UNSENT-")) kept.push_back(entry.path().string());
+  ASSERT_EQ(kept.size(), 1u) << Log();
+  const std::string text = ReadFile(kept[0]);
+  EXPECT_NE(text.find("Subject : Need a chat, call me\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nCut off : "), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("\r\n\r\nAnna here, ring back.\r\nMy number is 555\r\n")) << text;
+  EXPECT_NE(Log().find("  Message cut off ("), std::string::npos) << Log();
+  EXPECT_NE(Log().find("), kept in " + kept[0] + "\r\n"), std::string::npos) << Log();
+  EXPECT_FALSE(dir_.exists("bbs/node3/yakka-node3/MSGTMP"));
+  EXPECT_EQ(dir_.read("ra/msgbase/MSGTXT.BBS"), "");
+}
+
+// Another door holds the node (its lock is taken): this one has no console
+// socket, and on the caller's terminal no local screen either. It says so
+// in the log before the caller pages, does not yell, and offers the
+// message at once.
+TEST_F(StdioHostE2eTest, ADoorNobodyCanAnswerDoesNotYell) {
+  const int lock = open((run_dir_ + "/node-3.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Anna Caller", kNode));
+  auto caller = Run(Entry("door32.sys"));
+  CallerSees(*caller, "Reason for chat:");
+  const std::string before_page = Log();
+  EXPECT_NE(before_page.find("No sysop console socket: "), std::string::npos) << before_page;
+  EXPECT_NE(before_page.find("  No local screen and no sysop console socket: nobody can answer, pages are not yelled\r\n"),
+            std::string::npos)
+      << before_page;
+  caller->send("Need a chat\r");
+  CallerSees(*caller, "Sorry, Joe cannot be reached at this moment...");
+  CallerSees(*caller, kOffer);
+  caller->send("n");
+  CallerSees(*caller, kBackToBbs);
+  EXPECT_EQ(caller->wait_exit(), 0);
+  close(lock);
+  EXPECT_EQ(caller->received().find(kYelling), std::string::npos) << caller->received();
+  EXPECT_NE(Log().find("  Not yelled: the sysop cannot be reached on this node\r\n"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("No response from sysop"), std::string::npos) << Log();
 }
 
 // --stdio: the caller is the terminal whatever handle the file names.

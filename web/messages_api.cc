@@ -4,7 +4,6 @@
 
 #include "common/files/file_error.h"
 #include "common/msgbase/message_base_reader.h"
-#include "messages/system_files.h"
 #include "web/messages_json.h"
 
 namespace yakka {
@@ -31,6 +30,7 @@ CivilDate DateOf(const LocalTime& t) { return {t.year, t.month, t.day}; }
 ReadingApi::ReadingApi(const Environment& env, const Clock& clock)
     : env_(env), files_(PathResolver(env)), clock_(clock) {
   files_.set_lock_wait_ms(kLockWaitMs);
+  files_.set_new_files(Files::NewFiles::kPrivate);
 }
 
 std::optional<ApiAnswer> ReadingApi::answer(const std::string& method, const std::string& path) {
@@ -52,6 +52,7 @@ std::optional<ApiAnswer> ReadingApi::answer(const std::string& method, const std
 
 ApiAnswer ReadingApi::messages(const std::string& method, const std::string& rest) {
   const SystemFiles system = FindSystemFiles(env_, files_, Needs::kMessageBase, "", "");
+  warn_readable(system, Needs::kMessageBase);
   const MessageBaseFiles base(system.message_directory);
   if (rest.empty()) {
     if (method != "GET") return Error(405, "GET only");
@@ -87,8 +88,17 @@ ApiAnswer ReadingApi::messages(const std::string& method, const std::string& res
   return {200, "{\"ok\":true}"};
 }
 
+void ReadingApi::warn_readable(const SystemFiles& system, Needs needs) {
+  if (log_ == nullptr) return;
+  for (const std::string& path : FilesOthersMayRead(files_, system, needs)) {
+    if (warned_.insert(path).second)
+      log_->write("Web warning: any account of this machine may read " + LogValue(path) + " (chmod o-rwx it)");
+  }
+}
+
 ApiAnswer ReadingApi::history() {
   const SystemFiles system = FindSystemFiles(env_, files_, Needs::kEventLog, "", "");
+  warn_readable(system, Needs::kEventLog);
   const CivilDate today = DateOf(clock_.now());
   const PageSummary summary = history_.summary(files_, system.log_file, system.hours,
                                                LastChangeDate(files_, system.log_file, today), today, kHistoryDays);

@@ -14,12 +14,15 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/clock.h"
 #include "common/environment.h"
 #include "common/files/files.h"
+#include "messages/system_files.h"
 #include "web/history_feed.h"
+#include "web/request_log.h"
 
 namespace yakka {
 
@@ -35,15 +38,21 @@ class ReadingApi {
   // Nullopt for a path that is none of the API's. The caller has checked
   // the session (and, for a POST, the origin).
   std::optional<ApiAnswer> answer(const std::string& method, const std::string& path);
+  // Where the warning goes, once a file, when the base or the log may be
+  // read by any account of the machine.
+  void warn_to(const RequestLog& log) { log_ = &log; }
 
  private:
   ApiAnswer messages(const std::string& method, const std::string& rest);
   ApiAnswer history();
+  void warn_readable(const SystemFiles& system, Needs needs);
 
   Environment env_;
   Files files_;
   const Clock& clock_;
   HistoryFeed history_;
+  const RequestLog* log_ = nullptr;
+  std::set<std::string> warned_;
 };
 
 }  // namespace yakka

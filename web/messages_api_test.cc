@@ -111,3 +111,32 @@ TEST_F(ReadingApiTest, HistoryReadsOnlyWhatWasAppended) {
 
 }  // namespace
 }  // namespace yakka
+
+namespace yakka {
+namespace {
+
+// A base or log any account may read is logged once a file, however often
+// the views ask.
+TEST_F(ReadingApiTest, FilesAnyoneMayReadAreLoggedOnce) {
+  const RequestLog log(dir.file("web.log"), clock);
+  api.warn_to(log);
+  for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"})
+    std::filesystem::permissions(dir.file("msgbase/") + name, std::filesystem::perms(0640));
+  std::filesystem::permissions(dir.file("msgbase/MSGTOIDX.BBS"), std::filesystem::perms(0644));
+  Log("+ 10:00:00  Anna detected in YAKKA\r\n");
+  std::filesystem::permissions(dir.file("YAKKA.LOG"), std::filesystem::perms(0604));
+  for (int i = 0; i < 3; ++i) {
+    Ask("GET", "/api/messages");
+    Ask("GET", "/api/history");
+  }
+  std::ifstream in(dir.file("web.log"), std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(logged,
+            "+ 15:00:00  Web warning: any account of this machine may read " + dir.file("msgbase/MSGTOIDX.BBS") +
+                " (chmod o-rwx it)\r\n"
+                "+ 15:00:00  Web warning: any account of this machine may read " + dir.file("YAKKA.LOG") +
+                " (chmod o-rwx it)\r\n");
+}
+
+}  // namespace
+}  // namespace yakka

@@ -120,6 +120,7 @@ int Serve(const WebCommand& command, const Environment& env) {
   DoorSockets doors(env, log);
   WebServer server(command.settings, std::move(*accounts), doors, clock, log);
   ReadingApi reading(env, clock);
+  reading.warn_to(log);
   server.serve_reading(reading);
   if (!server.start(&error)) {
     std::cerr << "yakkaweb: " << error << "\n";

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/files/file_error.h"
+#include "common/files/private_files.h"
 
 namespace yakka {
 
@@ -155,7 +156,44 @@ int Files::open_found(std::string_view name, std::string& path, int flags, mode_
     return -1;
   }
   path = std::move(resolved);
+  if ((flags & O_CREAT) && new_files_ == NewFiles::kPrivate) return create_private(path, flags);
   return open_retrying(flags);
+}
+
+int Files::create_private(const std::string& path, int flags) const {
+  const mode_t mode = PrivateFileMode(DirectoryOf(path));
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd;
+    do fd = fs_->open(path.c_str(), flags | O_EXCL, mode);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      set_new_mode(fd, path);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    // Another node made it first: it is then theirs as it is.
+    do fd = fs_->open(path.c_str(), flags & ~(O_CREAT | O_EXCL), 0);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    // Neither there nor free: a link to a file still to be made (a log the
+    // sysop put elsewhere). The file it leads to is made with the mode,
+    // under whatever the umask leaves of it.
+    struct stat st;
+    if ((flags & O_NOFOLLOW) == 0 && fs_->lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      do fd = fs_->open(path.c_str(), flags & ~O_EXCL, mode);
+      while (fd < 0 && errno == EINTR);
+      return fd;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void Files::set_new_mode(int fd, const std::string& path) const {
+  if (new_files_ != NewFiles::kPrivate) return;
+  // The umask can only have taken bits away; the group's come back. A file
+  // system without modes keeps what the open gave, never more.
+  fs_->fchmod(fd, PrivateFileMode(DirectoryOf(path)));
 }
 
 void Files::fail(int err, const char* operation, std::string_view name, const std::string& path) const {
@@ -435,19 +473,24 @@ void Files::replace(std::string_view name, std::string_view bytes, Links links) 
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
 
-  // Created with 0666 so the umask applies as for any new file; an existing
-  // file's mode is carried over.
+  // Created with 0666 so the umask applies as for any new file (or private,
+  // see NewFiles); an existing file's mode is carried over.
   std::string temp;
   int raw = -1;
   for (int attempt = 0; raw < 0; ++attempt) {
     temp = dir + "." + base + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
-    raw = fs_->open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    raw = fs_->open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    new_files_ == NewFiles::kPrivate ? PrivateFileMode(DirectoryOf(path)) : 0666);
     if (raw < 0 && !((errno == EEXIST && attempt < 100) || errno == EINTR)) fail(errno, "create", name, path);
   }
   Fd fd(*fs_, raw);
   int err = 0;
   struct stat old;
-  if (fs_->stat(path.c_str(), &old) == 0 && fs_->fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
+  if (fs_->stat(path.c_str(), &old) == 0) {
+    if (fs_->fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
+  } else {
+    set_new_mode(fd.get(), path);
+  }
   if (err == 0) err = WriteFully(*fs_, fd.get(), bytes);
   if (err == 0 && fs_->fsync(fd.get()) != 0) err = errno;
   if (int close_err = fd.close(); err == 0) err = close_err;
@@ -461,11 +504,13 @@ void Files::replace(std::string_view name, std::string_view bytes, Links links) 
 bool Files::create_new(std::string_view name, std::string_view bytes) const {
   std::string path = path_for(name);
   int raw;
-  do raw = fs_->open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  const mode_t mode = new_files_ == NewFiles::kPrivate ? PrivateFileMode(DirectoryOf(path)) : 0666;
+  do raw = fs_->open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
   while (raw < 0 && errno == EINTR);
   if (raw < 0 && errno == EEXIST) return false;
   if (raw < 0) fail(errno, "create", name, path);
   Fd fd(*fs_, raw);
+  set_new_mode(fd.get(), path);
   if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
   if (int err = fd.close()) fail(err, "close", name, path);
   return true;

@@ -78,6 +78,13 @@ class Files {
   explicit Files(PathResolver resolver, FileSystem& fs = PosixFileSystem())
       : resolver_(std::move(resolver)), fs_(&fs) {}
 
+  // How a file this object creates is made: kShared as the umask says,
+  // kPrivate closed to others (private_files.h). A program whose files hold
+  // what callers typed, or who called, makes them private.
+  enum class NewFiles { kShared, kPrivate };
+  void set_new_files(NewFiles kind) { new_files_ = kind; }
+  NewFiles new_files() const { return new_files_; }
+
   const PathResolver& resolver() const { return resolver_; }
   std::string resolve(std::string_view name) const { return resolver_.resolve(name); }
 
@@ -164,9 +171,16 @@ class Files {
   // Opens for writing; with Links::kRefuse only a plain file of one name.
   int open_for_write(std::string_view name, std::string& path, int flags, Links links) const;
 
+  // Opens `path` with O_CREAT as a new private file: made by this call
+  // (then set to its mode exactly) or found made by another meanwhile.
+  int create_private(const std::string& path, int flags) const;
+  // A file this call made gets the mode of its kind, past the umask.
+  void set_new_mode(int fd, const std::string& path) const;
+
   PathResolver resolver_;
   FileSystem* fs_;
   int lock_wait_ms_ = 5000;
+  NewFiles new_files_ = NewFiles::kShared;
 };
 
 }  // namespace yakka

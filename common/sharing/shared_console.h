@@ -67,6 +67,8 @@ class SharedConsole : public Console {
   int tty_fd() const override;
   // Also true while a console shows the screen.
   bool shows_screen() const override;
+  // Whether the door's own terminal shows the screen, consoles or not.
+  bool has_local_screen() const { return local_->shows_screen(); }
 
  private:
   struct Client {

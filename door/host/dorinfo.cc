@@ -17,8 +17,14 @@ DorinfoLine DecodeDorinfo(const std::vector<std::string>& lines) {
   // Line 4, "COM2": the value of its last character.
   const std::string port = ToUpper(Trim(lines[3]));
   if (!port.empty()) result.port = static_cast<int>(LeadingNumber(port.substr(port.size() - 1)));
-  // Line 5, "2400 BAUD": the number in front of the first " BAUD".
+  // Line 5, "2400 BAUD": the number in front of the first " BAUD". A line
+  // that is no number at all would silently mean local mode, with the
+  // caller on a line the door never reads: the file is taken as cut short.
   const std::string speed = ToUpper(Trim(lines[4]));
+  if (speed.empty() || speed.front() < '0' || speed.front() > '9') {
+    throw DoorError(error_number::kPastEndOfFile,
+                    std::string(kDorinfoName) + ": the speed line \"" + lines[4] + "\" is not a number");
+  }
   const size_t baud = speed.find(" BAUD");
   if (baud != std::string::npos) result.baud = LeadingInt32(speed.substr(0, baud));
   return result;

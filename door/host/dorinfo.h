@@ -18,7 +18,8 @@ struct DorinfoLine {
 };
 
 // From the lines of the file. A file of fewer than five lines ends in the
-// middle of what the door must read: error 62, input past end of file.
+// middle of what the door must read: error 62, input past end of file; so
+// does a speed line that does not begin with a number.
 DorinfoLine DecodeDorinfo(const std::vector<std::string>& lines);
 
 // The whole file as a BBS of the RA family writes it, for a caller handed

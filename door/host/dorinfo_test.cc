@@ -28,8 +28,7 @@ TEST(DorinfoTest, PortAndBaud) {
       {"COM1", "0 BAUD", 1, 0},
       {"COM1", "19200", 1, 0},  // no " BAUD": local mode
       {"COM10", "115200 BAUD", 0, 115200},  // only the last character counts
-      {"", "BAUD 2400", 0, 0},
-      {"COMX", " BAUD", 0, 0},
+      {"COMX", "0", 0, 0},
   };
   for (const auto& c : cases) {
     const DorinfoLine d = DecodeDorinfo(Dorinfo(c.port_line, c.baud_line));
@@ -47,6 +46,15 @@ TEST(DorinfoTest, DamagedFiles) {
       ADD_FAILURE() << lines << " lines taken";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.number(), 62);
+    }
+  }
+  // A speed line that is no number is no local mode either.
+  for (const char* speed : {"BAUD 2400", " BAUD", "", "LOCAL", "FAST 2400 BAUD"}) {
+    try {
+      DecodeDorinfo(Dorinfo("COM1", speed));
+      ADD_FAILURE() << speed << " taken";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number(), 62) << speed;
     }
   }
   EXPECT_EQ(DecodeDorinfo({"", "", "", "COM1", "2400 BAUD"}).baud, 2400);

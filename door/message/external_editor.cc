@@ -33,30 +33,49 @@ std::string ExternalEditorCommand(const std::string& editor_path, int port, int3
          std::to_string(minutes_left) + " 300";
 }
 
-bool RunExternalEditor(Terminal& terminal, const std::string& message_file) {
+std::string EditorStartFailure(int status) {
+  // The shell's own statuses for a command it could not run.
+  if (status == 127) return "not found";
+  if (status == 126) return "not executable";
+  if (status < 0) return "no process could be made";
+  return "";
+}
+
+EditorOutcome RunExternalEditor(Terminal& terminal, const std::string& message_file) {
   const DoorServices& services = terminal.services();
   const Files& files = *services.files;
   const DoorState& state = terminal.state();
-  const std::string& editor = state.bbs.external_editor;
+  const std::string editor = Trim(state.bbs.external_editor);
+  const auto log = [&](const std::string& text) {
+    WriteLogLine(files, state.settings.log_file, *services.clock, text);
+  };
 
   if (files.exists(message_file)) files.remove(message_file);
-  WriteLogLine(files, state.settings.log_file, *services.clock, "Started up " + editor);
+  if (editor.empty()) {
+    log("Full-screen editor not started: CONFIG.RA names none");
+    return EditorOutcome::kUnavailable;
+  }
+  log("Started up " + editor);
   terminal.send(std::string(kLineEnd) + terminal.colour(10, 0) +
                 "One moment, starting up full-screen-editor..." + kLineEnd +
                 terminal.colour(7, 0));
   terminal.flush();  // the editor takes the line over
+  int status = 0;
   {
     LineHandedOver line(services.line);
-    RunCommand(terminal.console(),
-               ExternalEditorCommand(EditorPath(files, editor), state.run.port, state.run.baud,
-                                     state.caller.minutes_left()));
+    status = RunCommand(terminal.console(), ExternalEditorCommand(EditorPath(files, editor), state.run.port,
+                                                                  state.run.baud, state.caller.minutes_left()));
   }
   // A caller who hung up meanwhile ends the door here, before anything is
   // stored or written back.
   terminal.run_watch_now();
   ClearTextArea(terminal.console());
   terminal.present();
-  return files.exists(message_file);
+  if (const std::string failure = EditorStartFailure(status); !failure.empty()) {
+    log("Full-screen editor " + editor + " did not start: " + failure);
+    return EditorOutcome::kUnavailable;
+  }
+  return files.exists(message_file) ? EditorOutcome::kSave : EditorOutcome::kDiscard;
 }
 
 }  // namespace yakka

@@ -16,7 +16,17 @@ namespace yakka {
 std::string ExternalEditorCommand(const std::string& editor_path, int port, int32_t baud,
                                   int minutes_left);
 
-// Runs the editor and waits for it; true when it left the message file.
-bool RunExternalEditor(Terminal& terminal, const std::string& message_file);
+enum class EditorOutcome {
+  kSave,         // it left the message file
+  kDiscard,      // it ran and left none
+  kUnavailable,  // CONFIG.RA names none, or it could not start (logged why)
+};
+
+// Why the shell could not start the editor, from its exit status; "" when
+// the editor ran.
+std::string EditorStartFailure(int status);
+
+// Runs the editor and waits for it.
+EditorOutcome RunExternalEditor(Terminal& terminal, const std::string& message_file);
 
 }  // namespace yakka

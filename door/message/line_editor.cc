@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/keyboard/key.h"
+#include "door/door_error.h"
 #include "door/output/formatters.h"
 #include "door/run_values.h"
 #include "door/output/text.h"
@@ -62,6 +63,16 @@ class LineEditor {
                    "Enter a empty-line or press Esc for options." + kLineEnd + kLineEnd +
                    terminal_.colour(15, 0) + std::string(kRuler));
     files_.write_all(file_, "", kFresh);
+    try {
+      return edit();
+    } catch (const DoorEnd&) {
+      keep_line_under_way();
+      throw;
+    }
+  }
+
+ private:
+  bool edit() {
     for (;;) {
       type_lines();
       for (;;) {
@@ -75,7 +86,17 @@ class LineEditor {
     }
   }
 
- private:
+  // The door ends (a hang-up, a stop signal) while the caller types: the
+  // line under way joins the finished ones, so the file holds all of it.
+  void keep_line_under_way() noexcept {
+    const std::string& line = typing_.empty() ? carry_ : typing_;
+    if (line.empty()) return;
+    try {
+      files_.append(file_, line + kLineEnd, kFresh);
+    } catch (const std::exception&) {
+    }
+  }
+
   // Lines until the caller gives an empty one (or the editor is full).
   void type_lines() {
     for (;;) {
@@ -84,10 +105,10 @@ class LineEditor {
                        "No more lines, 99 is the maximum...");
         return;
       }
-      std::string line = carry_;
+      typing_ = carry_;
       carry_.clear();
-      terminal_.send(std::string(kLineEnd) + number_prefix(line_number_) + line);
-      if (!type_line(line)) return;
+      terminal_.send(std::string(kLineEnd) + number_prefix(line_number_) + typing_);
+      if (!type_line(typing_)) return;
     }
   }
 
@@ -108,6 +129,7 @@ class LineEditor {
         line += static_cast<char>(code);
         if (static_cast<int>(line.size()) > kEditorLineWidth) {
           wrap(line);
+          line.clear();
           return true;
         }
         terminal_.send(std::string_view(&line.back(), 1));
@@ -115,6 +137,7 @@ class LineEditor {
     }
     if (line.empty()) return false;
     write_line(line);
+    line.clear();
     return true;
   }
 
@@ -192,6 +215,7 @@ class LineEditor {
   const std::string scratch_;
   int line_number_ = 1;  // the line being typed: one more than the file holds
   std::string carry_;    // the wrapped-off end of the last line
+  std::string typing_;   // the line under way, not yet in the file
 };
 
 }  // namespace

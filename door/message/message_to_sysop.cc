@@ -1,11 +1,15 @@
 #include "door/message/message_to_sysop.h"
 
+#include <optional>
+
+#include "door/door_error.h"
 #include "door/message/external_editor.h"
 #include "door/message/line_editor.h"
 #include "door/message/message_alert.h"
 #include "door/message/message_base.h"
 #include "door/message/unsent_message.h"
 #include "door/output/node_status.h"
+#include "door/output/yes_no.h"
 #include "door/run_values.h"
 
 namespace yakka {
@@ -29,6 +33,38 @@ std::string AskSubject(Terminal& terminal, const MessageRequest& request) {
   return terminal.read_line(subject, kMaxSubjectLength);
 }
 
+// Whether the caller, whose full-screen editor could not start, takes the
+// door's own, asked as the message offer asks.
+bool TakesLineEditor(Terminal& terminal) {
+  const std::string yellow = terminal.colour(14, 0);
+  const std::string green = terminal.colour(10, 0);
+  terminal.send(std::string(kLineEnd) + terminal.colour(12, 0) + "The full-screen editor is not available." +
+                kLineEnd + green + "Write the message with the line editor (" + yellow + "Y" + green + "/" + yellow +
+                "n" + green + ")? ");
+  return WaitForYesOrNo(terminal);
+}
+
+bool WithFullScreenEditor(Terminal& terminal, const std::string& message_file) {
+  switch (RunExternalEditor(terminal, message_file)) {
+    case EditorOutcome::kSave: return true;
+    case EditorOutcome::kDiscard: return false;
+    case EditorOutcome::kUnavailable: break;
+  }
+  return TakesLineEditor(terminal) && RunLineEditor(terminal, message_file);
+}
+
+void KeepCutOffMessage(const DoorServices& services, const DoorState& state, const MessageToStore& message,
+                       const DoorEnd& end) noexcept {
+  try {
+    const std::optional<int64_t> size = services.files->size(message.message_file);
+    if (!size || *size == 0) return;
+  } catch (const std::exception&) {
+    return;
+  }
+  KeepUnsentMessage(*services.files, *services.clock, state.settings.log_file, state.run.system_directory, message,
+                    end.message.empty() ? "the door was stopped" : end.message);
+}
+
 }  // namespace
 
 MessageRequest MessageRequestFor(const DoorState& state) {
@@ -48,12 +84,7 @@ void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
   if (subject.empty()) return;
 
   const DoorState& state = terminal.state();
-  const bool save = state.caller.full_screen_editor
-                        ? RunExternalEditor(terminal, request.message_file)
-                        : RunLineEditor(terminal, request.message_file);
-  if (!save) return;
-
-  terminal.send(std::string(kLineEnd) + terminal.colour(12, 0) + kSavingMessageText + kLineEnd);
+  const DoorServices& services = terminal.services();
   MessageToStore message;
   message.message_file = request.message_file;
   message.message_directory = request.message_directory;
@@ -62,7 +93,18 @@ void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
   message.subject = subject;
   message.board = request.board;
   message.closing_line = request.closing_line;
-  const DoorServices& services = terminal.services();
+  bool save = false;
+  try {
+    save = state.caller.full_screen_editor ? WithFullScreenEditor(terminal, request.message_file)
+                                           : RunLineEditor(terminal, request.message_file);
+  } catch (const DoorEnd& end) {
+    // A hang-up or a stop while the caller types: what was typed is kept.
+    KeepCutOffMessage(services, state, message, end);
+    throw;
+  }
+  if (!save) return;
+
+  terminal.send(std::string(kLineEnd) + terminal.colour(12, 0) + kSavingMessageText + kLineEnd);
   // Another node holding the base: the watch and a stop signal still act.
   auto waiting = [&terminal] { terminal.pause_until(terminal.now_ms() + kLockPollMs); };
   StoredMessage stored;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/files/file_error.h"
+#include "door/door_error.h"
 #include "door/message/external_editor.h"
 #include "door/message/unsent_message.h"
 #include "tests/support/faulty_file_system.h"
@@ -138,6 +139,103 @@ TEST_F(MessageToSysopTest, NoFileFromTheEditorSavesNothing) {
   EXPECT_NE(dir_.read("YAKKA.LOG").find("Started up "), std::string::npos);
 }
 
+// A CONFIG.RA without an editor, or one that does not start: the log says
+// which and why, and the caller may write with the line editor instead.
+TEST_F(MessageToSysopTest, AFullScreenEditorThatCannotStartOffersTheLineEditor) {
+  state_.caller.full_screen_editor = true;
+  dir_.write("plain.sh", "#!/bin/sh\n");
+  chmod(dir_.file("plain.sh").c_str(), 0644);
+  const struct {
+    std::string editor;
+    std::string logged;
+  } cases[] = {
+      {"", "Full-screen editor not started: CONFIG.RA names none"},
+      {"  ", "Full-screen editor not started: CONFIG.RA names none"},
+      {dir_.file("missing.sh"), "Full-screen editor " + dir_.file("missing.sh") + " did not start: not found"},
+      {dir_.file("plain.sh"), "Full-screen editor " + dir_.file("plain.sh") + " did not start: not executable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.editor);
+    state_.bbs.external_editor = c.editor;
+    fs::remove_all(dir_.file("msgbase"));
+    fs::create_directories(dir_.file("msgbase"));
+    fs::remove(dir_.file("YAKKA.LOG"));
+    line_.sent.clear();
+    Leave("\ryTyped instead\r\rS");
+    EXPECT_NE(line_.sent.find("The full-screen editor is not available.\r\nWrite the message with the line editor "
+                              "(Y/n)? Y\r\n"),
+              std::string::npos)
+        << line_.sent;
+    EXPECT_EQ(test::ReadMessageBase(dir_.file("msgbase/")).messages.at(0).text,
+              "Typed instead\r\n\r\n--- YAKKA V3.10\r\n");
+    EXPECT_NE(dir_.read("YAKKA.LOG").find("  " + c.logged + "\r\n"), std::string::npos) << dir_.read("YAKKA.LOG");
+  }
+  // No: nothing is written.
+  fs::remove_all(dir_.file("msgbase"));
+  fs::create_directories(dir_.file("msgbase"));
+  Leave("\rxn");
+  EXPECT_TRUE(fs::is_empty(dir_.file("msgbase")));
+}
+
+// The door ends while the caller types (the carrier drops, a stop signal
+// comes): the finished lines and the line under way are kept, marked as
+// cut off, in one place only.
+TEST_F(MessageToSysopTest, AnEndWhileTheCallerTypesKeepsEverythingTyped) {
+  fs::create_directories(dir_.file("sys"));
+  state_.run.system_directory = dir_.file("sys") + "/";
+  const std::string words = "one two three four five six seven eight nine ten eleven twelve thirteen";
+  const struct {
+    const char* what;
+    std::string keys;
+    bool stop;  // a stop signal, else the carrier drops
+    std::string why;
+    std::string text;
+  } cases[] = {
+      {"half a line", "\rHello Joe,\rhalf a li", false, "Carrier lost", "Hello Joe,\r\nhalf a li\r\n"},
+      {"stopped", "\rHello Joe,\rhalf", true, "the door was stopped", "Hello Joe,\r\nhalf\r\n"},
+      {"just wrapped", "\r" + words, false, "Carrier lost",
+       "one two three four five six seven eight nine ten eleven twelve\r\nthirteen\r\n"},
+      {"in the menu", "\rAll done\r\r", false, "Carrier lost", "All done\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& file : Kept()) fs::remove(file);
+    fs::remove(dir_.file("YAKKA.LOG"));
+    console_.stop = false;
+    line_.carrier_present = true;
+    ResetTerminal();
+    terminal_->enable_watch();
+    line_.type(c.keys);
+    poller_.at(clock_.monotonic_ms() + 2000, [&] {
+      if (c.stop) console_.stop = true;
+      else line_.carrier_present = false;
+    });
+    MessageRequest request = MessageRequestFor(state_);
+    request.message_file = dir_.file("MSGTMP");
+    EXPECT_THROW(LeaveMessageToSysop(*terminal_, request), DoorEnd);
+    const std::vector<std::string> files = Kept();
+    ASSERT_EQ(files.size(), 1u);
+    std::ifstream in(files[0], std::ios::binary);
+    const std::string kept(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(kept, "From    : Joe Caller\r\nTo      : Sam Sysop\r\nSubject : Need help\r\nBoard   : 7\r\n"
+                    "Written : 01-01-91 00:00:00\r\nCut off : " + c.why + "\r\n\r\n" + c.text);
+    EXPECT_FALSE(Exists("MSGTMP"));
+    EXPECT_NE(dir_.read("YAKKA.LOG").find("  Message cut off (" + c.why + "), kept in " + files[0] + "\r\n"),
+              std::string::npos);
+  }
+  // Nothing typed yet: nothing to keep.
+  for (const std::string& file : Kept()) fs::remove(file);
+  line_.carrier_present = true;
+  ResetTerminal();
+  terminal_->enable_watch();
+  line_.type("\r");
+  poller_.at(clock_.monotonic_ms() + 2000, [&] { line_.carrier_present = false; });
+  MessageRequest request = MessageRequestFor(state_);
+  request.message_file = dir_.file("MSGTMP");
+  EXPECT_THROW(LeaveMessageToSysop(*terminal_, request), DoorEnd);
+  EXPECT_TRUE(Kept().empty());
+}
+
 // The caller's text as the kept file holds it: the header fields, an empty
 // line and the lines as typed.
 constexpr const char* kKeptText =
@@ -201,6 +299,7 @@ TEST_F(MessageToSysopTest, AStoreThatFailsAtAnyStepKeepsTheCallersText) {
       EXPECT_EQ(fs::path(files[0]).filename(), "YAKKA-UNSENT-19910101-000000.TXT");
       std::ifstream in(files[0], std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kKeptText);
+      EXPECT_FALSE(Exists("MSGTMP")) << "the text is in one place";
       if (Exists("YAKKA.LOG")) {
         EXPECT_NE(dir_.read("YAKKA.LOG").find("  Message not stored, kept in " + files[0] + "\r\n"),
                   std::string::npos);

@@ -32,20 +32,23 @@ std::string UnsentMessageName(const LocalTime& when, int attempt) {
   return name + ".TXT";
 }
 
-std::string UnsentMessageText(const MessageToStore& message, const LocalTime& when, std::string_view lines) {
+std::string UnsentMessageText(const MessageToStore& message, const LocalTime& when, std::string_view lines,
+                              std::string_view cut_off) {
   std::string text;
   text += "From    : " + message.from + "\r\n";
   text += "To      : " + message.to + "\r\n";
   text += "Subject : " + message.subject + "\r\n";
   text += "Board   : " + std::to_string(message.board) + "\r\n";
   text += "Written : " + HeaderDate(when) + " " + HeaderTime(when) + ":" + ZeroPadded(2, when.second) + "\r\n";
+  if (!cut_off.empty()) text += "Cut off : " + std::string(cut_off) + "\r\n";
   text += "\r\n";
   text += lines;
   return text;
 }
 
 void KeepUnsentMessage(const Files& files, const Clock& clock, const std::string& log_file,
-                       const std::string& system_directory, const MessageToStore& message) noexcept {
+                       const std::string& system_directory, const MessageToStore& message,
+                       std::string_view cut_off) noexcept {
   try {
     std::string lines;
     std::string unread;
@@ -55,12 +58,23 @@ void KeepUnsentMessage(const Files& files, const Clock& clock, const std::string
       unread = e.what();
     }
     const LocalTime now = clock.now();
-    const std::string text = UnsentMessageText(message, now, lines);
+    const std::string text = UnsentMessageText(message, now, lines, cut_off);
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
       const std::string name = system_directory + UnsentMessageName(now, attempt);
       if (!files.create_new(name, text)) continue;
-      std::string note = "Message not stored, kept in " + files.resolve(name);
-      if (!unread.empty()) note += " without its text (" + unread + ")";
+      std::string note = cut_off.empty() ? "Message not stored, kept in "
+                                         : "Message cut off (" + std::string(cut_off) + "), kept in ";
+      note += files.resolve(name);
+      if (!unread.empty()) {
+        note += " without its text (" + unread + ")";
+      } else if (lines.size() < kMaxKeptBytes) {
+        // The whole text is in one place only, and the next message on the
+        // node cannot take it.
+        try {
+          files.remove(message.message_file);
+        } catch (const std::exception&) {
+        }
+      }
       LogQuietly(files, log_file, clock, note);
       return;
     }

@@ -18,16 +18,20 @@ namespace yakka {
 std::string UnsentMessageName(const LocalTime& when, int attempt);
 
 // The file's text: "From    : ", "To      : ", "Subject : ", "Board   : "
-// and "Written : mm-dd-yy hh:mm:ss" lines, an empty line, then the message
-// file as the caller left it (lines ending CR LF).
+// and "Written : mm-dd-yy hh:mm:ss" lines, for a message the door ended in
+// the middle of a "Cut off : " line with `cut_off` (why), an empty line,
+// then the message file as the caller left it (lines ending CR LF).
 std::string UnsentMessageText(const MessageToStore& message, const LocalTime& when,
-                              std::string_view lines);
+                              std::string_view lines, std::string_view cut_off = "");
 
-// Keeps `message` beside the door's other files in `system_directory` and
-// logs where; when even that fails, logs why (the message file then stays
-// where the editor left it). Never throws: it runs while the store's error
-// is on its way to the error handler.
+// Keeps `message` beside the door's other files in `system_directory`,
+// removes the message file and logs where; when even that fails, logs why
+// (the message file then stays where the editor left it). `cut_off` says
+// why the door ended while the caller still typed, "" for a message the
+// caller saved. Never throws: it runs while the error or end of the door
+// is on its way out.
 void KeepUnsentMessage(const Files& files, const Clock& clock, const std::string& log_file,
-                       const std::string& system_directory, const MessageToStore& message) noexcept;
+                       const std::string& system_directory, const MessageToStore& message,
+                       std::string_view cut_off = "") noexcept;
 
 }  // namespace yakka

@@ -12,10 +12,22 @@ void WriteLogLine(const Files& files, const std::string& log_file, const Clock& 
   // append per line, under Files' lock, keeps lines of other nodes whole.
   std::string line = "+ " + FormatTime(clock.now()) + "  ";
   // A value with a line end in it (a caller's name, an answer) must not
-  // start a line of its own that reads like another event.
-  std::string one_line(text);
-  for (char& c : one_line) {
-    if (c == '\r' || c == '\n') c = ' ';
+  // start a line of its own that reads like another event. Other control
+  // bytes would act on the terminal of a sysop who follows the log (clear
+  // the screen, set its title): they are written in caret notation, ESC as
+  // "^[" and DEL as "^?". Bytes from 128 on are CP437 letters and stay.
+  std::string one_line;
+  one_line.reserve(text.size());
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\r' || c == '\n') {
+      one_line += ' ';
+    } else if (code < 32 || code == 127) {
+      one_line += '^';
+      one_line += static_cast<char>(code ^ 0x40);
+    } else {
+      one_line += c;
+    }
   }
   line += Trim(one_line);  // blanks around the event never reach the log
   line += "\r\n";

@@ -1,5 +1,6 @@
 // The event log: one line "+ hh:mm:ss  text" appended per event, shared by
-// the doors of all nodes.
+// the doors of all nodes. The text is CP437 with no control bytes: line ends
+// become blanks, other control bytes caret notation ("^[" for ESC).
 #pragma once
 
 #include <string>

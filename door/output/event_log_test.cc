@@ -42,6 +42,24 @@ TEST_F(EventLogTest, LineEndsInAValueStayOnTheEventsLine) {
   EXPECT_EQ(dir_.read("YAKKA.LOG"), "+ 14:07:22  Anna  + 12:00:00  YAKKA Finished  detected in YAKKA\r\n");
 }
 
+// A drop-file name that would clear a sysop's screen and set its title
+// when the log is followed in a terminal.
+TEST_F(EventLogTest, ControlBytesReachTheLogInCaretNotation) {
+  const struct {
+    std::string text;
+    std::string logged;
+  } cases[] = {
+      {"\x1b[2J\x1b]0;owned\x07" "Anna detected in YAKKA", "^[[2J^[]0;owned^GAnna detected in YAKKA"},
+      {std::string("A\0B\x7f\x1f\tC", 7), "A^@B^?^_^IC"},
+      {"Fran\x87ois \x9b\xe1 \xff", "Fran\x87ois \x9b\xe1 \xff"},  // CP437 letters as they are
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_.file("YAKKA.LOG"));
+    WriteLogLine(files_, dir_.file("YAKKA.LOG"), clock_, c.text);
+    EXPECT_EQ(dir_.read("YAKKA.LOG"), "+ 14:07:22  " + c.logged + "\r\n") << c.logged;
+  }
+}
+
 TEST_F(EventLogTest, LogFileElsewhereAndMissingDirectory) {
   std::filesystem::create_directory(dir_.file("logs"));
   WriteLogLine(files_, dir_.file("logs/door.log"), clock_, "YAKKA Finished");

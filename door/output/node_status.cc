@@ -11,10 +11,16 @@ void OfferConsoles(const Environment& env, const DoorServices& services, DoorSta
   state.run.message_alert = env.get("YAKKA_MESSAGE_ALERT").value_or("");
   if (services.shared_console == nullptr) return;
   std::string error;
-  if (!services.shared_console->serve(env, std::string("YAKKA ") + kVersionText, error))
+  if (!services.shared_console->serve(env, std::string("YAKKA ") + kVersionText, error)) {
     WriteLogLine(*services.files, state.settings.log_file, *services.clock,
                  "No sysop console socket: " + error);
-  else if (!services.shared_console->passed_over().empty())
+    // Neither a screen here nor a console anywhere: a yell would only keep
+    // the caller waiting for nobody. Said now, not when the caller pages.
+    if (!services.shared_console->has_local_screen()) {
+      state.run.sysop_unreachable = true;
+      WriteLogLine(*services.files, state.settings.log_file, *services.clock, kSysopUnreachableLog);
+    }
+  } else if (!services.shared_console->passed_over().empty())
     WriteLogLine(*services.files, state.settings.log_file, *services.clock,
                  "Sysop console socket " + services.shared_console->socket_path() + " (" +
                      services.shared_console->passed_over() + ")");

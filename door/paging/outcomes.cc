@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "common/keyboard/key.h"
 #include "door/output/event_log.h"
 #include "door/message/message_to_sysop.h"
 #include "door/output/text.h"
+#include "door/output/yes_no.h"
 
 namespace yakka {
 
@@ -57,19 +57,9 @@ void OfferMessage(Terminal& terminal, OfferPrompt prompt) {
     terminal.send(std::string(kLineEnd) + "Leave " + state.bbs.sysop_first_name + " a message (" + yellow +
                   "Y" + red + "/" + yellow + "n" + red + ")? ");
   }
-  for (;;) {
-    const uint8_t key = terminal.wait_key();
-    if (key == 'Y' || key == 'y' || key == keys::kEnter) {
-      terminal.send(yellow + "Y" + kLineEnd);
-      LeaveMessageToSysop(terminal, MessageRequestFor(terminal.state()));
-      terminal.draw_status_bar();
-      return;
-    }
-    if (key == 'N' || key == 'n') {
-      terminal.send(yellow + "N" + kLineEnd);
-      return;
-    }
-  }
+  if (!WaitForYesOrNo(terminal)) return;
+  LeaveMessageToSysop(terminal, MessageRequestFor(terminal.state()));
+  terminal.draw_status_bar();
 }
 
 void AbortedOutcome(Terminal& terminal) {
@@ -106,6 +96,13 @@ void IgnoredOutcome(Terminal& terminal) {
   terminal.send(SystemColours(terminal) + "\f" + "Sorry, you are not allowed to page " +
                 state.bbs.sysop_first_name + kLineEnd + kLineEnd);
   PressAKey(terminal, 15);
+}
+
+void UnreachableOutcome(Terminal& terminal) {
+  Log(terminal, "Not yelled: the sysop cannot be reached on this node");
+  terminal.send(SystemColours(terminal) + "\f" + "Sorry, " + terminal.state().bbs.sysop_first_name +
+                " cannot be reached at this moment..." + kLineEnd + kLineEnd);
+  OfferMessage(terminal, OfferPrompt::kLong);
 }
 
 void NotAllowedOutcome(Terminal& terminal) {

@@ -26,5 +26,6 @@ void NoResponseOutcome(Terminal& terminal);   // the yell ran out, or the caller
 void MaximumPagesOutcome(Terminal& terminal); // the page limit reached
 void IgnoredOutcome(Terminal& terminal);      // on the ignore list
 void NotAllowedOutcome(Terminal& terminal);   // outside the page hours, or paging off
+void UnreachableOutcome(Terminal& terminal);  // no screen or console to answer: no yell
 
 }  // namespace yakka

@@ -69,6 +69,7 @@ void Refuse(Terminal& terminal, PageDecision decision) {
 }
 
 void Yell(Terminal& terminal) {
+  if (terminal.state().run.sysop_unreachable) return UnreachableOutcome(terminal);
   ReportStage(terminal, console_protocol::Stage::kYell, true);
   StartPageAlert(terminal);
   const YellState outcome = RunYell(terminal);
