@@ -176,7 +176,7 @@ TEST_F(MessagesE2eTest, MessageOfARefusedPageIsListedReadMarkedExportedAndDelete
   ASSERT_EQ(Msg("export --board 5 > out.mbox").status, 0);
   const CommandResult mail = RunCommand("python3 " + ShellQuote(dir_.file("read_mbox.py")) + " " + ShellQuote(dir_.file("out.mbox")));
   ASSERT_EQ(mail.status, 0) << mail.out;
-  EXPECT_EQ(mail.out.rfind("Anna Müller|Cafe $(touch PWNED)|", 0), 0u) << mail.out;
+  EXPECT_EQ(mail.out.rfind("Anna Müller <Anna.M_ller@yakka.invalid>|Cafe $(touch PWNED)|", 0), 0u) << mail.out;
   EXPECT_NE(mail.out.find("|Grüße aus Köln/>>From here//--- YAKKA V3.10/\n"), std::string::npos) << mail.out;
 
   EXPECT_EQ(Msg("delete 3").status, 0);
