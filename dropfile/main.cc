@@ -103,7 +103,7 @@ int HandOver(const yakka::Environment& env, const yakka::Files& files, const std
   yakka::HandOff plan = yakka::PlanHandOff(info, env, stdio_line);
   if (options.line) yakka::UseLine(plan, info, *options.line);
   const std::string dir = yakka::WorkDirFor(env, drop_file, info.node);
-  yakka::MakeWorkDir(dir);
+  yakka::MakeWorkDirForCall(env, files, dir);
   yakka::WriteWorkFiles(files, dir, plan, yakka::CallKey(info, stdio), static_cast<int64_t>(time(nullptr)));
   const int handle = stdio_line ? stdio_line->fd : info.handle;
   // A socket door's host may close its pty the moment the door lets go of

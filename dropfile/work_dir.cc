@@ -11,8 +11,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/clock.h"
+#include "common/files/system_directory.h"
+#include "door/host/control_file.h"
 #include "door/host/dorinfo.h"
 #include "door/host/exitinfo.h"
+#include "door/output/event_log.h"
 
 namespace yakka {
 
@@ -33,6 +37,24 @@ void MakeWorkDir(const std::string& dir) {
   if (lstat(dir.c_str(), &st) != 0) throw std::runtime_error("cannot look at " + dir + ": " + strerror(errno));
   if (!S_ISDIR(st.st_mode)) throw std::runtime_error(dir + " is not a directory");
   if (st.st_uid != geteuid()) throw std::runtime_error(dir + " belongs to another user");
+}
+
+void MakeWorkDirForCall(const Environment& env, const Files& files, const std::string& dir) {
+  try {
+    MakeWorkDir(dir);
+  } catch (const std::runtime_error& refused) {
+    const std::string system_directory = FindSystemDirectory(env);
+    if (system_directory.empty()) throw;
+    DoorSettings settings = DefaultDoorSettings(system_directory, BbsConfig{});
+    try {
+      const std::string control_file = system_directory + kControlFileName;
+      if (files.exists(control_file)) ReadControlFile(files, control_file, 1, settings);
+      WriteLogLine(files, settings.log_file, SystemClock(), std::string("yakkadrop: ") + refused.what());
+    } catch (const std::exception&) {
+      throw refused;
+    }
+    throw std::runtime_error(kCannotStartNow);
+  }
 }
 
 namespace {

@@ -22,6 +22,16 @@ std::string WorkDirFor(const Environment& env, const std::string& drop_file, int
 // std::runtime_error, since the door would write the caller's record there.
 void MakeWorkDir(const std::string& dir);
 
+// What the caller is told when the work directory cannot be used.
+inline constexpr const char* kCannotStartNow = "the door cannot start now";
+
+// MakeWorkDir for a run with a caller waiting: a refusal goes with its path
+// and reason to the door's log (LOGFILE of the system directory's
+// YAKKA.CTL), and the std::runtime_error thrown says only kCannotStartNow,
+// since what yakkadrop says may reach the caller's screen. Without a log to
+// write to, the refusal is thrown whole, for the host's own log.
+void MakeWorkDirForCall(const Environment& env, const Files& files, const std::string& dir);
+
 // Writes EXITINFO.BBS, DORINFO1.DEF and the call key into `dir`. For the
 // call the key file names, the page count the door stored in EXITINFO.BBS
 // is kept; for another call it starts at 0. A call bounded by its minutes

@@ -41,7 +41,10 @@ int Sum(const std::array<int, kPageOutcomes>& a) {
 
 std::string FormatHistoryText(const PageSummary& s) {
   std::string out = Line("Pages: %d, messages left: %d, chats: %d", s.pages, s.messages, s.chats);
-  if (s.chats > 0) out += Line(" (%lld minutes in all)", static_cast<long long>(s.chat_seconds / 60));
+  if (s.chats > 0) {
+    const long long minutes = static_cast<long long>(s.chat_seconds / 60);
+    out += Line(" (%lld %s in all)", minutes, minutes == 1 ? "minute" : "minutes");
+  }
   out += "\n";
   if (s.bad_lines > 0)
     out += Line("%lld of %lld log lines were not event lines and were skipped\n", static_cast<long long>(s.bad_lines),

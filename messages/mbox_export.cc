@@ -1,6 +1,7 @@
 #include "messages/mbox_export.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "common/screen/cp437.h"
 #include "messages/message_lines.h"
@@ -85,7 +86,39 @@ std::string EnvelopeName(const std::string& cp437) {
   return out.empty() ? "YAKKA" : out;
 }
 
+// A name as a mail address's display name: an ASCII name with characters
+// the header syntax reserves goes in quotes.
+std::string DisplayName(const std::string& cp437) {
+  const std::string value = HeaderValue(cp437);
+  if (value.starts_with("=?") || value.find_first_of("()<>[]:;@\\,.\"") == std::string::npos) return value;
+  std::string quoted = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 }  // namespace
+
+std::string MailAddress(const std::string& cp437) {
+  // Words joined by dots; a character an address cannot hold becomes "_".
+  std::string local;
+  for (char c : cp437) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool atext = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                       (u > 32 && u < 127 && std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos);
+    if (atext) {
+      local += c;
+    } else if (u == ' ' || u == '.') {
+      if (!local.empty() && local.back() != '.') local += '.';
+    } else {
+      local += '_';
+    }
+  }
+  if (!local.empty() && local.back() == '.') local.pop_back();
+  return (local.empty() ? std::string("YAKKA") : local) + "@" + kMailDomain;
+}
 
 std::string MailDate(const std::string& date, const std::string& time) {
   int month = 0, day = 0, yy = 0, hour = 0, minute = 0;
@@ -114,7 +147,8 @@ std::string MboxMessage(const BaseMessage& message, const std::string& text) {
     }
   }
   std::string out = "From " + EnvelopeName(h.from) + " " + envelope_date + "\n";
-  out += "From: " + HeaderValue(h.from) + "\n";
+  const std::string name = DisplayName(h.from);
+  out += "From: " + name + (name.empty() ? "" : " ") + "<" + MailAddress(h.from) + ">\n";
   out += "To: " + HeaderValue(h.to) + "\n";
   out += "Subject: " + HeaderValue(h.subject) + "\n";
   if (!date.empty()) out += "Date: " + date + "\n";

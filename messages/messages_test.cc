@@ -47,9 +47,26 @@ TEST(MboxTest, FromLinesQuotedAndNamesEncoded) {
   m.header.time = "14:07";
   const std::string mbox = MboxMessage(m, "From here\r\n>From there\r\nok\r\n");
   EXPECT_EQ(mbox.substr(0, mbox.find('\n')), "From J_rgen Tue Mar  5 14:07:00 1991");
-  EXPECT_NE(mbox.find("\nFrom: =?UTF-8?B?SsO8cmdlbg==?=\n"), std::string::npos);
+  EXPECT_NE(mbox.find("\nFrom: =?UTF-8?B?SsO8cmdlbg==?= <J_rgen@yakka.invalid>\n"), std::string::npos);
   EXPECT_NE(mbox.find("\nSubject: Hi\n"), std::string::npos);
   EXPECT_NE(mbox.find("\n\n>From here\n>>From there\nok\n\n"), std::string::npos);
+}
+
+TEST(MboxTest, FromAddressIsMadeFromTheName) {
+  const struct {
+    std::string name, from;
+  } cases[] = {
+      {"Anna Caller", "Anna Caller <Anna.Caller@yakka.invalid>"},
+      {" J. R.  Bob ", "\" J. R.  Bob \" <J.R.Bob@yakka.invalid>"},
+      {"Sysop \"Joe\" <x@y>", "\"Sysop \\\"Joe\\\" <x@y>\" <Sysop._Joe_._x_y_@yakka.invalid>"},
+      {"", "<YAKKA@yakka.invalid>"},
+  };
+  for (const auto& c : cases) {
+    BaseMessage m;
+    m.header.from = c.name;
+    const std::string mbox = MboxMessage(m, "");
+    EXPECT_NE(mbox.find("\nFrom: " + c.from + "\n"), std::string::npos) << mbox;
+  }
 }
 
 TEST(MessagesCommandLineTest, CommandsAndTheirErrors) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <map>
@@ -20,6 +21,7 @@
 
 #include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
+#include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -305,6 +307,36 @@ TEST_F(ChatE2eTest, CaptureHoldsWhatWasSentFromThePagingOn) {
   EXPECT_NE(file.find("Capture is activated\r\n"), std::string::npos);
   EXPECT_NE(file.find(kSysop + "hi\r\n" + kCaller + "yo\r\n" + kSysop + "x"), std::string::npos)
       << file;
+}
+
+// The sysop moves the capture away mid-chat, then removes the new one: the
+// chat goes on each time in a new YAKKA.CAP, never in the moved file.
+TEST_F(ChatE2eTest, CaptureMovedAndRemovedGoesOnInANewFile) {
+  Start("CAPTURE\r\n", "Capture is activated\r\n\r\n");
+  const std::string capture = dir_.file("ra/YAKKA.CAP"), moved = dir_.file("ra/YAKKA.OLD");
+  // The door writes a line once the next text is sent; the file catches up soon after.
+  auto holds = [&](const std::string& text) {
+    return WaitUntil([&] { return dir_.exists("ra/YAKKA.CAP") && dir_.read("ra/YAKKA.CAP").find(text) != std::string::npos; });
+  };
+  door_->send_literal("one");
+  door_->send_keys("Enter");
+  CallerGets(kSysop + "one\r\n");
+  caller_.send("two\r");
+  CallerGets(kCaller + "two\r\n");
+  ASSERT_TRUE(holds("one\r\n"));
+  ASSERT_EQ(std::rename(capture.c_str(), moved.c_str()), 0);
+  door_->send_literal("three");
+  door_->send_keys("Enter");
+  CallerGets(kSysop + "three\r\n");
+  ASSERT_TRUE(holds("two\r\n"));
+  ASSERT_EQ(std::remove(capture.c_str()), 0);
+  caller_.send("four\r");
+  CallerGets(kCaller + "four\r\n");
+  Finish();
+  const std::string old_file = dir_.read("ra/YAKKA.OLD"), file = dir_.read("ra/YAKKA.CAP");
+  EXPECT_NE(old_file.find("one\r\n"), std::string::npos) << old_file;
+  EXPECT_EQ(old_file.find("two"), std::string::npos) << old_file;
+  EXPECT_TRUE(file.starts_with(kSysop + "three\r\n" + kCaller + "four\r\n")) << file;
 }
 
 TEST_F(ChatE2eTest, ArrowsChangeTheMinutesUpToTheWriteBack) {

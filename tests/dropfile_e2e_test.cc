@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -319,6 +320,21 @@ TEST_F(DropE2eTest, BrokenDropFilesStopBeforeTheDoor) {
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
     EXPECT_FALSE(dir_.exists("bbs/node3/yakka-node3/EXITINFO.BBS")) << "the door's files were written";
   }
+}
+
+// A work directory planted by another local user (here a link) stops the
+// door; the caller is told only that, the sysop's log says where and why.
+TEST_F(DropE2eTest, ARefusedWorkDirectoryIsLoggedNotShownToTheCaller) {
+  dir_.write("bbs/node3/DOOR32.SYS", Door32(2, 0));
+  RunCommand("mkdir " + ShellQuote(dir_.file("elsewhere")) + " && ln -s " + ShellQuote(dir_.file("elsewhere")) +
+             " " + ShellQuote(node_dir_ + "/yakka-node3"));
+  const CommandResult result = RunCommand("cd " + ShellQuote(node_dir_) + " && RA=" + ShellQuote(system_dir_) + " " +
+                                          YAKKA_BIN_DIR + "/yakkadrop --line fd:0 DOOR32.SYS 2>&1 </dev/null");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "yakkadrop: the door cannot start now\n");
+  const std::string log = dir_.read("ra/YAKKA.LOG");
+  EXPECT_NE(log.find("  yakkadrop: ./yakka-node3 is not a directory\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.file("elsewhere")));
 }
 
 // The command line: options before the drop file, and a drop file that

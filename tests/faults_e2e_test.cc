@@ -127,6 +127,11 @@ TEST(FaultsE2eTest, EveryWrittenFileEndsTheDoorThroughTheErrorHandler) {
          Link(h.system_dir_ + "/full.cap", "/dev/full");
          return true;
        }},
+      {"capture in a missing directory", Flow::kStartup, 76,
+       [](DoorHarness& h, auto&) {
+         h.dir_.write("ra/YAKKA.CTL", "CAPTURE " + h.system_dir_ + "/gone/YAKKA.CAP\r\n");
+         return true;
+       }},
       // The door makes YAKKA.RSN and MSGTMP itself and refuses a link in
       // their place, so the file system itself is full.
       {"YAKKA.RSN on a full file system", Flow::kReason, 61,

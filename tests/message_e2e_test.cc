@@ -223,6 +223,35 @@ TEST_F(MessageE2eTest, LineEditorMessageWithWrapListAndDeleteIsStored) {
   EXPECT_NE(log.find("  Subject of message: Files area\r\n"), std::string::npos) << log;
 }
 
+// Backspace as today's terminals send it erases in the subject and the
+// text alike. Escape opens the editor's menu, so the Delete key's sequence
+// erases in the subject only.
+TEST_F(MessageE2eTest, EveryBackspaceEncodingErasesInTheSubjectAndTheText) {
+  const struct {
+    const char* name;
+    std::string erase;
+    bool in_text;
+  } cases[] = {{"BS", "\b", true}, {"DEL", "\x7f", true}, {"Delete", "\x1b[3~", false}};
+  std::map<std::string, std::string> expected;
+  int node = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Door door = Start("node" + std::to_string(++node));
+    ToSubject(door);
+    Type(door, "Kex" + c.erase + "ys " + c.name + "\r", "01> ");
+    Type(door, c.in_text ? "Hel" + c.erase + "llo\r" : "Hello\r", "02> ");
+    Type(door, "\r", "uit : ");
+    Type(door, "S", "Saving message...");
+    ExpectEnded(door);
+    expected[std::string("Keys ") + c.name] = "Hello\r\n" + std::string(kClosing);
+  }
+  const MessageBase base = ReadMessageBase(base_dir_ + "/");
+  EXPECT_EQ(base.faults, std::vector<std::string>{});
+  std::map<std::string, std::string> found;
+  for (const BaseMessage& m : base.messages) found[m.subject] = m.text;
+  EXPECT_EQ(found, expected);
+}
+
 TEST_F(MessageE2eTest, QuitAndEmptySubjectWriteNothing) {
   {
     Door door = Start("node");

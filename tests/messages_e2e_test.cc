@@ -7,6 +7,8 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/support/door_launcher.h"
@@ -177,7 +179,7 @@ TEST_F(MessagesE2eTest, MessageOfARefusedPageIsListedReadMarkedExportedAndDelete
   ASSERT_EQ(Msg("export --board 5 > out.mbox").status, 0);
   const CommandResult mail = RunCommand("python3 " + ShellQuote(dir_.file("read_mbox.py")) + " " + ShellQuote(dir_.file("out.mbox")));
   ASSERT_EQ(mail.status, 0) << mail.out;
-  EXPECT_EQ(mail.out.rfind("Anna Müller|Cafe $(touch PWNED)|", 0), 0u) << mail.out;
+  EXPECT_EQ(mail.out.rfind("Anna Müller <Anna.M_ller@yakka.invalid>|Cafe $(touch PWNED)|", 0), 0u) << mail.out;
   EXPECT_NE(mail.out.find("|Grüße aus Köln/>>From here//--- YAKKA V3.10/\n"), std::string::npos) << mail.out;
 
   EXPECT_EQ(Msg("delete 3").status, 0);
@@ -260,6 +262,39 @@ TEST_F(MessagesE2eTest, DamagedOrMissingBasesGiveClearErrors) {
   EXPECT_NE(listed.out.find("yakkamsg: warning: MSGHDR.BBS ends with 20 bytes of a cut-short record, left out\n"
                             "yakkamsg: warning: message 1: its text (blocks 40 to 40) lies past the end of MSGTXT.BBS (1 block)\n"),
             std::string::npos) << listed.out;
+}
+
+// Another program stored on past message 32767: its numbers wrapped round
+// through the negative ones to 1 again. Each message is listed once, and
+// the base's state is told once.
+TEST_F(MessagesE2eTest, AWrappedBaseListsEachMessageOnceAndSaysSoOnce) {
+  constexpr int kRecords = 65536 + 3;
+  std::string headers;
+  headers.reserve(static_cast<size_t>(kRecords) * 187);
+  for (int record = 1; record <= kRecords; ++record) headers += BbsHeader(record % 65536, 0, 1, "All", "Other Program");
+  dir_.write("wrapped/MSGHDR.BBS", headers);
+  dir_.write("wrapped/MSGTXT.BBS", Field("Same text\r\n", 256));
+  const CommandResult listed = Msg("--base " + ShellQuote(dir_.file("wrapped")));
+  EXPECT_EQ(listed.status, 0);
+  std::istringstream lines(listed.out);
+  std::string line;
+  std::set<int> numbers;
+  int listed_lines = 0, warnings = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("yakkamsg: warning: ", 0) == 0) {
+      ++warnings;
+      EXPECT_EQ(line, "yakkamsg: warning: MSGHDR.BBS goes on past message 32767, the highest number a base can "
+                      "hold: records 32768 to 65539 are left out");
+    } else if (line.find("Other Program") != std::string::npos) {
+      ++listed_lines;
+      numbers.insert(std::stoi(line));
+    }
+  }
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(listed_lines, 32767);
+  EXPECT_EQ(numbers.size(), 32767u);
+  EXPECT_EQ(*numbers.begin(), 1);
+  EXPECT_EQ(*numbers.rbegin(), 32767);
 }
 
 }  // namespace

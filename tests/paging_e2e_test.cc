@@ -229,7 +229,8 @@ TEST_F(PagingE2eTest, ReasonGivenThenTheSysopAnswers) {
   SysFile("YAKKA.RSN", std::string(162, 'z') + "kept");
   auto door = Start("2026-12-19 23:30:00");
   CallerSees("Reason for chat:");
-  caller_.send("  Need a chat  \r");
+  // DEL, as most terminals send for Backspace, erases.
+  caller_.send("  Need a chaz\x7ft  \r");
   CallerSees(kYelling);
   SysopSees(*door, "Bleep!");
   door->send_keys("Space");

@@ -116,7 +116,7 @@ std::string Today(const char* format) {
   return buf;
 }
 
-// Without YAKKA.CTL: the utility's defaults, with a reason asked and the
+// Without YAKKA.CTL: the utility's defaults (no reason asked), with the
 // log in the system directory whatever directory the door runs in.
 TEST(UtilityE2eTest, SaveAtOnceWritesTheFirstControlFileAndRestoresTheTerminal) {
   TempDir dir;
@@ -127,7 +127,7 @@ TEST(UtilityE2eTest, SaveAtOnceWritesTheFirstControlFileAndRestoresTheTerminal) 
   cfg.press("s", "ended:0");
 
   std::vector<std::string> lines = Lines(cfg.control_file());
-  ASSERT_EQ(lines.size(), 22u) << cfg.control_file();
+  ASSERT_EQ(lines.size(), 20u) << cfg.control_file();
   std::regex header("; YAKKA V3\\.10 Control file, Created with YAKKACFG V3\\.10 at "
                     "(\\d\\d-[A-Z][a-z][a-z]-\\d\\d) at \\d\\d:\\d\\d");
   std::smatch m;
@@ -136,7 +136,7 @@ TEST(UtilityE2eTest, SaveAtOnceWritesTheFirstControlFileAndRestoresTheTerminal) 
   std::vector<std::string> rest(lines.begin() + 1, lines.end());
   EXPECT_EQ(rest, (std::vector<std::string>{";", ";", ";", "LOGFILE " + dir.path() + "/YAKKA.LOG", ";", ";",
                                             "SONGPATH ", ";", ";", "MSGBOARD 1", ";", "YELLPROMPT YooHoo!",
-                                            ";", "REASON", ";", "BAR 15,1", "SYSOPTEXT 14,0", "USERTEXT 11,0",
+                                            ";", "BAR 15,1", "SYSOPTEXT 14,0", "USERTEXT 11,0",
                                             "SYSTEM 12,0", ";", ";<EOF>"}));
   // The sysop's terminal: normal screen as before, cursor shown, nothing of
   // ours left.

@@ -623,6 +623,19 @@ TEST(WebStartupE2eTest, BadFilesEndStartUpWithAClearMessage) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << ": " << r.out;
     EXPECT_EQ(r.out.find("Cannot listen"), std::string::npos) << c.what << ": " << r.out;
   }
+  // A FIFO at the accounts path is refused at once, by the server and by
+  // --add-user alike, never waited on for a writer.
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& command : {web + " --listen 127.0.0.1:0", web + " --add-user jay"}) {
+    SCOPED_TRACE(command);
+    const auto start = std::chrono::steady_clock::now();
+    CommandResult r = RunCommand("timeout 10 " + command + " --accounts " + ShellQuote(fifo) + " < " +
+                                 ShellQuote(dir.file("password")) + " 2>&1");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out, "yakkaweb: The accounts file " + fifo + " is not a regular file\n");
+  }
   CommandResult version = RunCommand(web + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("yakkaweb V")) << version.out;

@@ -262,6 +262,21 @@ TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPh
     EXPECT_EQ(Eval(page, "(() => { const bars = document.querySelector('figure svg').querySelectorAll('rect title');"
                          " return Array.from(bars).map(t => t.textContent.replace(/^.*: /, '')).join(','); })()"),
               "1,1,1,1,1,1");
+    EXPECT_EQ(Eval(page, "document.querySelector('#history p.summary').textContent.replace(/\\(.*/, '')"),
+              "6 pages, 1 message left, 1 chat ");
+    // Every chart's labels side by side without touching, and each page's
+    // time on one line.
+    EXPECT_EQ(Eval(page, "(() => { const bad = [];"
+                         " for (const svg of document.querySelectorAll('svg.chart')) {"
+                         "  const boxes = Array.from(svg.querySelectorAll('text.label')).map(t => t.getBoundingClientRect());"
+                         "  for (let i = 1; i < boxes.length; ++i)"
+                         "   if (boxes[i].left < boxes[i - 1].right) bad.push(svg.parentNode.firstChild.textContent + ' ' + i);"
+                         " } return bad.join('|'); })()"),
+              "");
+    EXPECT_EQ(Eval(page, "Array.from(document.querySelectorAll('#recent-pages td:first-child')).map(td => {"
+                         " const r = document.createRange(); r.selectNodeContents(td); return r.getClientRects().length;"
+                         " }).join(',')"),
+              "1,1,1,1,1,1");
     // Nothing wider than the screen on a phone.
     EXPECT_EQ(Eval(page, "String(document.documentElement.scrollWidth <= window.innerWidth)"), "true");
   }

@@ -30,7 +30,6 @@ std::string FullDirectory(const std::string& system_directory) {
 
 UtilitySettings FirstControlFileSettings(const std::string& system_directory) {
   UtilitySettings settings;
-  settings.ask_reason = true;
   settings.log_file = FullDirectory(system_directory) + settings.log_file;
   return settings;
 }

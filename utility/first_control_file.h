@@ -8,8 +8,8 @@
 
 namespace yakka::cfg {
 
-// The defaults, with the caller asked for a reason and the log file named
-// with the system directory's full path: a door started in a node's work
+// The defaults (no reason for chat asked), with the log file named with
+// the system directory's full path: a door started in a node's work
 // directory (yakkadrop) would otherwise write a log of its own there.
 // `system_directory` is empty or ends in a separator; empty or relative,
 // it is taken from the working directory.

@@ -8,7 +8,7 @@
 namespace yakka::cfg {
 namespace {
 
-TEST(FirstControlFileTest, AsksAReasonAndLogsInTheSystemDirectoryByItsFullName) {
+TEST(FirstControlFileTest, LogsInTheSystemDirectoryByItsFullName) {
   const std::string here = std::filesystem::current_path().string();
   const struct {
     std::string system_directory;
@@ -22,10 +22,8 @@ TEST(FirstControlFileTest, AsksAReasonAndLogsInTheSystemDirectoryByItsFullName) 
   for (const auto& c : cases) {
     UtilitySettings settings = FirstControlFileSettings(c.system_directory);
     EXPECT_EQ(settings.log_file, c.log_file) << c.system_directory;
-    EXPECT_TRUE(settings.ask_reason);
-    // Everything else as the utility's defaults.
+    // Everything else as the utility's defaults: no reason asked.
     settings.log_file = UtilitySettings{}.log_file;
-    settings.ask_reason = false;
     EXPECT_EQ(settings, UtilitySettings{});
   }
 }

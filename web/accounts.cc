@@ -127,14 +127,38 @@ static std::optional<std::string> ReadAll(int fd) {
   return text;
 }
 
-// The whole file, or nullopt with errno set (ENOENT for a missing one).
-static std::optional<std::string> ReadAccountsText(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The accounts file open for reading, its status in `st`; -1 with `error`
+// set (and errno ENOENT for a missing file) otherwise. Never waits: a FIFO
+// or a device at the path is refused, not read.
+static int OpenAccountsFile(const std::string& path, struct stat* st, std::string* error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 || ::fstat(fd, st) != 0) {
+    const int err = errno;
+    *error = ErrnoText("Cannot read the accounts file", path);
+    if (fd >= 0) ::close(fd);
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    ::close(fd);
+    *error = "The accounts file " + path + " is not a regular file";
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// The whole file, or nullopt with `error` and errno set (ENOENT for a
+// missing one).
+static std::optional<std::string> ReadAccountsText(const std::string& path, std::string* error) {
+  struct stat st{};
+  int fd = OpenAccountsFile(path, &st, error);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> text = ReadAll(fd);
   int err = errno;
   ::close(fd);
   errno = err;
+  if (!text) *error = ErrnoText("Cannot read the accounts file", path);
   return text;
 }
 
@@ -161,21 +185,11 @@ std::optional<AccountList> LoadAccounts(const std::string& path, std::string* er
                                         AccountsFileStamp* stamp) {
   // Checked on the descriptor that is read, so the file cannot be swapped
   // between the check and the read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *error = ErrnoText("Cannot read the accounts file", path);
-    return std::nullopt;
-  }
   struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    *error = ErrnoText("Cannot read the accounts file", path);
-    ::close(fd);
-    return std::nullopt;
-  }
+  int fd = OpenAccountsFile(path, &st, error);
+  if (fd < 0) return std::nullopt;
   std::string refusal;
-  if (!S_ISREG(st.st_mode)) {
-    refusal = "The accounts file " + path + " is not a regular file";
-  } else if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
     refusal = "The accounts file " + path + " belongs to another user (uid " +
               std::to_string(st.st_uid) + "): chown it to the user yakkaweb runs as";
   } else if ((st.st_mode & 0022) != 0) {
@@ -212,12 +226,21 @@ std::vector<std::string> AccountsEnded(const AccountList& before, const AccountL
   return ended;
 }
 
+bool AccountsFileStorable(const std::string& path, std::string* error) {
+  struct stat st{};
+  const int fd = OpenAccountsFile(path, &st, error);
+  if (fd < 0) return errno == ENOENT;
+  ::close(fd);
+  return true;
+}
+
 bool StoreAccount(const std::string& path, const Account& account, std::string* error) {
   std::vector<Account> accounts;
-  if (std::optional<std::string> text = ReadAccountsText(path)) {
+  std::string unread;
+  if (std::optional<std::string> text = ReadAccountsText(path, &unread)) {
     accounts = ParseAccounts(*text);
   } else if (errno != ENOENT) {
-    *error = ErrnoText("Cannot read the accounts file", path);
+    *error = unread;
     return false;
   }
   bool replaced = false;

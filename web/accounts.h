@@ -66,6 +66,10 @@ std::optional<AccountList> LoadAccounts(const std::string& path, std::string* er
 // The names whose password changed, or which are gone, from `before` to
 // `after`: their sessions must end.
 std::vector<std::string> AccountsEnded(const AccountList& before, const AccountList& after);
+// True when the accounts file is missing or a regular file that can be
+// read: what StoreAccount will take, checked before a password is asked.
+// False with `error` set otherwise (a FIFO or device is never waited on).
+bool AccountsFileStorable(const std::string& path, std::string* error);
 // Adds or replaces one account: the new file is written beside the old one
 // and renamed into place. False with `error` set on failure.
 bool StoreAccount(const std::string& path, const Account& account, std::string* error);

@@ -71,6 +71,10 @@ void MakeParentDirectory(const std::string& path) {
 
 int AddUser(const WebCommand& command) {
   std::string error;
+  if (!AccountsFileStorable(command.settings.accounts_path, &error)) {
+    std::cerr << "yakkaweb: " << error << "\n";
+    return 1;
+  }
   std::optional<std::string> password = ReadNewPassword(&error);
   if (!password) {
     std::cerr << "yakkaweb: " << error << "\n";

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,21 @@ void UseTerminal(int fd) {
   ioctl(fd, TIOCSCTTY, 0);
   for (int target = 0; target <= 2; ++target) dup2(fd, target);
   if (fd > 2) ::close(fd);
+}
+
+// In the child, on the program's own terminal: a socket on standard input
+// is a connection of the host's (to the caller, it may be), never the
+// program's keyboard, so the program reads /dev/null instead.
+void NoSocketOnStandardInput() {
+  struct stat st;
+  if (fstat(STDIN_FILENO, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
+  const int null = ::open("/dev/null", O_RDONLY);
+  if (null < 0) {
+    ::close(STDIN_FILENO);
+    return;
+  }
+  dup2(null, STDIN_FILENO);
+  if (null != STDIN_FILENO) ::close(null);
 }
 
 // The program's process group gets the foreground of the door's own
@@ -160,6 +176,7 @@ int Spawn(TerminalHandOver& terminal, const std::vector<const char*>& argv) {
     } else {
       setpgid(0, 0);
       if (own_foreground) GiveForeground(getpid());
+      NoSocketOnStandardInput();
     }
     ResetSignalsForChild();
     execve(argv[0], const_cast<char* const*>(argv.data()), envp.data());

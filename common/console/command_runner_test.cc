@@ -1,6 +1,7 @@
 #include "common/console/command_runner.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,28 @@ TEST(RunCommand, ChildGetsDefaultSignalsAndAnOpenMask) {
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGUSR2, &old_usr2, nullptr);
   EXPECT_EQ(dir.read("status"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+// A host may start the door with a socket on standard input that is not
+// its line; a program the door starts never reads the caller from it.
+TEST(RunCommand, ASocketOnStandardInputIsNotPassedOn) {
+  test::TempDir dir;
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  ASSERT_EQ(write(pair[1], "keys", 4), 4);
+  ::close(pair[1]);  // without the fix, the program reads "keys" and the end
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(dup2(pair[0], STDIN_FILENO), STDIN_FILENO);
+  test::FakeConsole console;
+  const std::string out = dir.file("stdin");
+  const int status =
+      RunCommand(console, "readlink /proc/self/fd/0 > " + ShellQuote(out) + "; cat >> " + ShellQuote(out));
+  dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ::close(pair[0]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.read("stdin"), "/dev/null\n");
 }
 
 // A terminal whose door is asked to stop once the program has started; it

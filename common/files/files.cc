@@ -386,8 +386,18 @@ AppendingFile::~AppendingFile() {
 }
 
 void AppendingFile::open() {
+  if (fd_ >= 0) return;
   path_ = files_.path_for(name_);
   fd_ = files_.open_for_write(name_, path_, O_WRONLY | O_CREAT | O_APPEND, Files::Links::kFollow);
+}
+
+bool AppendingFile::still_named() const {
+  FileSystem& fs = *files_.fs_;
+  struct stat open_file;
+  struct stat named;
+  if (fs.fstat(fd_, &open_file) != 0 || open_file.st_nlink == 0) return false;
+  if (fs.stat(path_.c_str(), &named) != 0) return false;
+  return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
 }
 
 void AppendingFile::append(std::string_view bytes) {
@@ -398,9 +408,8 @@ void AppendingFile::append(std::string_view bytes) {
 void AppendingFile::flush() {
   if (pending_.empty()) return;
   FileSystem& fs = *files_.fs_;
-  struct stat st;
-  if (fd_ >= 0 && (fs.fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
-    // Removed (or gone bad) since the last line: the next goes to the name.
+  if (fd_ >= 0 && !still_named()) {
+    // Moved, removed or replaced since the last line: the next goes to the name.
     fs.close(fd_);
     fd_ = -1;
   }

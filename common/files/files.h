@@ -52,12 +52,17 @@ class AppendingFile {
   AppendingFile& operator=(const AppendingFile&) = delete;
 
   const std::string& name() const { return name_; }
+  // Opens the file now: a name no file can take fails here, not at the
+  // first flush. Later flushes reopen it whenever the name no longer names
+  // the open file.
+  void open();
   // Written at once when the buffer is full.
   void append(std::string_view bytes);
   void flush();
 
  private:
-  void open();
+  // The name still leads to the open file (not moved, removed or replaced).
+  bool still_named() const;
 
   const Files& files_;
   std::string name_;

@@ -72,6 +72,11 @@ constexpr uint8_t kTab = 9;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEscape = 27;
 constexpr uint8_t kSpace = 32;
+// What most terminals send for their Backspace key.
+constexpr uint8_t kDelete = 127;
+
+// Both codes a Backspace key sends erase the character before the cursor.
+constexpr bool Erases(uint8_t code) { return code == kBackspace || code == kDelete; }
 }  // namespace keys
 
 // The scan code of Alt + letter (a-z or A-Z), 0 for any other character.

@@ -61,11 +61,23 @@ MessageBaseContents ReadMessageBase(const Files& files, const MessageBaseFiles& 
   if (headers.size() % kHeaderSize != 0)
     contents.problems.push_back("MSGHDR.BBS ends with " + Plural(static_cast<int64_t>(headers.size() % kHeaderSize), "byte") +
                                 " of a cut-short record, left out");
-  contents.messages.reserve(whole);
+  contents.messages.reserve(std::min<size_t>(whole, kHighestMessageNumber));
+  bool past_highest = false;
   for (size_t i = 0; i < whole; ++i) {
+    if (past_highest) {
+      // Another program numbered on past the highest number and wrapped
+      // round: what follows repeats numbers already given, or has none.
+      const std::string left_out = i + 1 == whole ? "record " + std::to_string(whole) + " is"
+                                                  : "records " + std::to_string(i + 1) + " to " +
+                                                        std::to_string(whole) + " are";
+      contents.problems.push_back("MSGHDR.BBS goes on past message " + std::to_string(kHighestMessageNumber) +
+                                  ", the highest number a base can hold: " + left_out + " left out");
+      break;
+    }
     BaseMessage message;
     message.record = static_cast<int>(i + 1);
     message.header = DecodeHeader(std::string_view(headers).substr(i * kHeaderSize, kHeaderSize));
+    past_highest = message.header.number == kHighestMessageNumber;
     if (!message.deleted()) {
       if (message.header.number <= 0) {
         contents.problems.push_back("MSGHDR.BBS record " + std::to_string(message.record) +

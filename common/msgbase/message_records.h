@@ -52,6 +52,8 @@ constexpr uint8_t kDeletedAttribute = 1;
 constexpr uint8_t kPrivateAttribute = 8;
 constexpr uint8_t kReceivedAttribute = 16;
 constexpr int kBoardsCounted = 200;
+// Message numbers are 16-bit: no base numbers a message past this one.
+constexpr int kHighestMessageNumber = 32767;
 inline constexpr const char* kDeletedToIndex = "* Deleted *";
 inline constexpr const char* kReceivedToIndex = "* Received *";
 

@@ -22,7 +22,7 @@ std::string DateMacro(const LocalTime& now) {
 }
 
 std::string CallerInfoMacro(const DoorState& state) {
-  return state.caller.full_name + " from " + state.caller.city + ", " +
+  return state.caller.name_and_city() + ", " +
          std::to_string(state.caller.minutes_left()) + " Minutes left";
 }
 

@@ -28,7 +28,12 @@ void Capture::operator()(std::string_view text) {
 void Capture::write_buffer() {
   std::string name = file_name();
   if (file_ && file_->name() != name) flush();
-  if (!file_ || file_->name() != name) file_ = std::make_unique<AppendingFile>(*files_, std::move(name));
+  if (!file_ || file_->name() != name) {
+    file_ = std::make_unique<AppendingFile>(*files_, std::move(name));
+    // A file that cannot be made ends the door at its first line, not once
+    // the buffered lines fill a block.
+    file_->open();
+  }
   file_->append(buffer_);
 }
 

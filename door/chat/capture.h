@@ -2,7 +2,8 @@
 // to the capture file one output behind. A text waits in the buffer until
 // the next text comes, and the buffer is written only once it holds a line
 // end or a form feed. Suspended while split-screen mode is on. The file
-// stays open from its first line on.
+// stays open from its first line on, until its name leads elsewhere (the
+// sysop moved, removed or replaced it): then a new file is made under the name.
 #pragma once
 
 #include <memory>

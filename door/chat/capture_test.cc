@@ -6,6 +6,7 @@
 
 #include "door/chat/chat_test_fixture.h"
 #include "door/chat/sysop_actions.h"
+#include "door/door_error.h"
 
 namespace yakka {
 namespace {
@@ -70,9 +71,22 @@ TEST_F(CaptureTest, TheNamedFileIsAppended) {
   EXPECT_EQ(dir_.read("chat.txt"), "before\r\nnow\r\n");
 }
 
-// The file stays open between lines, yet one the sysop removed or another
-// node wrote to in between still gets every line, after the others'.
-TEST_F(CaptureTest, OpenBetweenLinesYetRemovalAndOtherWritersAreKept) {
+// The first line's write is the first write: a file that cannot be made
+// fails there, before the rest of the banner.
+TEST_F(CaptureTest, AFileInAMissingDirectoryFailsAtTheFirstLine) {
+  state_.settings.capture_file = dir_.file("gone/YAKKA.CAP");
+  terminal_->send("\frule\r\n");
+  try {
+    terminal_->send("  YAKKA");
+    FAIL() << "the first line's write is fatal";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.number(), 76);
+  }
+}
+
+// The file stays open between lines, yet one the sysop removed, moved or
+// replaced, or another node wrote to in between, still gets every line.
+TEST_F(CaptureTest, OpenBetweenLinesYetTheNameGetsEveryLine) {
   terminal_->send("one\r\n");
   terminal_->send("two\r\n");
   EXPECT_EQ(File(), "one\r\n");
@@ -82,10 +96,20 @@ TEST_F(CaptureTest, OpenBetweenLinesYetRemovalAndOtherWritersAreKept) {
   std::remove(dir_.file("YAKKA.CAP").c_str());
   terminal_->send("four\r\n");
   EXPECT_EQ(File(), "three\r\n");
+  // Moved away, or replaced by another file: the rest goes to the name.
+  std::rename(dir_.file("YAKKA.CAP").c_str(), dir_.file("YAKKA.OLD").c_str());
+  terminal_->send("five\r\n");
+  EXPECT_EQ(File(), "four\r\n");
+  EXPECT_EQ(dir_.read("YAKKA.OLD"), "three\r\n");
+  dir_.write("other", "");
+  std::rename(dir_.file("other").c_str(), dir_.file("YAKKA.CAP").c_str());
+  terminal_->send("six\r\n");
+  EXPECT_EQ(File(), "five\r\n");
+  EXPECT_EQ(dir_.read("YAKKA.OLD"), "three\r\n");
   // The end of the run writes what the terminal held back.
   terminal_->send("x");
   terminal_.reset();
-  EXPECT_EQ(dir_.read("YAKKA.CAP"), "three\r\nfour\r\n");
+  EXPECT_EQ(dir_.read("YAKKA.CAP"), "five\r\nsix\r\n");
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ size_t RunLength(const ChatSession& session, std::string_view typed) {
   const AbbreviationTable& table = session.state.abbreviation_table;
   for (; n < typed.size() && n < room; ++n) {
     const char c = typed[n];
-    if (static_cast<uint8_t>(c) < ' ') break;
+    if (static_cast<uint8_t>(c) < ' ' || keys::Erases(static_cast<uint8_t>(c))) break;
     if (abbreviations) {
       // A word end whose last character ends no key expands nothing.
       if (c == ' ' && !KeysEndingLike(table, line).empty() && FindAbbreviation(table, line)) {
@@ -153,7 +153,8 @@ void TypeCharacter(Terminal& terminal, ChatSession& session, uint8_t c) {
     return;
   }
   switch (c) {
-    case '\b':
+    case keys::kBackspace:
+    case keys::kDelete:
       if (!session.line.empty()) {
         session.line.pop_back();
         terminal.send("\b \b");

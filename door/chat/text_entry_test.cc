@@ -86,12 +86,14 @@ TEST_F(TextEntryTest, RunOfTabsWrapsAtTheSecondTabPastColumn79) {
 
 TEST_F(TextEntryTest, BackspaceStopsAtTheStartOfTheLine) {
   session_.typist = Typist::kSysop;
-  Type("ab\b\b\b");
-  EXPECT_EQ(TakeSent(), "ab\b \b\b \b");
-  // Never back into a line that was wrapped.
-  Type(std::string(80, 'a') + "\b\b");
-  EXPECT_EQ(TakeSent().substr(79), "\b \r\na\b \b");
-  EXPECT_EQ(session_.line, "");
+  for (const std::string erase : {"\b", "\x7f"}) {
+    Type("ab" + erase + erase + erase);
+    EXPECT_EQ(TakeSent(), "ab\b \b\b \b");
+    // Never back into a line that was wrapped.
+    Type(std::string(80, 'a') + erase + erase);
+    EXPECT_EQ(TakeSent().substr(79), "\b \r\na\b \b");
+    EXPECT_EQ(session_.line, "");
+  }
 }
 
 TEST_F(TextEntryTest, RefusedCodesBellAndKeepTheLine) {

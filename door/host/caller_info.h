@@ -32,6 +32,11 @@ struct CallerInfo {
   bool full_screen_editor = false; // attribute bits 6 and 3
 
   int minutes_left() const { return time_total - minutes_used; }
+  // "Name from City", or the name alone when the host gave no city.
+  std::string name_and_city() const {
+    if (city.find_first_not_of(' ') == std::string::npos) return full_name;
+    return full_name + " from " + city;
+  }
 };
 
 }  // namespace yakka

@@ -6,8 +6,8 @@ namespace yakka {
 
 std::string ReasonHeadline(const LocalTime& now, const CallerInfo& caller) {
   return " On " + ZeroPadded(2, now.day) + "-" + MonthAbbreviation(now.month) + "-" +
-         ZeroPadded(4, now.year) + " at " + FormatHourMinute(now) + ", " + caller.full_name +
-         " from " + caller.city + " yelled...";
+         ZeroPadded(4, now.year) + " at " + FormatHourMinute(now) + ", " + caller.name_and_city() +
+         " yelled...";
 }
 
 bool WriteReasonFile(const Files& files, const std::string& path, const LocalTime& now,

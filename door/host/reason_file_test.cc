@@ -26,6 +26,8 @@ TEST(ReasonFileTest, HeadlineNamesDayMonthYearTimeCallerAndCity) {
   caller.city = "Springfield";
   EXPECT_EQ(ReasonHeadline(At(2026, 3, 5, 9, 7), caller),
             " On 05-Mar-2026 at 09:07, Joe Caller from Springfield yelled...");
+  caller.city = "";  // a host that gave no city: no doubled blank
+  EXPECT_EQ(ReasonHeadline(At(2026, 3, 5, 9, 7), caller), " On 05-Mar-2026 at 09:07, Joe Caller yelled...");
 }
 
 TEST(ReasonFileTest, NewFileIsTheRecordAndALongerFileKeepsItsTail) {

@@ -14,9 +14,6 @@ namespace yakka {
 
 namespace {
 
-// What a caller's terminal sends for its Backspace key.
-constexpr uint8_t kDelete = 127;
-
 // The message file and its scratch file hold the caller's text: made here
 // afresh, never written through a link planted under their names.
 constexpr Files::Links kFresh = Files::Links::kRefuse;
@@ -26,7 +23,7 @@ constexpr std::string_view kRuler =
 
 // Text only: a control character in a line would become a control code when
 // the line is listed, and an extended local key (0) is no character at all.
-bool Typeable(uint8_t code) { return code >= 32 && code != kDelete; }
+bool Typeable(uint8_t code) { return code >= 32 && !keys::Erases(code); }
 
 // The message file's lines. The editor writes each with CR LF and a line
 // holds neither, so splitting on CR LF gives back exactly what was written.
@@ -116,7 +113,7 @@ class LineEditor {
   bool type_line(std::string& line) {
     for (;;) {
       const uint8_t code = terminal_.wait_key();
-      if (code == keys::kBackspace || code == kDelete) {
+      if (keys::Erases(code)) {
         if (line.empty()) continue;
         line.pop_back();
         terminal_.send("\b \b");

@@ -10,6 +10,7 @@
 
 #include "common/clock.h"
 #include "common/files/files.h"
+#include "common/msgbase/message_records.h"
 
 namespace yakka {
 
@@ -19,7 +20,7 @@ inline constexpr const char* kSavingMessageText = "One moment please, Saving mes
 // whose numbers or records would pass kMaxBaseNumber takes no more messages.
 constexpr int kMaxMessageBlocks = 128;
 constexpr size_t kMaxMessageBytes = 128 * 255;
-constexpr int kMaxBaseNumber = 32767;
+constexpr int kMaxBaseNumber = kHighestMessageNumber;
 
 struct MessageToStore {
   std::string message_file = "MSGTMP";  // the editor's text, lines ending CR LF

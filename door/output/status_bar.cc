@@ -19,7 +19,7 @@ std::string StatusBarText(const DoorState& state, const LocalTime& now) {
     return Fit(std::string(28, ' ') + "- PAGING IS TURNED OFF -", kStatusWidth);
   }
   const CallerInfo& caller = state.caller;
-  std::string first = " " + caller.full_name + " from " + caller.city + " at " +
+  std::string first = " " + caller.name_and_city() + " at " +
                       std::to_string(state.run.baud) + " Baud";
   if (first.size() > kCallerHalfCut) first.resize(kCallerHalfCut);
   first = Fit(first, kCallerHalfWidth);

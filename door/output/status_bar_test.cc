@@ -43,6 +43,16 @@ TEST_F(StatusBarTest, CallerHalfClockAndMinutes) {
   EXPECT_EQ(console_.ansi().attr(), 0x07) << "local colour ends as 7 on 0";
 }
 
+TEST_F(StatusBarTest, NoCityNoDoubledBlankAndTheClockStaysPut) {
+  state_.caller.city = "";
+  DrawStatusBar(console_, state_, now_);
+  const std::string row = Row25();
+  std::string expected = " Joe Caller at 2400 Baud";
+  expected.resize(52, ' ');
+  EXPECT_EQ(row.substr(0, 52), expected);
+  EXPECT_EQ(row.substr(52, 7), "[09:05]") << "column 53";
+}
+
 TEST_F(StatusBarTest, LongNameAndCityAreCutSoTheClockStaysPut) {
   state_.caller.full_name = std::string(35, 'N');
   state_.caller.city = std::string(25, 'C');

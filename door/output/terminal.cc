@@ -398,25 +398,55 @@ bool Refused(uint8_t code) {
   return code == 1 || code == 6 || code == 7 || code == 10 || code == 11 || code == 12;
 }
 
-bool Typeable(uint8_t code) { return code >= 32 && code <= 127; }
+bool Typeable(uint8_t code) { return code >= 32 && code < keys::kDelete; }
+
+// The Delete key of a VT220-style terminal. Escape means nothing in a line,
+// so the key can erase, as Backspace does, without taking any other key.
+constexpr std::string_view kDeleteKey = "\x1b[3~";
 
 }  // namespace
 
 std::string Terminal::read_line(std::string& line, int max_length) {
   send(line);
-  for (;;) {
-    const uint8_t code = wait_key();
-    if (code == '\r') break;
+  // False once Enter came.
+  auto handle = [&](uint8_t code) {
+    if (code == keys::kEnter) return false;
     if (Refused(code)) {
       send(kBell);
-    } else if (code == '\b') {
-      if (line.empty()) continue;
-      line.pop_back();
-      send(kRubOut);
+    } else if (keys::Erases(code)) {
+      if (!line.empty()) {
+        line.pop_back();
+        send(kRubOut);
+      }
     } else if (Typeable(code) && static_cast<int>(line.size()) < max_length) {
       line += static_cast<char>(code);
       send(std::string(1, static_cast<char>(code)));
     }
+    return true;
+  };
+  std::string sequence;  // the start of the Delete key so far
+  for (bool more = true; more;) {
+    const uint8_t code = wait_key();
+    if (sequence.empty() && code != keys::kEscape) {
+      more = handle(code);
+      continue;
+    }
+    sequence += static_cast<char>(code);
+    if (kDeleteKey.starts_with(sequence)) {
+      if (sequence.size() < kDeleteKey.size()) continue;
+      sequence.clear();
+      more = handle(keys::kBackspace);
+      continue;
+    }
+    // Not the Delete key: its keys count one by one, as typed. Only the
+    // last can start the key again.
+    std::string keys = std::move(sequence);
+    sequence.clear();
+    if (keys.size() > 1 && keys.back() == static_cast<char>(keys::kEscape)) {
+      sequence.assign(1, keys.back());
+      keys.pop_back();
+    }
+    for (size_t i = 0; i < keys.size() && more; ++i) more = handle(static_cast<uint8_t>(keys[i]));
   }
   send(kLineEnd);
   return Trim(line);
@@ -431,7 +461,7 @@ std::string Terminal::read_local_line(int max_length) {
     if (code == '\r') break;
     if (Refused(code)) {
       send(kBell);  // the caller hears it too
-    } else if (code == '\b') {
+    } else if (keys::Erases(code)) {
       if (line.empty()) continue;
       line.pop_back();
       local_write(kRubOut);

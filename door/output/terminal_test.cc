@@ -73,6 +73,32 @@ TEST_F(TerminalTest, ReadLineLimitBellsAndBackspace) {
   EXPECT_EQ(start, "  ");
 }
 
+// Backspace as terminals send it: BS, DEL, or the Delete key's sequence.
+// Any other escape sequence keeps its characters as before.
+TEST_F(TerminalTest, ReadLineErasesForEveryBackspaceEncoding) {
+  const struct {
+    std::string typed;
+    std::string line;
+  } cases[] = {
+      {"Kex\bys\r", "Keys"},
+      {"Kex\x7fys\r", "Keys"},
+      {"Kex\x1b[3~ys\r", "Keys"},
+      {"\x7f\x1b[3~Keys\r", "Keys"},     // nothing to erase
+      {"Key\x1b[Aa\r", "Key[Aa"},       // a cursor key is text, as ever
+      {"Key\x1b[3s\r", "Key[3s"},
+      {"Key\x1b\x1b[3~\r", "Ke"},       // a second Escape starts the key again
+      {"Key\x1b[\r", "Key["},           // Enter ends the line inside a sequence
+  };
+  for (const auto& c : cases) {
+    line_.sent.clear();
+    line_.type(c.typed);
+    std::string line;
+    EXPECT_EQ(terminal_->read_line(line, 60), c.line) << c.typed;
+    EXPECT_EQ(line_.sent.find('\x7f'), std::string::npos) << c.typed;
+    EXPECT_EQ(line_.sent.find('\x1b'), std::string::npos) << c.typed;
+  }
+}
+
 TEST_F(TerminalTest, ReadLocalLineEchoesLocallyButRingsBothSides) {
   line_.type("c");
   console_.type(" hi");

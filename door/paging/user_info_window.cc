@@ -19,9 +19,13 @@ std::string Part(std::string_view text, size_t from, size_t count) {
   return from < text.size() ? std::string(text.substr(from, count)) : std::string();
 }
 
+// A host that keeps no last call (DOOR32.SYS has none) leaves the date empty.
+bool CalledBefore(std::string_view mm_dd_yy) { return mm_dd_yy.find_first_not_of(' ') != std::string_view::npos; }
+
 }  // namespace
 
 std::string LastCallDate(std::string_view mm_dd_yy) {
+  if (!CalledBefore(mm_dd_yy)) return "never";
   const int month = static_cast<int>(LeadingNumber(Part(mm_dd_yy, 0, 2)));
   return Part(mm_dd_yy, 3, 2) + "-" + MonthAbbreviation(month) + "-" + Part(mm_dd_yy, 6, 2);
 }
@@ -53,7 +57,7 @@ void DrawUserInfoWindow(Terminal& terminal) {
       "City ...............: ",
       "Data-Phone .........: ",
       "Home-Phone .........: ",
-      "Last time called ...:           at",
+      CalledBefore(caller.last_date) ? "Last time called ...:           at" : "Last time called ...: ",
       "Security-level .....: ",
       "Security-flag A ....: ",
       "Security-flag B ....: ",
@@ -74,7 +78,7 @@ void DrawUserInfoWindow(Terminal& terminal) {
   text += CursorSequence(kValueCol, 9) + caller.data_phone;
   text += CursorSequence(kValueCol, 10) + caller.home_phone;
   text += CursorSequence(kValueCol, 11) + LastCallDate(caller.last_date);
-  text += CursorSequence(kLastTimeCol, 11) + caller.last_time;
+  if (CalledBefore(caller.last_date)) text += CursorSequence(kLastTimeCol, 11) + caller.last_time;
   text += CursorSequence(kValueCol, 12) + std::to_string(caller.security);
   for (int flag = 0; flag < 4; ++flag) {
     text += CursorSequence(kValueCol, 13 + flag) + caller.flags[static_cast<size_t>(flag)];

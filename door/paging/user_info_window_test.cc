@@ -90,7 +90,17 @@ TEST_F(InfoScreensTest, LastCallDateTable) {
   EXPECT_EQ(LastCallDate("03-05-91"), "05-Mar-91");
   EXPECT_EQ(LastCallDate("12-31-99"), "31-Dec-99");
   EXPECT_EQ(LastCallDate("13-01-91"), "01--91");
-  EXPECT_EQ(LastCallDate(""), "--");
+  EXPECT_EQ(LastCallDate(""), "never");
+  EXPECT_EQ(LastCallDate("        "), "never");
+}
+
+TEST_F(InfoScreensTest, NoCityAndNoLastCall) {
+  state_.caller.city = "";
+  state_.caller.last_date = "";
+  state_.caller.last_time = "";
+  DrawUserInfoWindow(*terminal_);
+  EXPECT_EQ(Row(8), Framed(" City ...............: "));
+  EXPECT_EQ(Row(11), Framed(" Last time called ...: never"));
 }
 
 TEST_F(InfoScreensTest, HelpScreenListsKeysMacrosAndFunctionKeys) {

@@ -206,9 +206,11 @@
   }
 
   // Bars of stacked parts: `bars` is a list of {label, parts: [numbers]};
-  // `shade(i)` marks bars drawn on a lighter ground (the page hours).
+  // `shade(i)` marks bars drawn on a lighter ground (the page hours). A
+  // label of two lines ("Sun\n08:00-22:00") keeps within its bar's width.
   function barChart(title, bars, colours, shade) {
-    const width = 600, height = 220, left = 34, bottom = 34, top = 10;
+    const lines = Math.max(1, ...bars.map((b) => (b.label || '').split('\n').length));
+    const width = 600, left = 34, bottom = 22 + 13 * lines, top = 10, height = 186 + bottom;
     const most = Math.max(1, ...bars.map((b) => b.parts.reduce((a, c) => a + c, 0)));
     const s = svg(width, height);
     const step = (width - left - 6) / bars.length;
@@ -223,16 +225,22 @@
         const h = value * (height - top - bottom) / most;
         y -= h;
         const r = shape(s, 'rect', { x: x + step * 0.1, y, width: step * 0.8, height: h, fill: colours[p % colours.length] });
-        shape(r, 'title', {}, b.label + ': ' + value);
+        shape(r, 'title', {}, b.label.replace('\n', ' ') + ': ' + value);
       });
       if (b.label && (bars.length <= 12 || i % Math.ceil(bars.length / 12) === 0)) {
-        shape(s, 'text', { x: x + step / 2, y: height - bottom + 16, class: 'label', 'text-anchor': 'middle' }, b.label);
+        const text = shape(s, 'text', { x: x + step / 2, y: height - bottom + 16, class: 'label', 'text-anchor': 'middle' });
+        b.label.split('\n').forEach((part, n) => shape(text, 'tspan', { x: x + step / 2, dy: n === 0 ? 0 : 13 }, part));
       }
     });
     const figure = element('figure');
     figure.appendChild(element('figcaption', title));
     figure.appendChild(s);
     return figure;
+  }
+
+  // "1 page", "2 pages".
+  function count(n, one, many) {
+    return n + ' ' + (n === 1 ? one : many);
   }
 
   function minutes(m) {
@@ -247,8 +255,9 @@
   function drawHistory(h) {
     const root = $('history');
     root.replaceChildren();
-    const total = element('p', h.pages + ' pages, ' + h.messages + ' messages left, ' + h.chats + ' chats (' +
-                          Math.round(h.chat_seconds / 60) + ' minutes)', 'summary');
+    const total = element('p', count(h.pages, 'page', 'pages') + ', ' + count(h.messages, 'message', 'messages') +
+                          ' left, ' + count(h.chats, 'chat', 'chats') + ' (' +
+                          count(Math.round(h.chat_seconds / 60), 'minute', 'minutes') + ')', 'summary');
     root.appendChild(total);
     if (h.bad_lines > 0) {
       root.appendChild(element('p', h.bad_lines + ' of ' + h.lines + ' log lines were not event lines and were skipped.', 'note'));
@@ -261,7 +270,7 @@
     });
     root.appendChild(legend);
 
-    root.appendChild(barChart('Pages per day, last ' + h.days.length + ' days',
+    root.appendChild(barChart('Pages per day, last ' + count(h.days.length, 'day', 'days'),
                               h.days.map((d) => ({ label: d.date.slice(5), parts: d.outcomes })), kOutcomeColours));
     const today = new Date().getDay();
     root.appendChild(barChart('Pages by hour of day (shaded: today\'s page hours, ' +
@@ -269,7 +278,7 @@
                               h.by_hour.map((n, i) => ({ label: String(i), parts: [n] })), ['#55ffff'],
                               (i) => inHours(h.hours, today, i * 60 + 30)));
     root.appendChild(barChart('Pages by weekday (page hours under the day)',
-                              h.by_weekday.map((n, i) => ({ label: kWeekdays[i] + ' ' + minutes(h.hours.start[i]) + '-' +
+                              h.by_weekday.map((n, i) => ({ label: kWeekdays[i] + '\n' + minutes(h.hours.start[i]) + '-' +
                                                                    minutes(h.hours.end[i]), parts: [n] })), ['#55ffff']));
     root.appendChild(barChart('How pages ended',
                               h.outcomes.map((n, i) => ({ label: h.outcome_names[i], parts: [n] })),
