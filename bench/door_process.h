@@ -176,6 +176,9 @@ class Child {
       }
       if (chdir(dir.c_str()) != 0) _exit(127);
       for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      // The bench's own pty is nobody's login: the door takes it for the
+      // sysop's only when told.
+      if (screen == Screen::kPty && !env.contains("YAKKA_LOCAL_CONSOLE")) setenv("YAKKA_LOCAL_CONSOLE", "yes", 1);
       std::vector<char*> args;
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);

@@ -288,6 +288,9 @@ AttachEnd AttachToNode(const Environment& env, int node, bool watch, std::string
     message = why + "; the sysop's screen cannot be shown here.";
     return AttachEnd::kFailed;
   }
+  // Keys typed before the door's screen showed here (into a waiting
+  // --wait, or while the door was asked) were meant for no door.
+  tcflush(STDIN_FILENO, TCIFLUSH);
   Session session(*link, *console, node, watch);
   AttachEnd end = session.run(message);
   console->close("");

@@ -12,6 +12,7 @@
 #include "common/console/terminal_restore.h"
 #include "common/environment.h"
 #include "common/files/files.h"
+#include "common/process_table.h"
 #include "common/keyboard/keyboard_locks.h"
 #include "common/sharing/shared_console.h"
 #include "common/speaker/speaker.h"
@@ -24,6 +25,7 @@
 #include "door/paging/paging_flow.h"
 #include "door/startup.h"
 #include "door/startup_caller_terminal.h"
+#include "door/startup_sysop_terminal.h"
 #include "door/output/terminal.h"
 
 namespace {
@@ -35,8 +37,8 @@ void RunDoor(const yakka::Environment& env, const std::string& command_line,
              yakka::DoorServices services, yakka::DoorState& state) {
   std::unique_ptr<yakka::Line> line = yakka::RunStartup(env, command_line, services, state);
   services.line = line.get();
-  if (state.run.caller_on_terminal)
-    yakka::WriteLogLine(*services.files, state.settings.log_file, *services.clock, yakka::kNoLocalConsoleLog);
+  if (!state.run.no_local_console.empty())
+    yakka::WriteLogLine(*services.files, state.settings.log_file, *services.clock, state.run.no_local_console);
   if (yakka::TerminalHangUpIsNotTheCallers(*line, services.console->tty_fd())) yakka::IgnoreTerminalHangUps();
   yakka::OfferConsoles(env, services, state);
   // The watch comes with the terminal, disabled until paging enables it.
@@ -56,10 +58,11 @@ int main(int argc, char** argv) {
   // The log, the capture, the reason and the message hold callers' words.
   files.set_new_files(yakka::Files::NewFiles::kPrivate);
   // The local terminal (if any), shared with the consoles that attach. A
-  // terminal that is the caller's line is never the sysop's.
-  const bool caller_on_terminal = yakka::CallerIsOnDoorTerminal(env, files);
-  auto console = std::make_unique<yakka::SharedConsole>(caller_on_terminal ? yakka::OpenConsoleOffTerminal()
-                                                                           : yakka::OpenConsole());
+  // terminal that is the caller's line, or not known to be the sysop's, is
+  // never the local console.
+  const std::string no_local_console = yakka::NoLocalConsoleLog(env, files, yakka::ProcProcessTable());
+  auto console = std::make_unique<yakka::SharedConsole>(no_local_console.empty() ? yakka::OpenConsole()
+                                                                                 : yakka::OpenConsoleOffTerminal());
   std::unique_ptr<yakka::KeyboardLocks> locks =
       yakka::OpenKeyboardLocks(console->tty_fd(), env.get("YAKKA_LOCKS").value_or(""));
   std::unique_ptr<yakka::Speaker> speaker =
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
   services.speaker = speaker.get();
   console->show_locks_from(locks.get());
   yakka::DoorState state;
-  state.run.caller_on_terminal = caller_on_terminal;
+  state.run.no_local_console = no_local_console;
 
   // The run-time error handler is armed from here to the end.
   std::string farewell;

@@ -16,7 +16,7 @@ struct RunValues {
   bool forced = false;           // /F: the sysop breaks in
   bool paging_off = false;       // Scroll Lock at start, or PAGESTAT.RA
   bool local_mode = false;       // baud rate 0
-  bool caller_on_terminal = false;  // the door's terminal is the caller's: no local console
+  std::string no_local_console;  // why the door's terminal is not its local console, for the log; empty when it is
   bool sysop_unreachable = false;   // no local screen and no console socket: nobody can answer a yell
   bool ansi = false;             // from the caller record, toggled by the sysop
   bool colour_display = true;

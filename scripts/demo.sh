@@ -20,7 +20,9 @@ mkdir -m 0700 "$run_dir/run"
 # naming its system directory; the demo keeps both in one place.
 cd "$run_dir"
 status=0
-RA="$run_dir" YAKKA_RUN="$run_dir/run" "$build_dir/bin/yakka" "$@" || status=$?
+# This terminal is the one the sysop started the demo from: the door's
+# local console wherever it runs.
+RA="$run_dir" YAKKA_RUN="$run_dir/run" YAKKA_LOCAL_CONSOLE=yes "$build_dir/bin/yakka" "$@" || status=$?
 
 echo
 echo "The door ended with exit status $status. Its files are in $run_dir:"

@@ -112,19 +112,41 @@ TEST_F(CallerEscapesE2eTest, CallerTextNeverLandsOnTheStatusBar) {
 }
 
 // A string (OSC, DCS, ...) the caller opens and never ends hides nothing of
-// the sysop's and ends with the caller's line.
+// the sysop's and ends with the caller's line; it goes back to neither.
 TEST_F(CallerEscapesE2eTest, UnendedStringsHideNothingForLong) {
   auto door = h_.Start("/F");
   h_.CallerSees("breaking in for a chat...");
   h_.caller_.send("\x1b]0;never ended");
-  h_.CallerSees("never ended");  // the door has taken it
   door->send_literal("the sysop types on");
   h_.SysopSees(*door, "the sysop types on");
   h_.caller_.send("\x1bPdevice string");
-  h_.CallerSees("device string");
   h_.caller_.send("\rthe next line shows\r");
   h_.SysopSees(*door, "the next line shows");
-  EXPECT_EQ(door->screen_text().find("device string"), std::string::npos) << door->screen_text();
+  h_.CallerSees("the next line shows");
+  for (const std::string hidden : {"never ended", "device string", "\x1b]", "\x1bP"}) {
+    EXPECT_EQ(door->screen_text().find(hidden), std::string::npos) << hidden << "\n" << door->screen_text();
+    EXPECT_EQ(h_.caller_.received().find(hidden), std::string::npos) << hidden;
+  }
+  door->send_keys("Escape");
+  h_.ExpectEnded(*door);
+}
+
+// What the caller types in the chat comes back to her as the sysop's screen
+// shows it: function keys, a Linux console's F2, a reset and a shift-out are
+// not echoed as commands to her terminal, and both show the same text.
+TEST_F(CallerEscapesE2eTest, TheCallersKeysShowAlikeOnBothScreens) {
+  auto door = h_.Start("/F");
+  h_.CallerSees("breaking in for a chat...");
+  h_.caller_.clear_received();
+  h_.caller_.send("one\x1bOPtwo\x1b[11~three\x1b[[Bfour\x1b" "cfive\x0e" "six\x1b[1mbold\x1b[0m\r");
+  h_.CallerSees("bold");
+  const std::string both = "onePtwothreeBfourfivesixbold";
+  h_.SysopSees(*door, both);
+  const std::string echoed = h_.caller_.received();
+  EXPECT_NE(Shown(echoed).find(both), std::string::npos) << echoed;
+  for (const std::string command : {"\x1bO", "\x1b[11~", "\x1b[[", "\x1b" "c", "\x0e"})
+    EXPECT_EQ(echoed.find(command), std::string::npos) << "the caller got \"" << command.substr(1) << "\" back";
+  EXPECT_NE(echoed.find("\x1b[1mbold\x1b[0m"), std::string::npos) << echoed;  // carried out on both
   door->send_keys("Escape");
   h_.ExpectEnded(*door);
 }

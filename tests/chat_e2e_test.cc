@@ -147,14 +147,16 @@ TEST_F(ChatE2eTest, TypingWrapAndBackspaceReachBothSides) {
   CallerGets("\r\n" + kCaller + "hi\b \bx\r\n");
   caller_.send(std::string(74, 'a') + " wxyzq");
   CallerGets(std::string(74, 'a') + " wxyz" + "\b\b\b\b\b     \r\nwxyzq");
-  caller_.send("\x1b!");  // Escape from the caller is text
-  CallerGets("\x1b!");
-  SysopSees("wxyzq");
+  // Escape from the caller ends nothing, and a reset of hers reaches
+  // neither screen: both show the "!" only.
+  caller_.send("\x1b" "c!");
+  CallerGets("!");
+  SysopSees("wxyzq!");
   EXPECT_EQ(SysopRow(3), "ANSI Graphics enabled");
   EXPECT_EQ(SysopRow(4), "hello");
   EXPECT_EQ(SysopRow(5), "hx");
   EXPECT_EQ(SysopRow(6), std::string(74, 'a'));
-  EXPECT_EQ(SysopRow(7), "wxyzq");  // the caller's Escape is swallowed locally
+  EXPECT_EQ(SysopRow(7), "wxyzq!");
   StatusBarIntact();
   Finish();
 }

@@ -327,6 +327,28 @@ TEST_F(SysopConsoleE2eTest, WaitRingsAndAttachesToTheNextPage) {
   EXPECT_TRUE(waiting->running());  // and waits for the next one
 }
 
+// Keys typed while no door is attached were meant for none: "oops" typed
+// into a waiting console neither answers the page nor reaches the chat.
+TEST_F(SysopConsoleE2eTest, KeysTypedWhileWaitingReachNoDoor) {
+  auto waiting = Console("--wait");
+  Sees(*waiting, "waiting for a page on any node");
+  waiting->send_literal("oops");
+  Sees(*waiting, "oops");  // the terminal has them, as typed
+  StartDoor();
+  PageTheSysop("Help with the modem");
+  Sees(*waiting, "Bleep!");
+  // Attached and yelling on: nothing of "oops" answered the page.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(caller_.received().find("this is Joe speaking"), std::string::npos) << caller_.received();
+  EXPECT_NE(List().find("YELLING"), std::string::npos) << List();
+  waiting->send_keys("Space");
+  CallerSees("this is Joe speaking");
+  waiting->send_literal("hi");
+  CallerSees("hi");
+  const std::string chat = caller_.received().substr(caller_.received().find("this is Joe speaking"));
+  EXPECT_EQ(chat.find("ops"), std::string::npos) << chat;
+}
+
 // A door (played by the test) whose hand-over and the program's first
 // output reach the console in one piece, and nothing after: the console
 // shows that output at once, not when the door next says something.

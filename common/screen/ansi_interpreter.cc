@@ -9,9 +9,9 @@
 namespace yakka {
 namespace {
 
-using State = AnsiInterpreter::State;
-using Action = AnsiInterpreter::Action;
-using Transition = AnsiInterpreter::Transition;
+using State = AnsiParser::State;
+using Action = AnsiParser::Action;
+using Transition = AnsiParser::Transition;
 
 // Inside a sequence the C0 controls still act (CR, LF, BS, TAB, BEL; the
 // rest do nothing), CAN and SUB cancel it, and ESC starts a new one.
@@ -162,13 +162,48 @@ const FlatTable& Flat() {
 }
 }  // namespace
 
+AnsiParser::Steps AnsiParser::step(uint8_t ch) {
+  const Transition& t = Flat()[static_cast<size_t>(state_)][ch];
+  if (t.action == Action::kReenterEscape) {
+    // Cleared for the new escape, then the byte as the escape takes it.
+    state_ = State::kEscape;
+    string_bytes_ = 0;
+    Steps steps = step(ch);
+    steps.actions[1] = steps.actions[0];
+    steps.actions[0] = Action::kClear;
+    steps.count = 2;
+    return steps;
+  }
+  if (t.action == Action::kStringByte && ++string_bytes_ > kMaxStringBytes) {
+    // Given up: this byte and the ones after it are text again.
+    state_ = State::kGround;
+    return step(ch);
+  }
+  if (t.action == Action::kClear) string_bytes_ = 0;
+  state_ = t.next;
+  Steps steps;
+  steps.actions[0] = t.action;
+  steps.count = 1;
+  return steps;
+}
+
+void AnsiParser::reset() {
+  state_ = State::kGround;
+  string_bytes_ = 0;
+}
+
+bool CsiIsCarriedOut(uint8_t final_byte) {
+  constexpr std::string_view kFinals = "mHfABCDsuJK";  // as csi_dispatch() below
+  return kFinals.find(static_cast<char>(final_byte)) != std::string_view::npos;
+}
+
 AnsiInterpreter::AnsiInterpreter(CellBuffer& screen) : screen_(screen) { params_.fill(-1); }
 
 void AnsiInterpreter::write(std::string_view bytes) {
   const std::array<Transition, 256>& ground = Flat()[static_cast<size_t>(State::kGround)];
   size_t i = 0;
   while (i < bytes.size()) {
-    if (state_ == State::kGround) {
+    if (parser_.state() == State::kGround) {
       // Text between sequences goes onto the screen a row piece at a time.
       size_t end = i;
       while (end < bytes.size() && ground[static_cast<uint8_t>(bytes[end])].action == Action::kPrint) ++end;
@@ -207,21 +242,8 @@ void AnsiInterpreter::print_run(std::string_view run) {
 }
 
 void AnsiInterpreter::step(uint8_t ch) {
-  const Transition& t = Flat()[static_cast<size_t>(state_)][ch];
-  if (t.action == Action::kReenterEscape) {
-    perform(Action::kClear, ch);
-    state_ = State::kEscape;
-    step(ch);
-    return;
-  }
-  if (t.action == Action::kStringByte && ++string_bytes_ > kMaxStringBytes) {
-    // Given up: this byte and the ones after it are text again.
-    state_ = State::kGround;
-    step(ch);
-    return;
-  }
-  perform(t.action, ch);
-  state_ = t.next;
+  const AnsiParser::Steps steps = parser_.step(ch);
+  for (int i = 0; i < steps.count; ++i) perform(steps.actions[static_cast<size_t>(i)], ch);
 }
 
 void AnsiInterpreter::perform(Action action, uint8_t ch) {
@@ -235,7 +257,6 @@ void AnsiInterpreter::perform(Action action, uint8_t ch) {
       have_params_ = false;
       private_ = false;
       intermediate_ = false;
-      string_bytes_ = 0;
       break;
     case Action::kParam: add_param_byte(ch); break;
     case Action::kPrivate: private_ = true; break;
@@ -250,7 +271,7 @@ void AnsiInterpreter::perform(Action action, uint8_t ch) {
       }
       break;
     case Action::kReenterEscape:
-    case Action::kStringByte: break;  // handled in step()
+    case Action::kStringByte: break;  // the parser's own
   }
 }
 
@@ -261,7 +282,7 @@ void AnsiInterpreter::set_last_row(int row) {
 
 void AnsiInterpreter::end_sequence() {
   perform(Action::kClear, 0);
-  state_ = State::kGround;
+  parser_.reset();
 }
 
 void AnsiInterpreter::move_to(int row, int col) { screen_.set_cursor(std::min(row, last_row_), col); }

@@ -14,30 +14,13 @@
 
 namespace yakka {
 
-class AnsiInterpreter {
+// The grammar of the PC's ANSI driver without its screen: what each byte
+// does to the sequence under way. The interpreter carries the actions out;
+// the chat uses it to tell the caller's sequences the screen acts on from
+// the rest.
+class AnsiParser {
  public:
-  explicit AnsiInterpreter(CellBuffer& screen);
-
-  // Carries out the bytes at the buffer's cursor in the current attribute.
-  // A sequence split across calls is continued by the next call.
-  void write(std::string_view bytes);
-
-  uint8_t attr() const;
-  void set_attr(uint8_t attr);
-
-  // Called for each BEL (code 7) written.
-  void on_bell(std::function<void()> bell) { bell_ = std::move(bell); }
-
-  // The lowest row the text may reach: cursor moves stop there, line feeds
-  // scroll above it, clears leave the rows below alone. A cursor below it
-  // moves up onto it.
-  void set_last_row(int row);
-  int last_row() const { return last_row_; }
-  // Gives up a sequence or string left open, so what comes next is drawn.
-  void end_sequence();
-
-  // Parser states and actions, public only so the transition tables in the
-  // .cc file can name them.
+  // Public only so the transition tables in the .cc file can name them.
   enum class State : uint8_t {
     kGround,
     kEscape,
@@ -69,7 +52,56 @@ class AnsiInterpreter {
     State next;
   };
 
+  // At most two actions for one byte: a string given up, or left by an ESC,
+  // is followed by what the byte does outside it.
+  struct Steps {
+    std::array<Action, 2> actions{};
+    int count = 0;
+  };
+  Steps step(uint8_t ch);
+  State state() const { return state_; }
+  // Gives up a sequence or string left open.
+  void reset();
+
+  // A string never ended (by mistake or on purpose) hides at most this
+  // much; a line end gives it up too.
+  static constexpr int kMaxStringBytes = 256;
+
  private:
+  State state_ = State::kGround;
+  int string_bytes_ = 0;
+};
+
+// True for the final bytes of the CSI sequences the driver carries out
+// (without private or intermediate bytes): colours, cursor moves, save and
+// restore, clears.
+bool CsiIsCarriedOut(uint8_t final_byte);
+
+class AnsiInterpreter {
+ public:
+  explicit AnsiInterpreter(CellBuffer& screen);
+
+  // Carries out the bytes at the buffer's cursor in the current attribute.
+  // A sequence split across calls is continued by the next call.
+  void write(std::string_view bytes);
+
+  uint8_t attr() const;
+  void set_attr(uint8_t attr);
+
+  // Called for each BEL (code 7) written.
+  void on_bell(std::function<void()> bell) { bell_ = std::move(bell); }
+
+  // The lowest row the text may reach: cursor moves stop there, line feeds
+  // scroll above it, clears leave the rows below alone. A cursor below it
+  // moves up onto it.
+  void set_last_row(int row);
+  int last_row() const { return last_row_; }
+  // Gives up a sequence or string left open, so what comes next is drawn.
+  void end_sequence();
+
+ private:
+  using Action = AnsiParser::Action;
+
   void step(uint8_t ch);
   void perform(Action action, uint8_t ch);
   void put_char(uint8_t ch);
@@ -88,18 +120,14 @@ class AnsiInterpreter {
   // Bounded: later parameters are dropped, values saturate.
   static constexpr int kMaxParams = 16;
   static constexpr int kMaxParamValue = 9999;
-  // A string never ended (by mistake or on purpose) hides at most this
-  // much; a line end gives it up too.
-  static constexpr int kMaxStringBytes = 256;
 
   CellBuffer& screen_;
-  State state_ = State::kGround;
+  AnsiParser parser_;
   std::array<int, kMaxParams> params_{};  // -1 = not given
   int param_index_ = 0;
   bool have_params_ = false;
   bool private_ = false;
   bool intermediate_ = false;
-  int string_bytes_ = 0;
   int last_row_ = kScreenRows;
 
   // The current attribute as SGR builds it up; reverse swaps when drawn.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/keyboard/key.h"
+#include "door/chat/caller_typing.h"
 #include "door/chat/chat_session.h"
 #include "door/chat/file_view.h"
 #include "door/chat/function_keys.h"
@@ -79,11 +80,13 @@ void Type(Terminal& terminal, ChatSession& session, Typist typist, uint8_t c) {
 
 void RunChat(Terminal& terminal) {
   ChatSession session(terminal.state());
+  CallerTyping caller_typing;
   // Split-screen mode lives on cursor moves.
   if (!session.ansi()) session.split_screen() = false;
   for (;;) {
     // The local keyboard first; at most one character a pass.
     if (const std::optional<Key> key = terminal.local_key()) {
+      caller_typing.give_up();
       if (key->extended()) {
         if (ActionFor(key->scan)(terminal, session) == ChatStep::kEnded) return;
         CommandTail(terminal, session);
@@ -102,7 +105,7 @@ void RunChat(Terminal& terminal) {
       }
       continue;
     }
-    if (session.typist == Typist::kCaller) {
+    if (session.typist == Typist::kCaller && !caller_typing.in_sequence()) {
       // The caller's characters already waiting go as one run; the one
       // that wraps the line, and any other key, goes on its own below.
       const std::string_view run =
@@ -114,7 +117,14 @@ void RunChat(Terminal& terminal) {
       }
     }
     if (const uint8_t c = terminal.received(); c != 0) {
-      Type(terminal, session, Typist::kCaller, c);
+      const CallerTyping::Taken taken = caller_typing.take(c);
+      if (taken.key != 0) {
+        Type(terminal, session, Typist::kCaller, taken.key);
+      } else if (!taken.sequence.empty()) {
+        // A colour or cursor move of the caller's takes effect where she types.
+        if (session.typist != Typist::kCaller) ChangeTurn(terminal, session, Typist::kCaller);
+        terminal.send(taken.sequence);
+      }
       continue;
     }
     terminal.wait_input(Terminal::Input::kEither);

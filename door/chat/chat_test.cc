@@ -14,11 +14,20 @@ namespace {
 
 class ChatLoopTest : public test::ChatTest {};
 
-TEST_F(ChatLoopTest, EscapeFromTheCallerIsTextOnlyTheLocalOneEnds) {
+TEST_F(ChatLoopTest, EscapeFromTheCallerEndsNothingOnlyTheLocalOneEnds) {
   line_.type("a\x1b");
   poller_.at(1000, [&] { console_.type("\x1b"); });
   RunChat(*terminal_);
-  EXPECT_EQ(TakeSent(), User() + "a\x1b");
+  // The caller's lone ESC began a sequence that never came: nothing of it
+  // goes back to her.
+  EXPECT_EQ(TakeSent(), User() + "a");
+}
+
+TEST_F(ChatLoopTest, TheCallersSequencesComeBackAsTheScreenCarriesThemOut) {
+  line_.type("x\x1b[31mred\x1bOP\x1b[11~\x1b]0;title\x07\x1b" "c!");
+  poller_.at(1000, [&] { console_.type("\x1b"); });
+  RunChat(*terminal_);
+  EXPECT_EQ(TakeSent(), User() + "x\x1b[31mredP!");
 }
 
 TEST_F(ChatLoopTest, AByteZeroFromTheCallerIsNothing) {

@@ -69,6 +69,8 @@ std::string FirstNameOf(const DoorState& state, Typist typist) {
 
 }  // namespace
 
+bool IsChatControl(uint8_t c) { return Refused(c) || c == '\b' || c == '\t' || c == '\r'; }
+
 size_t WrapBreak(std::string_view line) {
   // Position p (from 1) is index p - 1; position 1 is never a break.
   for (size_t p = std::min(line.size(), kLongestLine); p >= 2; --p) {

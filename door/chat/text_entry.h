@@ -21,6 +21,10 @@ size_t WrapBreak(std::string_view line);
 // party's line and prompts (full-screen), or moves to that party's window.
 void ChangeTurn(Terminal& terminal, ChatSession& session, Typist typist);
 
+// True for the control characters the chat acts on (Backspace, Tab, Enter)
+// or refuses with a beep; the others are no text.
+bool IsChatControl(uint8_t c);
+
 // One character from the current typist.
 void TypeCharacter(Terminal& terminal, ChatSession& session, uint8_t c);
 

@@ -20,6 +20,9 @@ SysopPty::SysopPty(const std::string& dir, const std::map<std::string, std::stri
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
     DoorLaunch launch{.node_dir = dir, .env = env};
+    // A pty of the test's own is nobody's login: only asked for is it the
+    // sysop's terminal.
+    launch.env.try_emplace("YAKKA_LOCAL_CONSOLE", "yes");
     if (!args.empty()) launch.args = {args};
     ExecDoor(launch);
   }

@@ -2,6 +2,8 @@
 // (forked, with the door launcher's command line) and every byte the door
 // writes there is recorded; what the test writes to the master is typed.
 // The test plays the terminal, down to its answers to the door's queries.
+// The door is told it is the sysop's (YAKKA_LOCAL_CONSOLE=yes), unless `env`
+// says otherwise.
 #pragma once
 
 #include <sys/types.h>
