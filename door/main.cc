@@ -28,6 +28,10 @@
 
 namespace {
 
+// Written once when the door has no terminal at all (a host that runs doors
+// from a daemon, its output a pipe): nobody sees the door's screen.
+constexpr const char* kNoTerminalLog = "No local console: the door has no terminal; the sysop answers with yakkacon";
+
 // The door's run: start-up, then the paging flow, which always leaves
 // through the normal finish. Every other way out is an exception: DoorEnd
 // with its message, or a run-time error for the handler.
@@ -37,6 +41,8 @@ void RunDoor(const yakka::Environment& env, const std::string& command_line,
   services.line = line.get();
   if (state.run.caller_on_terminal)
     yakka::WriteLogLine(*services.files, state.settings.log_file, *services.clock, yakka::kNoLocalConsoleLog);
+  else if (services.console->tty_fd() < 0)
+    yakka::WriteLogLine(*services.files, state.settings.log_file, *services.clock, kNoTerminalLog);
   if (yakka::TerminalHangUpIsNotTheCallers(*line, services.console->tty_fd())) yakka::IgnoreTerminalHangUps();
   yakka::OfferConsoles(env, services, state);
   // The watch comes with the terminal, disabled until paging enables it.
