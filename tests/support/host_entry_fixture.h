@@ -71,7 +71,8 @@ struct HostMode {
 // ENiGMA½'s two (a pty per run; the door's own connection back to the
 // host's port) and WWIV 5's three (STDIO on a pty; the socket handle named
 // on the command line by %H; the socket named on DOOR32.SYS line 2, no
-// terminal either), each as the host writes its DOOR32.SYS.
+// terminal either; also through the entry for hosts that hand over a
+// socket), each as the host writes its DOOR32.SYS.
 inline std::vector<HostMode> HostModes() {
   const std::string node = std::to_string(kNode);
   std::string handle_9 = StdioHostDoor32Sys("Anna Caller", kNode);
@@ -95,6 +96,8 @@ inline std::vector<HostMode> HostModes() {
        "door32.sys", WwivDoor32Sys(kNode), wwiv_socket},
       {"WWIV socket", "wwiv/yakka-door.sh", "/bin/sh", {"door32.sys", node}, "door32.sys", WwivDoor32Sys(kNode),
        wwiv_socket},
+      {"WWIV socket, the door32-handle entry", "door32-handle/yakka-door.sh", "/bin/sh", {"door32.sys", node},
+       "door32.sys", WwivDoor32Sys(kNode), wwiv_socket},
   };
 }
 
