@@ -20,14 +20,7 @@ TEST_F(HostModesE2eTest, NoCallerKeyAnswersTheYellUnderAnyHost) {
     for (const CallerKey& key : kCallerKeys) {
       SCOPED_TRACE(std::string(mode.name) + ", " + key.name);
       auto caller = RunMode(mode);
-      PageTheSysop(*caller);
-      caller->send(key.bytes);
-      CallerSees(*caller, kOffer);
-      caller->send("n");
-      CallerSees(*caller, kBackToBbs);
-      EXPECT_EQ(caller->wait_exit(), 0);
-      EXPECT_EQ(caller->received().find(kAnswered), std::string::npos) << caller->received();
-      EXPECT_FALSE(dir_.exists("SHELL-RAN"));
+      KeyAtTheYell(*caller, key);
     }
   }
 }
@@ -37,26 +30,8 @@ TEST_F(HostModesE2eTest, TheSysopAnswersOnYakkaconAndNoCallerKeyActsAsTheSysopsI
     SCOPED_TRACE(mode.name);
     dir_.write("ra/YAKKA.LOG", "");
     auto caller = RunMode(mode);
-    PageTheSysop(*caller);
-    ASSERT_TRUE(WaitUntil([&] { return List().find("YELLING") != std::string::npos; })) << List();
-    auto console = Console();
-    Sees(*console, "Bleep!");
-    console->send_keys("Space");
-    CallerSees(*caller, kAnswered);
-    int row = 0;
-    for (const CallerKey& key : kCallerKeys) {
-      SCOPED_TRACE(key.name);
-      // The tag's first character may end the caller's escape sequence.
-      const std::string tag = "~" + std::to_string(++row) + "k";
-      caller->send(key.bytes);
-      caller->send(tag);
-      Sees(*console, tag.substr(1));
-      EXPECT_TRUE(caller->running());
-    }
-    EXPECT_EQ(caller->received().find(kBackToBbs), std::string::npos);
-    EXPECT_FALSE(dir_.exists("SHELL-RAN"));
-    console->send_literal("still here");
-    CallerSees(*caller, "still here");
+    auto console = AnsweredOnYakkacon(*caller);
+    EveryKeyIsTheCallersInTheChat(*caller, *console);
     console->send_keys("Escape");
     CallerSees(*caller, kBackToBbs);
     EXPECT_EQ(caller->wait_exit(), 0);

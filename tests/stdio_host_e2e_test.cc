@@ -65,14 +65,7 @@ TEST_F(StdioHostE2eTest, NoCallerKeyAnswersTheYell) {
   for (const auto& key : kCallerKeys) {
     SCOPED_TRACE(key.name);
     auto caller = Run(ExampleEntry("stdio-host/yakka-door.sh"), {"door32.sys", std::to_string(kNode)});
-    PageTheSysop(*caller);
-    caller->send(key.bytes);
-    CallerSees(*caller, kOffer);
-    caller->send("n");
-    CallerSees(*caller, kBackToBbs);
-    EXPECT_EQ(caller->wait_exit(), 0);
-    EXPECT_EQ(caller->received().find(kAnswered), std::string::npos) << caller->received();
-    EXPECT_FALSE(dir_.exists("SHELL-RAN"));
+    KeyAtTheYell(*caller, key);
     EXPECT_EQ(PageCount(), ++run);
   }
   // Another user on the node since: a new call.
@@ -91,26 +84,8 @@ TEST_F(StdioHostE2eTest, NoCallerKeyAnswersTheYell) {
 TEST_F(StdioHostE2eTest, NoCallerKeyActsAsTheSysopsInTheChat) {
   dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Anna Caller", kNode));
   auto caller = Run(Entry("door32.sys"));
-  PageTheSysop(*caller);
-  ASSERT_TRUE(WaitUntil([&] { return List().find("YELLING") != std::string::npos; })) << List();
-  auto console = Console();
-  Sees(*console, "Bleep!");
-  console->send_keys("Space");
-  CallerSees(*caller, kAnswered);
-  int row = 0;
-  for (const auto& key : kCallerKeys) {
-    SCOPED_TRACE(key.name);
-    // The tag's first character may end the caller's escape sequence.
-    const std::string tag = "~" + std::to_string(++row) + "k";
-    caller->send(key.bytes);
-    caller->send(tag);
-    Sees(*console, tag.substr(1));
-    EXPECT_TRUE(caller->running());
-  }
-  EXPECT_EQ(caller->received().find(kBackToBbs), std::string::npos);
-  EXPECT_FALSE(dir_.exists("SHELL-RAN"));
-  console->send_literal("still here");
-  CallerSees(*caller, "still here");
+  auto console = AnsweredOnYakkacon(*caller);
+  EveryKeyIsTheCallersInTheChat(*caller, *console);
 }
 
 // DOOR.SYS as such a host writes it ("COM1:", 12-hour times, the user name)

@@ -177,6 +177,47 @@ class HostEntryTest : public ::testing::Test {
     caller.send("Need a chat\r");
     CallerSees(caller, kYelling);
   }
+  // The caller pages and sends `key` at the yell: it ends the yell as any
+  // key does, the page goes unanswered and no sysop action happens.
+  void KeyAtTheYell(StdioHost& caller, const CallerKey& key) {
+    PageTheSysop(caller);
+    caller.send(key.bytes);
+    CallerSees(caller, kOffer);
+    caller.send("n");
+    CallerSees(caller, kBackToBbs);
+    EXPECT_EQ(caller.wait_exit(), 0);
+    EXPECT_EQ(caller.received().find(kAnswered), std::string::npos) << caller.received();
+    EXPECT_FALSE(dir_.exists("SHELL-RAN"));
+  }
+  // The caller pages and the sysop answers from yakkacon.
+  std::unique_ptr<TmuxSession> AnsweredOnYakkacon(StdioHost& caller) {
+    PageTheSysop(caller);
+    EXPECT_TRUE(WaitUntil([&] { return List().find("YELLING") != std::string::npos; })) << List();
+    auto console = Console();
+    Sees(*console, "Bleep!");
+    console->send_keys("Space");
+    CallerSees(caller, kAnswered);
+    return console;
+  }
+  // In the chat every key of the caller's reaches the sysop as the caller's
+  // text: the chat goes on, nothing hangs up, no shell starts, and the
+  // sysop's text still reaches the caller.
+  void EveryKeyIsTheCallersInTheChat(StdioHost& caller, TmuxSession& console) {
+    int row = 0;
+    for (const CallerKey& key : kCallerKeys) {
+      SCOPED_TRACE(key.name);
+      // The tag's first character may end the caller's escape sequence.
+      const std::string tag = "~" + std::to_string(++row) + "k";
+      caller.send(key.bytes);
+      caller.send(tag);
+      Sees(console, tag.substr(1));
+      EXPECT_TRUE(caller.running());
+    }
+    EXPECT_EQ(caller.received().find(kBackToBbs), std::string::npos);
+    EXPECT_FALSE(dir_.exists("SHELL-RAN"));
+    console.send_literal("still here");
+    CallerSees(caller, "still here");
+  }
   int PageCount() { return Le16At(dir_.read("bbs/node3/yakka-node3/EXITINFO.BBS"), kExitPageCount); }
   std::string Log() { return dir_.exists("ra/YAKKA.LOG") ? dir_.read("ra/YAKKA.LOG") : ""; }
   bool NodeFree() { return !std::filesystem::exists(run_dir_ + "/node-3.sock"); }
