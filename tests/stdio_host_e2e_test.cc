@@ -122,6 +122,30 @@ TEST_F(StdioHostE2eTest, DoorSysCallerLeavesAMessageAndHangsUp) {
   EXPECT_EQ(List().find("Anna"), std::string::npos) << List();
 }
 
+// DOOR.SYS naming COM0 with no YAKKA_COM0 is the caller on the terminal,
+// not a local session; with no terminal either, the door is not started.
+TEST_F(StdioHostE2eTest, DoorSysComZeroIsTheCallerOnTheTerminal) {
+  std::string door_sys = StdioHostDoorSys("annac", kNode);
+  door_sys.replace(0, 5, "COM0:");
+  dir_.write("bbs/node3/DOOR.SYS", door_sys);
+  auto caller = Run(Entry("DOOR.SYS"));
+  PageTheSysop(*caller);
+  caller->send("\x1bj");
+  CallerSees(*caller, kOffer);
+  EXPECT_EQ(caller->received().find(kAnswered), std::string::npos) << caller->received();
+  caller->hang_up();
+  EXPECT_TRUE(caller->wait_exit().has_value());
+  EXPECT_FALSE(dir_.exists("SHELL-RAN"));
+  EXPECT_NE(Log().find(kNoLocalConsole), std::string::npos) << Log();
+
+  StdioHostRun no_terminal;
+  no_terminal.terminal = false;
+  auto refused = Run(Entry("DOOR.SYS"), {"ignored"}, "/bin/sh", no_terminal);
+  EXPECT_EQ(refused->wait_exit(), 1);
+  EXPECT_NE(refused->host_output().find("yakkadrop: DOOR.SYS asks for local mode (COM0)"), std::string::npos)
+      << refused->host_output();
+}
+
 // --stdio: the caller is the terminal whatever handle the file names.
 TEST_F(StdioHostE2eTest, StdioOptionTakesTheCallerWhateverTheFileSays) {
   std::string door32 = StdioHostDoor32Sys("Anna Caller", kNode);
