@@ -30,6 +30,10 @@
 
 namespace {
 
+// Written once when the door has no terminal at all (a host that runs doors
+// from a daemon, its output a pipe): nobody sees the door's screen.
+constexpr const char* kNoTerminalLog = "No local console: the door has no terminal; the sysop answers with yakkacon";
+
 // The door's run: start-up, then the paging flow, which always leaves
 // through the normal finish. Every other way out is an exception: DoorEnd
 // with its message, or a run-time error for the handler.
@@ -39,6 +43,8 @@ void RunDoor(const yakka::Environment& env, const std::string& command_line,
   services.line = line.get();
   if (!state.run.no_local_console.empty())
     yakka::WriteLogLine(*services.files, state.settings.log_file, *services.clock, state.run.no_local_console);
+  else if (services.console->tty_fd() < 0)
+    yakka::WriteLogLine(*services.files, state.settings.log_file, *services.clock, kNoTerminalLog);
   if (yakka::TerminalHangUpIsNotTheCallers(*line, services.console->tty_fd())) yakka::IgnoreTerminalHangUps();
   yakka::OfferConsoles(env, services, state);
   // The watch comes with the terminal, disabled until paging enables it.

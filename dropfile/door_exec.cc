@@ -40,6 +40,10 @@ void KeepSystemDirectory() {
 std::string ExecDoor(const std::string& door, const std::vector<std::string>& args, const std::string& dir,
                      const HandOff& plan, int handle) {
   if (plan.line_variable) setenv(plan.line_variable->first.c_str(), plan.line_variable->second.c_str(), 1);
+  // The door takes its terminal for the sysop's on this word alone, so it
+  // comes from --local and from nowhere else (not the host's environment).
+  if (plan.local_console) setenv("YAKKA_LOCAL_CONSOLE", "yes", 1);
+  else unsetenv("YAKKA_LOCAL_CONSOLE");
   if (handle >= 0 && plan.line_variable) {
     const int flags = fcntl(handle, F_GETFD);
     if (flags >= 0) fcntl(handle, F_SETFD, flags & ~FD_CLOEXEC);

@@ -13,7 +13,8 @@ namespace yakka {
 // build's).
 std::string DoorProgram();
 
-// Sets the line's variable, keeps the handle open across exec, keeps RA
+// Sets the line's variable and YAKKA_LOCAL_CONSOLE (only for a local
+// session), keeps the handle open across exec, keeps RA
 // meaning the same directory, changes to `dir` and runs `door` with `args`;
 // returns only on failure, with the reason.
 std::string ExecDoor(const std::string& door, const std::vector<std::string>& args, const std::string& dir,

@@ -33,6 +33,9 @@ struct DropInfo {
   int32_t download_limit = 0;
   std::string bbs_name;
   std::string sysop_name;
+  // Set for a host whose files name no call: the call is then the same
+  // user on the same node for the minutes left.
+  bool no_call_identity = false;
 };
 
 class DropFileError : public std::runtime_error {

@@ -76,6 +76,13 @@ void UseLine(HandOff& plan, const DropInfo& info, const std::string& line_name) 
   plan.line_variable = std::make_pair("YAKKA_COM" + std::to_string(plan.dorinfo.port), line_name);
 }
 
+void UseLocalSession(HandOff& plan) {
+  plan.dorinfo.port = 0;
+  plan.dorinfo.baud = 0;
+  plan.line_variable.reset();
+  plan.local_console = true;
+}
+
 void CheckHandle(const DropInfo& info, const std::string& file) {
   if (info.comm == CommType::kLocal || info.handle < 0) return;
   const std::string handle = std::to_string(info.handle);
@@ -89,6 +96,7 @@ void CheckHandle(const DropInfo& info, const std::string& file) {
 CallIdentity CallKey(const DropInfo& info, bool stdio) {
   std::string key = "node " + std::to_string(info.node) + " record " + std::to_string(info.user_record) +
                     " name " + info.caller_name + " ";
+  if (info.no_call_identity) return {key + "no call named", true};
   if (stdio && info.format == DropFormat::kDoor32Sys) return {key + "on standard input", true};
   if (info.format == DropFormat::kDoorSys && Trim(info.call_time).empty())
     return {key + "no call time port " + std::to_string(info.com_port), true};

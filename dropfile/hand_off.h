@@ -22,6 +22,8 @@ struct HandOff {
   DorinfoFields dorinfo;
   // NAME and value for the door's environment, e.g. YAKKA_COM1 telnet:fd:5.
   std::optional<std::pair<std::string, std::string>> line_variable;
+  // The door's own terminal is the sysop's (`yakkadrop --local` only).
+  bool local_console = false;
 };
 
 // DOOR32.SYS lines go to COM1 with the handle; DOOR.SYS names its own COM
@@ -37,6 +39,11 @@ HandOff PlanHandOff(const DropInfo& info, const Environment& env,
 // DOOR.SYS's port.
 void UseLine(HandOff& plan, const DropInfo& info, const std::string& line_name);
 
+// Local mode for the sysop testing at the console (`yakkadrop --local`),
+// whatever the drop file names: no line, "0 BAUD", the door's terminal the
+// sysop's.
+void UseLocalSession(HandOff& plan);
+
 // The handle of a DOOR32.SYS serial or telnet line must be open, and for
 // telnet a connected socket; else a DropFileError naming line 2.
 void CheckHandle(const DropInfo& info, const std::string& file);
@@ -45,8 +52,9 @@ void CheckHandle(const DropInfo& info, const std::string& file);
 // name, and the connection - the handed-over socket itself, DOOR.SYS's time
 // of this call, or for a serial line or a local DOOR32.SYS the session.
 // For a caller on standard input the host gives each run a terminal and
-// session of its own, so these say nothing: the call then lasts while the
-// same user is on the node, for the minutes the drop file left.
+// session of its own, so these say nothing, nor do the files of a host
+// known to name no call: the call then lasts while the same user is on the
+// node, for the minutes the drop file left.
 struct CallIdentity {
   std::string key;
   bool bounded_by_minutes_left = false;

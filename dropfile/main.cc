@@ -27,6 +27,7 @@
 #include "dropfile/door_exec.h"
 #include "dropfile/drop_files.h"
 #include "dropfile/hand_off.h"
+#include "dropfile/host_quirks.h"
 #include "dropfile/make_config.h"
 #include "dropfile/stdio_caller.h"
 #include "dropfile/work_dir.h"
@@ -34,12 +35,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: yakkadrop [--stdio | --line LINE] [--] DROPFILE [door arguments]\n"
+    "usage: yakkadrop [--stdio | --line LINE | --local] [--] DROPFILE [door arguments]\n"
     "       yakkadrop --make-config DIR [NAME=VALUE...]\n"
     "       yakkadrop --version | --help\n"
     "  DROPFILE is a DOOR32.SYS or DOOR.SYS; the door runs in a work directory of the node.\n"
     "  --stdio      the caller is on standard input and output, whatever the drop file says\n"
     "  --line LINE  the caller's line is LINE (as YAKKA_COM1 takes it, e.g. fd:3), not the drop file's\n"
+    "  --local      local mode: the sysop testing at the console; the door's terminal is the sysop's\n"
+    "  A drop file's local mode (comm type 0, COM0) takes the caller from line 2 or standard input.\n"
     "  --make-config writes DIR/CONFIG.RA, makes the directories it names, and a\n"
     "  starter YAKKA.CTL and YAKKA.MSG when missing; names: sysop hours pages yell\n"
     "  display messages editor notice (e.g. hours=08:00-22:00).\n";
@@ -75,8 +78,24 @@ std::vector<std::string> ReadDropFile(const yakka::Files& files, const std::stri
 
 struct Options {
   bool stdio = false;
+  bool local = false;
   std::optional<std::string> line;  // --line
 };
+
+// What the drop file's own word for local mode (comm type 0, COM0) means:
+// never the door's terminal as the sysop's, which only --local asks for.
+// True when the caller is then on standard input.
+bool LocalModeIsTheCallers(yakka::DropInfo& info, const yakka::Environment& env, const std::string& drop_file) {
+  switch (yakka::CallerOfLocalMode(info, env)) {
+    case yakka::LocalModeCaller::kNotAsked: return false;
+    case yakka::LocalModeCaller::kSocketOfLine2: info.comm = yakka::CommType::kTelnet; return false;
+    case yakka::LocalModeCaller::kStandardInput: return true;
+    case yakka::LocalModeCaller::kNone: break;
+  }
+  const std::string what = info.format == yakka::DropFormat::kDoor32Sys ? "comm type 0" : "COM0";
+  throw yakka::DropFileError(drop_file + " asks for local mode (" + what +
+                             ") with no caller on line 2 or standard input; local mode needs --local");
+}
 
 // The descriptor of an fd:N or telnet:fd:N line, read as the door reads it.
 std::optional<int> LineDescriptor(std::string_view line_name) {
@@ -89,9 +108,18 @@ std::optional<int> LineDescriptor(std::string_view line_name) {
 int HandOver(const yakka::Environment& env, const yakka::Files& files, const std::string& drop_file,
              const std::vector<std::string>& door_args, const Options& options) {
   yakka::DropInfo info = yakka::ParseDropFile(drop_file, ReadDropFile(files, drop_file));
-  const bool stdio = !options.line && yakka::CallerOnStdio(info, env, options.stdio);
+  if (const std::optional<yakka::HostQuirks> host = yakka::KnownHost(info)) yakka::ApplyHostQuirks(*host, info);
+  if (options.local) {
+    info.comm = yakka::CommType::kLocal;
+    info.handle = -1;
+  }
+  const bool own_caller = options.local || options.line || options.stdio;
+  const bool local_caller = !own_caller && LocalModeIsTheCallers(info, env, drop_file);
+  const bool stdio = !options.line && !options.local && yakka::CallerOnStdio(info, env, options.stdio || local_caller);
   std::optional<yakka::StdioLine> stdio_line;
-  if (options.line) {
+  if (options.local) {
+    // Nothing to check: no line is handed to the door.
+  } else if (options.line) {
     // The entry's own line: its descriptor is what tells the calls apart.
     info.handle = LineDescriptor(*options.line).value_or(-1);
     if (info.comm == yakka::CommType::kLocal) info.comm = yakka::CommType::kSerial;
@@ -102,6 +130,7 @@ int HandOver(const yakka::Environment& env, const yakka::Files& files, const std
   }
   yakka::HandOff plan = yakka::PlanHandOff(info, env, stdio_line);
   if (options.line) yakka::UseLine(plan, info, *options.line);
+  if (options.local) yakka::UseLocalSession(plan);
   const std::string dir = yakka::WorkDirFor(env, drop_file, info.node);
   yakka::MakeWorkDirForCall(env, files, dir);
   yakka::WriteWorkFiles(files, dir, plan, yakka::CallKey(info, stdio), static_cast<int64_t>(time(nullptr)));
@@ -136,16 +165,21 @@ int main(int argc, char** argv) {
       printf("yakkadrop %s\n", yakka::kVersionText);
       return 0;
     }
-    if (option == "--stdio" && !options.line) {
+    // --stdio, --line and --local each say where the caller is.
+    const bool line = options.line.has_value();
+    if (option == "--stdio" && !line && !options.local) {
       options.stdio = true;
-    } else if (option == "--line" && !options.stdio && at + 1 < args.size()) {
+    } else if (option == "--local" && !line && !options.stdio) {
+      options.local = true;
+    } else if (option == "--line" && !options.stdio && !options.local && at + 1 < args.size()) {
       options.line = args[++at];
-    } else if (option == "--make-config" && !options.stdio && !options.line) {
+    } else if (option == "--make-config" && !options.stdio && !line && !options.local) {
       make_config = true;
       ++at;
       break;
     } else {
-      return Usage(option == "--line" && !options.stdio ? "--line needs the line" : "unknown or clashing option " + option);
+      const bool line_missing = option == "--line" && !options.stdio && !options.local;
+      return Usage(line_missing ? "--line needs the line" : "unknown or clashing option " + option);
     }
   }
   if (at >= args.size() && !make_config) return Usage("the drop file is missing");

@@ -21,6 +21,17 @@ bool CallerOnStdio(const DropInfo& info, const Environment& env, bool forced) {
   return info.com_port > 0 && !env.get("YAKKA_COM" + std::to_string(info.com_port)) && isatty(STDIN_FILENO);
 }
 
+LocalModeCaller CallerOfLocalMode(const DropInfo& info, const Environment& env) {
+  if (info.format == DropFormat::kDoor32Sys) {
+    if (info.comm != CommType::kLocal) return LocalModeCaller::kNotAsked;
+    if (info.handle >= 0 && IsConnectedSocket(info.handle)) return LocalModeCaller::kSocketOfLine2;
+  } else if (info.com_port != 0 || env.get("YAKKA_COM0")) {
+    return LocalModeCaller::kNotAsked;
+  }
+  if (isatty(STDIN_FILENO) || IsConnectedSocket(STDIN_FILENO)) return LocalModeCaller::kStandardInput;
+  return LocalModeCaller::kNone;
+}
+
 StdioLine OpenStdioLine() {
   if (IsConnectedSocket(STDIN_FILENO)) return {STDIN_FILENO, true};
   if (!isatty(STDIN_FILENO))

@@ -16,6 +16,15 @@ namespace yakka {
 // YAKKA_COMn makes concrete, while standard input is a terminal.
 bool CallerOnStdio(const DropInfo& info, const Environment& env, bool forced);
 
+// Where the caller is when the drop file asks for local mode (DOOR32.SYS
+// comm type 0, DOOR.SYS COM0 without YAKKA_COM0). Hosts write that for
+// telnet callers too, so it never makes the door's terminal the sysop's:
+// a connected socket on DOOR32.SYS line 2 is the caller (telnet), else a
+// terminal or socket on standard input is; with neither there is no caller
+// to run for.
+enum class LocalModeCaller { kNotAsked, kSocketOfLine2, kStandardInput, kNone };
+LocalModeCaller CallerOfLocalMode(const DropInfo& info, const Environment& env);
+
 struct StdioLine {
   int fd = -1;          // open for reading and writing, kept across exec
   bool socket = false;  // a socket, else a terminal

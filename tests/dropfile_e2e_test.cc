@@ -228,9 +228,10 @@ TEST_F(DropE2eTest, DoorSysCallerOnAPtyAlsoAsComZero) {
   }
 }
 
-// Also the CONFIG.RA that yakkadrop makes for a BBS that has none, and a
-// relative RA.
-TEST_F(DropE2eTest, CommTypeZeroIsLocalModeOnAMadeConfig) {
+// --local: the sysop's own test at the console, whatever the drop file
+// says. Also the CONFIG.RA that yakkadrop makes for a BBS that has none,
+// and a relative RA.
+TEST_F(DropE2eTest, LocalOptionIsLocalModeOnAMadeConfig) {
   const std::string make = std::string(YAKKA_BIN_DIR) + "/yakkadrop --make-config " + ShellQuote(system_dir_) +
                            " 'sysop=Joe Sysop' yell=20 hours=00:00-00:00 2>&1";
   RunCommand("rm " + ShellQuote(system_dir_ + "/CONFIG.RA"));
@@ -241,7 +242,7 @@ TEST_F(DropE2eTest, CommTypeZeroIsLocalModeOnAMadeConfig) {
   dir_.write("bbs/node3/DOOR32.SYS", Door32(0, 0));
   // RA as seen from the node directory: it must mean the same in the work
   // directory the door runs in.
-  auto sysop = Console("yakkadrop DOOR32.SYS; echo \"ended: $?\"; sleep 100000", {{"RA", "../../ra"}});
+  auto sysop = Console("yakkadrop --local DOOR32.SYS; echo \"ended: $?\"; sleep 100000", {{"RA", "../../ra"}});
   SysopSees(*sysop, "Bleep!");
   sysop->send_keys("Space");
   SysopSees(*sysop, kAnswered);
@@ -341,6 +342,7 @@ TEST_F(DropE2eTest, ARefusedWorkDirectoryIsLoggedNotShownToTheCaller) {
 // cannot be read says why.
 TEST_F(DropE2eTest, CommandLineOptionsAndUnreadableDropFiles) {
   dir_.write("bbs/node3/-odd.sys", Door32(2, 9));
+  dir_.write("bbs/node3/local.sys", Door32(0, 0));
   RunCommand("mkdir " + ShellQuote(node_dir_ + "/dir.sys"));
   const struct {
     std::string args;
@@ -348,11 +350,17 @@ TEST_F(DropE2eTest, CommandLineOptionsAndUnreadableDropFiles) {
     std::string output;  // the start of what yakkadrop says
   } cases[] = {
       {"--version", 0, "yakkadrop V" YAKKA_VERSION "\n"},
-      {"--help", 0, "usage: yakkadrop [--stdio | --line LINE] [--] DROPFILE"},
+      {"--help", 0, "usage: yakkadrop [--stdio | --line LINE | --local] [--] DROPFILE"},
       {"", 2, "yakkadrop: the drop file is missing\nusage:"},
       {"--stdo DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --stdo\n"},
       {"--stdio --line fd:3 DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --line\n"},
       {"--line", 2, "yakkadrop: --line needs the line\n"},
+      {"--local --stdio DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --stdio\n"},
+      // Comm type 0 with neither a socket on line 2 nor a caller on standard
+      // input: local mode is the sysop's to ask for.
+      {"local.sys", 1,
+       "yakkadrop: local.sys asks for local mode (comm type 0) with no caller on line 2 or standard input; "
+       "local mode needs --local\n"},
       // After --, a name with a dash is the drop file (whose handle 9 is closed).
       {"-- -odd.sys", 1, "yakkadrop: -odd.sys line 2: handle 9 is not open\n"},
       {"no-such.sys", 1, "yakkadrop: cannot read no-such.sys: No such file or directory\n"},

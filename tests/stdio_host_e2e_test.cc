@@ -23,130 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/host_files.h"
-#include "tests/support/process.h"
-#include "tests/support/stdio_host.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/tmux_session.h"
+#include "tests/support/host_entry_fixture.h"
 
 namespace yakka::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kYelling = "press a key to quit yelling...";
-constexpr const char* kAnswered = "this is Joe speaking";
-constexpr const char* kOffer = "Leave a message to Joe Sysop";
-constexpr const char* kBackToBbs = "Back to the BBS...";
-constexpr const char* kNoLocalConsole = "No local console: the caller's line is the door's own terminal";
-constexpr int kNode = 3;
-
-// What a caller's terminal can send that a sysop's keyboard also makes:
-// plain keys, the sysop's Alt keys as a telnet client sends them (ESC and
-// the letter), F-keys in the common encodings, the PC's extended keys
-// (NUL and the scan code) and cursor keys.
-const struct {
-  const char* name;
-  std::string bytes;
-} kCallerKeys[] = {
-    {"x", "x"},
-    {"space", " "},
-    {"Enter", "\r"},
-    {"Escape", "\x1b"},
-    {"ESC j (Alt-J, the shell)", "\x1bj"},
-    {"ESC k (Alt-K, the sysop keys' help)", "\x1bk"},
-    {"ESC h (Alt-H, hang up)", "\x1bh"},
-    {"F1 as xterm sends it", "\x1bOP"},
-    {"F1 as a VT220 sends it", "\x1b[11~"},
-    {"F10", "\x1b[21~"},
-    {"Alt-J as a PC scan code", std::string("\0\x24", 2)},
-    {"F1 as a PC scan code", std::string("\0\x3b", 2)},
-    {"cursor up", "\x1b[A"},
-};
-
-class StdioHostE2eTest : public ::testing::Test {
- protected:
-  StdioHostE2eTest()
-      : system_dir_(dir_.file("ra")), node_dir_(dir_.file("bbs/node3")), run_dir_(dir_.file("run")) {
-    host_.config.yell_seconds = 60;
-    host_.config.max_pages = 99;
-    host_.config.message_directory = system_dir_ + "/msgbase";
-    host_.control_file = "REASON\r\nMSGBOARD 5\r\n";
-    host_.write(system_dir_, dir_.file("unused"));
-    std::filesystem::create_directories(node_dir_);
-    std::filesystem::create_directories(system_dir_ + "/msgbase");
-    mkdir(run_dir_.c_str(), 0700);
-    // The sysop's shell: a program that leaves a mark when it runs.
-    dir_.write("shell.sh", "#!/bin/sh\ntouch " + dir_.file("SHELL-RAN") + "\n");
-    chmod(dir_.file("shell.sh").c_str(), 0755);
-  }
-
-  // The door entry a sysop writes for such a host (the environment it
-  // leaves has no HOME and no PATH): the door's variables, then yakkadrop.
-  // `before` and `after` run around the door.
-  std::string Entry(const std::string& yakkadrop_args, const std::string& before = "", const std::string& after = "") {
-    std::string script = before + "export RA=" + ShellQuote(system_dir_) + " YAKKA_RUN=" + ShellQuote(run_dir_) +
-                         " YAKKA_NODE=" + std::to_string(kNode) +
-                         " YAKKA_SPEAKER=off YAKKA_LOCKS= SHELL=" + ShellQuote(dir_.file("shell.sh")) + "\n";
-    if (after.empty()) return script + "exec " + Bin("yakkadrop") + " " + yakkadrop_args + "\n";
-    return script + Bin("yakkadrop") + " " + yakkadrop_args + "\n" + after + "\n";
-  }
-  // An entry of the installed examples, on this test's directories and
-  // binaries, with the test's own variables added.
-  std::string ExampleEntry(const std::string& name) {
-    std::string text = ReadFile(std::string(YAKKA_SOURCE_DIR) + "/docs/examples/" + name);
-    auto replace_all = [&](const std::string& from, const std::string& to) {
-      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    };
-    replace_all("/srv/bbs/yakka", system_dir_);
-    replace_all("/run/yakka", run_dir_);
-    replace_all("/usr/bin/", std::string(YAKKA_BIN_DIR) + "/");
-    text.insert(text.find('\n') + 1, "export YAKKA_SPEAKER=off YAKKA_LOCKS= SHELL=" + ShellQuote(dir_.file("shell.sh")) + "\n");
-    return text;
-  }
-  std::unique_ptr<StdioHost> Run(const std::string& entry, std::vector<std::string> args = {"ignored"},
-                                 const std::string& shell = "/bin/sh") {
-    dir_.write("entry.sh", entry);
-    args.insert(args.begin(), {shell, dir_.file("entry.sh")});
-    return std::make_unique<StdioHost>(StdioHostRun{node_dir_, args, {}});
-  }
-  static std::string Bin(const std::string& name) { return ShellQuote(std::string(YAKKA_BIN_DIR) + "/" + name); }
-
-  std::string List() { return RunCommand("YAKKA_RUN=" + ShellQuote(run_dir_) + " " + Bin("yakkacon") + " 2>&1").out; }
-  std::unique_ptr<TmuxSession> Console() {
-    return std::make_unique<TmuxSession>(Bin("yakkacon") + " " + std::to_string(kNode),
-                                         std::map<std::string, std::string>{{"YAKKA_RUN", run_dir_}}, dir_.path());
-  }
-  static void Sees(TmuxSession& console, const std::string& text) {
-    ASSERT_TRUE(console.wait_for(text)) << "console waited for: " << text << "\n" << console.screen_text();
-  }
-  static void CallerSees(StdioHost& caller, const std::string& text) {
-    ASSERT_TRUE(caller.wait_for(text)) << "caller waited for: " << text << "\n" << caller.received();
-  }
-  void PageTheSysop(StdioHost& caller) {
-    CallerSees(caller, "Reason for chat:");
-    caller.send("Need a chat\r");
-    CallerSees(caller, kYelling);
-  }
-  // The caller gives up the yell and starts a message: `typed` goes after
-  // the proposed subject.
-  void ToLineEditor(StdioHost& caller, const std::string& typed) {
-    caller.send("q");
-    CallerSees(caller, kOffer);
-    caller.send("y");
-    CallerSees(caller, "Subject : ");
-    caller.send(typed + "\r");
-    CallerSees(caller, "Enter a empty-line");
-  }
-  int PageCount() { return Le16At(dir_.read("bbs/node3/yakka-node3/EXITINFO.BBS"), kExitPageCount); }
-  std::string Log() { return dir_.exists("ra/YAKKA.LOG") ? dir_.read("ra/YAKKA.LOG") : ""; }
-  bool NodeFree() { return !std::filesystem::exists(run_dir_ + "/node-3.sock"); }
-
-  TempDir dir_;
-  std::string system_dir_, node_dir_, run_dir_;
-  HostSystem host_;
-};
+class StdioHostE2eTest : public HostEntryTest {};
 
 TEST_F(StdioHostE2eTest, Door32SysOnTheCallersTerminalPagesAndChatsOnYakkacon) {
   dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Anna Caller", kNode));
@@ -184,14 +68,7 @@ TEST_F(StdioHostE2eTest, NoCallerKeyAnswersTheYell) {
   for (const auto& key : kCallerKeys) {
     SCOPED_TRACE(key.name);
     auto caller = Run(ExampleEntry("stdio-host/yakka-door.sh"), {"door32.sys", std::to_string(kNode)});
-    PageTheSysop(*caller);
-    caller->send(key.bytes);
-    CallerSees(*caller, kOffer);
-    caller->send("n");
-    CallerSees(*caller, kBackToBbs);
-    EXPECT_EQ(caller->wait_exit(), 0);
-    EXPECT_EQ(caller->received().find(kAnswered), std::string::npos) << caller->received();
-    EXPECT_FALSE(dir_.exists("SHELL-RAN"));
+    KeyAtTheYell(*caller, key);
     EXPECT_EQ(PageCount(), ++run);
   }
   // Another user on the node since: a new call.
@@ -210,26 +87,8 @@ TEST_F(StdioHostE2eTest, NoCallerKeyAnswersTheYell) {
 TEST_F(StdioHostE2eTest, NoCallerKeyActsAsTheSysopsInTheChat) {
   dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Anna Caller", kNode));
   auto caller = Run(Entry("door32.sys"));
-  PageTheSysop(*caller);
-  ASSERT_TRUE(WaitUntil([&] { return List().find("YELLING") != std::string::npos; })) << List();
-  auto console = Console();
-  Sees(*console, "Bleep!");
-  console->send_keys("Space");
-  CallerSees(*caller, kAnswered);
-  int row = 0;
-  for (const auto& key : kCallerKeys) {
-    SCOPED_TRACE(key.name);
-    // The tag's first character may end the caller's escape sequence.
-    const std::string tag = "~" + std::to_string(++row) + "k";
-    caller->send(key.bytes);
-    caller->send(tag);
-    Sees(*console, tag.substr(1));
-    EXPECT_TRUE(caller->running());
-  }
-  EXPECT_EQ(caller->received().find(kBackToBbs), std::string::npos);
-  EXPECT_FALSE(dir_.exists("SHELL-RAN"));
-  console->send_literal("still here");
-  CallerSees(*caller, "still here");
+  auto console = AnsweredOnYakkacon(*caller);
+  EveryKeyIsTheCallersInTheChat(*caller, *console);
 }
 
 // DOOR.SYS as such a host writes it ("COM1:", 12-hour times, the user name)
@@ -315,6 +174,30 @@ TEST_F(StdioHostE2eTest, ADoorNobodyCanAnswerDoesNotYell) {
   EXPECT_EQ(caller->received().find(kYelling), std::string::npos) << caller->received();
   EXPECT_NE(Log().find("  Not yelled: the sysop cannot be reached on this node\r\n"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("No response from sysop"), std::string::npos) << Log();
+}
+
+// DOOR.SYS naming COM0 with no YAKKA_COM0 is the caller on the terminal,
+// not a local session; with no terminal either, the door is not started.
+TEST_F(StdioHostE2eTest, DoorSysComZeroIsTheCallerOnTheTerminal) {
+  std::string door_sys = StdioHostDoorSys("annac", kNode);
+  door_sys.replace(0, 5, "COM0:");
+  dir_.write("bbs/node3/DOOR.SYS", door_sys);
+  auto caller = Run(Entry("DOOR.SYS"));
+  PageTheSysop(*caller);
+  caller->send("\x1bj");
+  CallerSees(*caller, kOffer);
+  EXPECT_EQ(caller->received().find(kAnswered), std::string::npos) << caller->received();
+  caller->hang_up();
+  EXPECT_TRUE(caller->wait_exit().has_value());
+  EXPECT_FALSE(dir_.exists("SHELL-RAN"));
+  EXPECT_NE(Log().find(kNoLocalConsole), std::string::npos) << Log();
+
+  StdioHostRun no_terminal;
+  no_terminal.terminal = false;
+  auto refused = Run(Entry("DOOR.SYS"), {"ignored"}, "/bin/sh", no_terminal);
+  EXPECT_EQ(refused->wait_exit(), 1);
+  EXPECT_NE(refused->host_output().find("yakkadrop: DOOR.SYS asks for local mode (COM0)"), std::string::npos)
+      << refused->host_output();
 }
 
 // --stdio: the caller is the terminal whatever handle the file names.

@@ -19,6 +19,10 @@ namespace yakka {
 namespace {
 
 constexpr int kReasonLength = 60;
+// How long after the start, and how much, the caller's typing is taken for
+// what was meant for the host (see DiscardTypeAhead).
+constexpr int64_t kTypeAheadMs = 250;
+constexpr size_t kTypeAheadMax = 4096;
 constexpr char kHorizontal = static_cast<char>(196);
 
 void Log(Terminal& terminal, std::string_view text) {
@@ -84,6 +88,29 @@ void Yell(Terminal& terminal) {
 
 }  // namespace
 
+size_t DiscardTypeAhead(Terminal& terminal) {
+  Line* line = terminal.services().line;
+  if (line == nullptr || terminal.state().run.local_mode) return 0;
+  const int64_t end = terminal.now_ms() + kTypeAheadMs;
+  size_t dropped = 0;
+  while (dropped < kTypeAheadMax) {
+    if (line->has_received()) {
+      terminal.received();
+      ++dropped;
+      continue;
+    }
+    if (terminal.now_ms() >= end) break;
+    terminal.wait_input(Terminal::Input::kEither, end);
+    // A sysop's key woke the wait: it stays for later, the caller's may still come.
+    if (!line->has_received()) terminal.pause_until(end);
+  }
+  if (dropped > 0) {
+    Log(terminal, "Discarded " + std::to_string(dropped) + (dropped == 1 ? " character" : " characters") +
+                      " the caller typed before the first prompt");
+  }
+  return dropped;
+}
+
 PageDecision CheckPage(Terminal& terminal) {
   DoorState& state = terminal.state();
   RunValues& run = state.run;
@@ -113,6 +140,7 @@ PageDecision CheckPage(Terminal& terminal) {
 void RunPagingFlow(Terminal& terminal) {
   const RunValues& run = terminal.state().run;
   Opening(terminal);
+  DiscardTypeAhead(terminal);
   const PageDecision decision = CheckPage(terminal);
   if (decision != PageDecision::kAllowed) {
     Refuse(terminal, decision);

@@ -3,6 +3,8 @@
 // finish at the end. Entered once, right after start-up.
 #pragma once
 
+#include <cstddef>
+
 #include "door/output/terminal.h"
 
 namespace yakka {
@@ -19,6 +21,13 @@ enum class PageDecision {
 // allowed and the page limit. Sets the paging-off flag (page status 2)
 // and the VIP flag.
 PageDecision CheckPage(Terminal& terminal);
+
+// A host may pass on what the caller typed in its own menu (the Enter that
+// chose the door): it answers none of the door's prompts. Drops what the
+// caller sent before the first prompt and within a quarter of a second of
+// the start, at most 4096 characters, and logs how many when there were
+// any. Gives that number.
+size_t DiscardTypeAhead(Terminal& terminal);
 
 // Runs the whole flow and the finish. Returns after the finish; a lost
 // carrier or a run-time error leaves by exception, as everywhere.

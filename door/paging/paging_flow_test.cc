@@ -71,5 +71,61 @@ TEST_F(CheckPageTest, MissingListsAreEmpty) {
   EXPECT_FALSE(state_.run.vip);
 }
 
+// The host's menu Enter, waiting when the door starts or close behind, is
+// dropped and logged; what the caller types once the door is under way is
+// kept, and so are the sysop's keys.
+class TypeAheadTest : public test::TerminalFixture<> {
+ protected:
+  TypeAheadTest() { state_.settings.log_file = dir_.file("YAKKA.LOG"); }
+  std::string Log() { return dir_.exists("YAKKA.LOG") ? dir_.read("YAKKA.LOG") : ""; }
+};
+
+TEST_F(TypeAheadTest, WhatCameBeforeTheFirstPromptIsDropped) {
+  const struct {
+    const char* name;
+    std::string waiting;  // typed before the door started
+    int64_t later_ms;     // then "b" at this time after the start (-1: none)
+    size_t dropped;
+    std::string left;
+  } cases[] = {
+      {"nothing typed", "", -1, 0, ""},
+      {"the menu Enter", "\r", -1, 1, ""},
+      {"an Enter close behind the start", "\r", 100, 2, ""},
+      {"typing once the door is under way", "", 400, 0, "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("YAKKA.LOG", "");
+    line_.incoming.clear();
+    line_.type(c.waiting);
+    const int64_t start = clock_.monotonic_ms();
+    if (c.later_ms >= 0) poller_.at(start + c.later_ms, [this] { line_.type("b"); });
+    EXPECT_EQ(DiscardTypeAhead(*terminal_), c.dropped);
+    EXPECT_LT(clock_.monotonic_ms() - start, 400);
+    terminal_->pause_until(start + 500);
+    std::string left;
+    while (!line_.incoming.empty()) left += static_cast<char>(terminal_->received());
+    EXPECT_EQ(left, c.left);
+    const bool logged = Log().find("the caller typed before the first prompt") != std::string::npos;
+    EXPECT_EQ(logged, c.dropped > 0) << Log();
+  }
+}
+
+TEST_F(TypeAheadTest, ABurstIsDroppedOnlyUpToItsBound) {
+  line_.type(std::string(5000, 'x'));
+  EXPECT_EQ(DiscardTypeAhead(*terminal_), 4096u);
+  EXPECT_EQ(line_.incoming.size(), 5000u - 4096u);
+  EXPECT_NE(Log().find("Discarded 4096 characters"), std::string::npos) << Log();
+}
+
+TEST_F(TypeAheadTest, TheSysopsKeyStays) {
+  console_.type("k");
+  line_.type("\r");
+  EXPECT_EQ(DiscardTypeAhead(*terminal_), 1u);
+  const std::optional<Key> key = terminal_->local_key();
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(*key, Key::Char('k'));
+}
+
 }  // namespace
 }  // namespace yakka

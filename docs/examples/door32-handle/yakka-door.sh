@@ -1,7 +1,7 @@
 #!/bin/sh
 # YAKKA for a host that hands the door the caller's connection as an open
 # handle and names it on line 2 of DOOR32.SYS (comm type 2: telnet, 1:
-# serial).
+# serial; 0 with a socket there, as WWIV 5 writes it, is telnet too).
 #
 # The host calls:  yakka-door.sh DROPFILE NODE
 #
