@@ -46,7 +46,10 @@ class LocalModeHostE2eTest : public ::testing::Test {
                                " YAKKA_NODE=" + std::to_string(kNode) + " YAKKA_SPEAKER=off YAKKA_LOCKS= SHELL=" +
                                ShellQuote(dir_.file("shell.sh")) + " " + extra_variables + "\nexec " +
                                Bin("yakka") + "\n");
-    return std::make_unique<StdioHost>(StdioHostRun{node_dir_, {"/bin/sh", dir_.file("entry.sh")}, {}});
+    StdioHostRun run;
+    run.directory = node_dir_;
+    run.argv = {"/bin/sh", dir_.file("entry.sh")};
+    return std::make_unique<StdioHost>(run);
   }
   static std::string Bin(const std::string& name) { return ShellQuote(std::string(YAKKA_BIN_DIR) + "/" + name); }
   std::string Log() { return dir_.exists("ra/YAKKA.LOG") ? dir_.read("ra/YAKKA.LOG") : ""; }
