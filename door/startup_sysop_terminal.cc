@@ -54,6 +54,24 @@ std::string Described(const ProcessEntry& process, int pid) {
   return (process.name.empty() ? std::string("a program") : process.name) + " (process " + std::to_string(pid) + ")";
 }
 
+// A login shell is the sysop's only when nothing but shells (the sysop's
+// own scripts) started the door from it: a BBS run from the account's
+// profile, without exec, relays its caller on that same terminal. Empty
+// when so; else the program in between.
+constexpr int kDeepestChain = 64;
+std::string ProgramBetween(const ProcessTable& processes, int door, int leader) {
+  const std::optional<ProcessEntry> self = processes.find(door);
+  if (!self) return "the door's process " + std::to_string(door) + ", which cannot be read,";
+  int pid = self->parent;
+  for (int depth = 0; pid != leader && depth < kDeepestChain; ++depth) {
+    const std::optional<ProcessEntry> process = processes.find(pid);
+    if (!process) return "process " + std::to_string(pid) + ", which cannot be read,";
+    if (!IsOneOf(process->name, kLoginShells)) return Described(*process, pid);
+    pid = process->parent;
+  }
+  return pid == leader ? "" : "a chain of more than " + std::to_string(kDeepestChain) + " shells";
+}
+
 }  // namespace
 
 DoorTerminal DescribeTerminal(int fd) {
@@ -70,7 +88,7 @@ DoorTerminal DescribeTerminal(int fd) {
 }
 
 std::string WhyTerminalIsNotTheSysops(const Environment& env, const DoorTerminal& terminal,
-                                      const ProcessTable& processes) {
+                                      const ProcessTable& processes, int door) {
   if (env.get("YAKKA_LOCAL_CONSOLE") == "yes" || terminal.virtual_console) return "";
   if (!terminal.session)
     return terminal.name + " is not the door's controlling terminal, so nothing shows it is the sysop's";
@@ -83,9 +101,14 @@ std::string WhyTerminalIsNotTheSysops(const Environment& env, const DoorTerminal
            ", which cannot be read";
   if (IsOneOf(starter->name, kTerminalPrograms)) return "";
   if (IsOneOf(starter->name, kLoginPrograms)) {
-    if (IsLoginShell(leader->argv0)) return "";
-    return "the session of " + terminal.name + " is " + Described(*leader, leader_pid) + " under " + starter->name +
-           ", not a sysop's login shell";
+    if (!IsLoginShell(leader->argv0))
+      return "the session of " + terminal.name + " is " + Described(*leader, leader_pid) + " under " +
+             starter->name + ", not a sysop's login shell";
+    if (door == leader_pid) return "";
+    const std::string between = ProgramBetween(processes, door, leader_pid);
+    if (between.empty()) return "";
+    return "the door on " + terminal.name + " was started by " + between + " under the login shell of " +
+           starter->name + ", not by the sysop's shell";
   }
   return "the session of " + terminal.name + " was started by " + Described(*starter, leader->parent) +
          ", not by a sysop's login or terminal";
@@ -97,7 +120,7 @@ std::string NoLocalConsoleLog(const Environment& env, const Files& files, const 
   // headless anyway.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return "";
   for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    const std::string why = WhyTerminalIsNotTheSysops(env, DescribeTerminal(fd), processes);
+    const std::string why = WhyTerminalIsNotTheSysops(env, DescribeTerminal(fd), processes, getpid());
     if (!why.empty()) return "No local console: " + why + "; the sysop answers with yakkacon";
   }
   return "";

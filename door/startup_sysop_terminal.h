@@ -26,9 +26,11 @@ struct DoorTerminal {
 // What the door can see of the terminal on `fd`.
 DoorTerminal DescribeTerminal(int fd);
 
-// Empty when `terminal` is the sysop's; else why not, for the log.
+// Empty when `terminal` is the sysop's; else why not, for the log. `door`
+// is the door's own process: under a login session only shells (the
+// sysop's scripts) may stand between it and the login shell.
 std::string WhyTerminalIsNotTheSysops(const Environment& env, const DoorTerminal& terminal,
-                                      const ProcessTable& processes);
+                                      const ProcessTable& processes, int door);
 
 // The "No local console: ..." line for a door whose terminal must not be
 // its local console (the caller's line, or a terminal not the sysop's);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace yakka {
 namespace {
@@ -23,16 +25,28 @@ class FakeProcessTable final : public ProcessTable {
   std::map<int, ProcessEntry> processes_;
 };
 
-// The door's terminal controls session 100; its leader's parent is 50. The
-// kernel names a program by its file, whatever its argv[0] says.
-FakeProcessTable SessionUnder(const std::string& starter, const std::string& leader_argv0) {
+// The door's terminal controls session 100; its leader's parent is 50.
+// The door is process 200, started from the leader through `between`
+// (nearest the door first). The kernel names a program by its file,
+// whatever its argv[0] says.
+constexpr int kDoor = 200;
+FakeProcessTable SessionUnder(const std::string& starter, const std::string& leader_argv0,
+                              const std::vector<std::string>& between = {}) {
   std::string file = leader_argv0.substr(leader_argv0.rfind('/') + 1);
   if (file.starts_with('-')) file.erase(0, 1);
-  return FakeProcessTable({
+  std::map<int, ProcessEntry> processes = {
       {1, {0, "systemd", "/sbin/init"}},
       {50, {1, starter, starter}},
       {100, {50, file, leader_argv0}},
-  });
+  };
+  // The door, then each program between it and the leader.
+  const int last = kDoor + static_cast<int>(between.size());
+  processes[kDoor] = {between.empty() ? 100 : kDoor + 1, "yakka", "yakka"};
+  for (int pid = kDoor + 1; pid <= last; ++pid) {
+    const std::string& name = between[static_cast<size_t>(pid - kDoor - 1)];
+    processes[pid] = {pid == last ? 100 : pid + 1, name, name};
+  }
+  return FakeProcessTable(processes);
 }
 
 TEST(SysopTerminal, WhoseSessionTheTerminalIs) {
@@ -54,6 +68,11 @@ TEST(SysopTerminal, WhoseSessionTheTerminalIs) {
       {"a login shell over ssh", plain, controlling, SessionUnder("sshd-session", "-bash"), ""},
       {"a login shell by path", plain, controlling, SessionUnder("sshd", "-/bin/zsh"), ""},
       {"a login shell on a serial line", plain, controlling, SessionUnder("login", "-sh"), ""},
+      {"a sysop's script over ssh", plain, controlling, SessionUnder("sshd-session", "-bash", {"sh", "bash"}), ""},
+      {"a BBS run from the login shell's profile", plain, controlling,
+       SessionUnder("sshd-session", "-bash", {"sh", "bbs"}),
+       "the door on /dev/pts/3 was started by bbs (process 202) under the login shell of sshd-session, not by the "
+       "sysop's shell"},
       {"a virtual console", plain, virtual_console, FakeProcessTable({}), ""},
       {"asked for", asked, not_controlling, FakeProcessTable({}), ""},
       {"a BBS as the account's login shell", plain, controlling, SessionUnder("sshd-session", "-bbs"),
@@ -74,7 +93,7 @@ TEST(SysopTerminal, WhoseSessionTheTerminalIs) {
        "the session of /dev/pts/3 was started by process 50, which cannot be read"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(WhyTerminalIsNotTheSysops(c.env, c.terminal, c.processes), c.why) << c.what;
+    EXPECT_EQ(WhyTerminalIsNotTheSysops(c.env, c.terminal, c.processes, kDoor), c.why) << c.what;
   }
 }
 

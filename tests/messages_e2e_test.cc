@@ -274,6 +274,9 @@ TEST_F(MessagesE2eTest, AWrappedBaseListsEachMessageOnceAndSaysSoOnce) {
   for (int record = 1; record <= kRecords; ++record) headers += BbsHeader(record % 65536, 0, 1, "All", "Other Program");
   dir_.write("wrapped/MSGHDR.BBS", headers);
   dir_.write("wrapped/MSGTXT.BBS", Field("Same text\r\n", 256));
+  // Closed as the door makes a base, so the only warning is the wrap's.
+  for (const char* file : {"wrapped/MSGHDR.BBS", "wrapped/MSGTXT.BBS"})
+    fs::permissions(dir_.file(file), fs::perms::owner_read | fs::perms::owner_write);
   const CommandResult listed = Msg("--base " + ShellQuote(dir_.file("wrapped")));
   EXPECT_EQ(listed.status, 0);
   std::istringstream lines(listed.out);
