@@ -55,13 +55,4 @@ SystemFiles FindSystemFiles(const Environment& env, const Files& files, Needs ne
   return found;
 }
 
-CivilDate LastChangeDate(const Files& files, const std::string& name, const CivilDate& fallback) {
-  struct stat st {};
-  if (stat(files.resolve(name).c_str(), &st) != 0) return fallback;
-  struct tm local {};
-  const time_t when = st.st_mtime;
-  if (localtime_r(&when, &local) == nullptr) return fallback;
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
 }  // namespace yakka

@@ -8,6 +8,7 @@
 #include "common/environment.h"
 #include "common/files/files.h"
 #include "common/history/page_history.h"
+#include "common/history/page_source.h"
 
 namespace yakka {
 
@@ -26,8 +27,5 @@ enum class Needs { kMessageBase, kEventLog };
 // CONFIG.RA is a MessageBaseError saying so; file failures are FileErrors.
 SystemFiles FindSystemFiles(const Environment& env, const Files& files, Needs needs,
                             const std::string& base_directory, const std::string& log_file);
-
-// The local date of the file's last change; `fallback` when it has none.
-CivilDate LastChangeDate(const Files& files, const std::string& name, const CivilDate& fallback);
 
 }  // namespace yakka

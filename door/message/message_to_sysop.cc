@@ -1,3 +1,4 @@
+#include "door/paging/page_recorder.h"
 #include "door/message/message_to_sysop.h"
 
 #include "door/message/external_editor.h"
@@ -75,6 +76,7 @@ void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
     throw;
   }
   FinishStoredMessage(*services.files, *services.clock, state.settings.log_file, message);
+  if (services.recorder != nullptr) services.recorder->message_left(stored.number);
   StartMessageAlert(terminal, message.subject, stored.number, message.board);
 }
 
