@@ -4,9 +4,10 @@
 //   GET  /api/messages/N            one message, its text as lines
 //   POST /api/messages/N/mark       received
 //   POST /api/messages/N/delete     deleted, as yakkamsg deletes
-//   GET  /api/history               the page history of the event log
+//   GET  /api/history[?since=D&until=D]  the page history of those days
+//                                   (YYYY-MM-DD; the last 28 up to today)
 //
-// The base and the log are found as yakkamsg finds them (RA, CONFIG.RA,
+// The base, the page records and the log are found as yakkamsg finds them (RA, CONFIG.RA,
 // YAKKA.CTL), again on every request, so a changed setting needs no
 // restart. Every request takes the lock the door takes to store a message,
 // for at most a second: the server does not wait longer than that for a
@@ -19,7 +20,6 @@
 #include "common/clock.h"
 #include "common/environment.h"
 #include "common/files/files.h"
-#include "web/history_feed.h"
 
 namespace yakka {
 
@@ -34,16 +34,15 @@ class ReadingApi {
 
   // Nullopt for a path that is none of the API's. The caller has checked
   // the session (and, for a POST, the origin).
-  std::optional<ApiAnswer> answer(const std::string& method, const std::string& path);
+  std::optional<ApiAnswer> answer(const std::string& method, const std::string& path, const std::string& query = "");
 
  private:
   ApiAnswer messages(const std::string& method, const std::string& rest);
-  ApiAnswer history();
+  ApiAnswer history(const std::string& query);
 
   Environment env_;
   Files files_;
   const Clock& clock_;
-  HistoryFeed history_;
 };
 
 }  // namespace yakka

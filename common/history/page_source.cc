@@ -59,6 +59,16 @@ LoadedPages LoadPages(const Files& files, const std::string& records_path, const
   return loaded;
 }
 
+PageSummary HistoryOfDays(const Files& files, const std::string& records_path, const std::string& log_file,
+                          const PageHoursWeek& hours, const CivilDate& first, const CivilDate& last) {
+  const LoadedPages loaded = LoadPages(files, records_path, log_file, hours, LocalMidnight(first),
+                                       LocalMidnight(DateOfDayNumber(DayNumber(last) + 1)));
+  PageSummary s = SummarisePages(loaded.pages, first, last, hours);
+  s.lines = loaded.lines;
+  s.bad_lines = loaded.bad_lines;
+  return s;
+}
+
 bool ImportEventLog(const Files& files, PageRecords& records, const std::string& log_file, const PageHoursWeek& hours) {
   const std::string log = files.resolve(log_file);
   if (records.imported(log)) return false;

@@ -27,6 +27,10 @@ struct LoadedPages {
 LoadedPages LoadPages(const Files& files, const std::string& records_path, const std::string& log_file,
                       const PageHoursWeek& hours, int64_t from_unix, int64_t until_unix);
 
+// The summary of the pages of the days `first` to `last` (both included).
+PageSummary HistoryOfDays(const Files& files, const std::string& records_path, const std::string& log_file,
+                          const PageHoursWeek& hours, const CivilDate& first, const CivilDate& last);
+
 // Imports the event log into `records` once, its runs marked approximate;
 // true when this call did. A missing log imports as empty.
 bool ImportEventLog(const Files& files, PageRecords& records, const std::string& log_file, const PageHoursWeek& hours);

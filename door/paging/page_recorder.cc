@@ -21,7 +21,7 @@ PageRecorder::PageRecorder(const DoorState& state, const Files& files, const Clo
     : state_(state), files_(files), clock_(clock) {
   page_.node = node;
   try {
-    records_ = std::make_unique<PageRecords>(state.run.system_directory + kPageRecordsName, PageRecords::Access::kWrite);
+    records_ = std::make_unique<PageRecords>(files.resolve(state.run.system_directory + kPageRecordsName), PageRecords::Access::kWrite);
     records_->close_abandoned();
     // Only today's page hours are known here; the imported runs are
     // approximate anyway.
