@@ -66,10 +66,11 @@ PageSummary SummarisePages(const std::vector<PageRecord>& pages, const CivilDate
     }
     shown.push_back(&page);
   }
+  // Oldest first, pages of one second in the order given; newest taken first.
   std::stable_sort(shown.begin(), shown.end(),
-                   [](const PageRecord* a, const PageRecord* b) { return a->started_unix > b->started_unix; });
-  for (size_t i = 0; i < shown.size() && i < PageSummary::kRecentKept; ++i) {
-    const PageRecord& page = *shown[i];
+                   [](const PageRecord* a, const PageRecord* b) { return a->started_unix < b->started_unix; });
+  for (auto it = shown.rbegin(); it != shown.rend() && s.recent.size() < PageSummary::kRecentKept; ++it) {
+    const PageRecord& page = **it;
     const struct tm local = LocalParts(page.started_unix);
     char time_text[16];
     strftime(time_text, sizeof time_text, "%H:%M:%S", &local);

@@ -266,6 +266,7 @@
     }
     const legend = element('ul', undefined, 'legend');
     h.outcome_names.forEach((name, i) => {
+      if (h.outcomes[i] === 0) return;  // of thirteen, only those that happened
       const li = element('li', name + ': ' + h.outcomes[i]);
       li.style.setProperty('--swatch', kOutcomeColours[i]);
       legend.appendChild(li);
@@ -282,13 +283,13 @@
     root.appendChild(barChart('Pages by weekday (page hours under the day)',
                               h.by_weekday.map((n, i) => ({ label: kWeekdays[i] + ' ' + minutes(h.hours.start[i]) + '-' +
                                                                    minutes(h.hours.end[i]), parts: [n] })), ['#55ffff']));
+    const happened = h.outcomes.map((n, i) => i).filter((i) => h.outcomes[i] > 0);
     root.appendChild(barChart('How pages ended',
-                              h.outcomes.map((n, i) => ({ label: h.outcome_names[i], parts: [n] })),
+                              happened.map((i) => ({ label: h.outcome_names[i], parts: [h.outcomes[i]] })),
                               [], undefined));
     // Each outcome's bar in its own colour.
     const ended = root.lastChild.querySelectorAll('rect');
-    let bar = 0;
-    h.outcomes.forEach((n, i) => { if (n > 0 && ended[bar]) ended[bar++].setAttribute('fill', kOutcomeColours[i]); });
+    happened.forEach((i, bar) => { if (ended[bar]) ended[bar].setAttribute('fill', kOutcomeColours[i]); });
     const chatLabels = h.chat_bounds.map((b) => '<' + b + ' min').concat(['\u2265' + h.chat_bounds[h.chat_bounds.length - 1] + ' min']);
     root.appendChild(barChart('Chat lengths', h.chat_lengths.map((n, i) => ({ label: chatLabels[i], parts: [n] })), ['#55ff55']));
 
