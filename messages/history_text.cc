@@ -53,7 +53,7 @@ std::string FormatHistoryText(const PageSummary& s) {
   out += "\nHow pages ended\n";
   const int most_outcome = *std::max_element(s.outcomes.begin(), s.outcomes.end());
   for (int o = 0; o < kPageOutcomes; ++o)
-    out += Line("  %-14s %6d %s\n", PageOutcomeName(static_cast<PageOutcome>(o)), s.outcomes[static_cast<size_t>(o)],
+    out += Line("  %-21s %6d %s\n", PageOutcomeName(static_cast<PageOutcome>(o)), s.outcomes[static_cast<size_t>(o)],
                 Bar(s.outcomes[static_cast<size_t>(o)], most_outcome).c_str());
 
   out += "\nPages per day\n";

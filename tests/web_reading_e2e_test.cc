@@ -192,8 +192,9 @@ TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPh
   const CommandResult text =
       RunCommand("RA=" + ShellQuote(system_dir_) + " " + ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " --history");
   EXPECT_EQ(text.status, 0) << text.out;
-  for (const char* row : {"  answered            1 #", "  no response         1 #", "  aborted             1 #",
-                          "  outside hours       1 #", "  page limit          1 #", "  ignored             1 #",
+  for (const char* row : {"  answered                   1 #", "  no response                1 #",
+                          "  aborted                    1 #", "  outside hours              1 #",
+                          "  page limit                 1 #", "  ignored                    1 #",
                           "ra/YAKKAPG.DB", "Pages: 6, messages left: 1"})
     EXPECT_NE(text.out.find(row), std::string::npos) << row << " in\n" << text.out;
 
