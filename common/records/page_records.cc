@@ -34,6 +34,7 @@ constexpr const char* kSchema =
     " door_start INTEGER,"
     " door_boot TEXT);"
     "CREATE INDEX IF NOT EXISTS pages_by_start ON pages(started_unix);"
+    "CREATE INDEX IF NOT EXISTS pages_open ON pages(id) WHERE ended=0;"
     "CREATE TABLE IF NOT EXISTS imported_logs (log TEXT PRIMARY KEY, imported_unix INTEGER NOT NULL);";
 
 constexpr const char* kColumns =
