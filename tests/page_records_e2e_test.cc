@@ -183,6 +183,13 @@ TEST_F(PageRecordsE2eTest, FiveNodesPagingAtOnceEachEndTheirOwnWay) {
                                        {5, "Ed Five", "door stopped", "Reason 5"}};
   HistoryShows(pages);
   WebShows(pages);
+
+  // Node 4's door killed outright: the next reader closes its row.
+  const pid_t door4 = DoorOf(4);
+  ASSERT_GT(door4, 0);
+  kill(door4, SIGKILL);
+  ASSERT_TRUE(callers[3]->wait_exit());
+  HistoryShows({{4, "Di Four", "ended without outcome", "Reason 4"}});
 }
 
 }  // namespace

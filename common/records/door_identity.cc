@@ -16,7 +16,7 @@ std::string BootId() {
   return id;
 }
 
-// Field 22 of /proc/PID/stat; 0 when the process is not there. The name
+// Field 22 of /proc/PID/stat; 0 when the process is not there or has ended. The name
 // in parentheses may hold blanks and parentheses, so fields are counted
 // from its last ')'.
 int64_t StartTicks(int64_t pid) {
@@ -27,8 +27,11 @@ int64_t StartTicks(int64_t pid) {
   if (close == std::string::npos) return 0;
   std::istringstream fields(stat.substr(close + 1));
   std::string field;
-  for (int i = 3; i <= 22; ++i)
+  for (int i = 3; i <= 22; ++i) {
     if (!(fields >> field)) return 0;
+    // A process that has ended but not been waited for writes nothing more.
+    if (i == 3 && (field == "Z" || field == "X")) return 0;
+  }
   try {
     return std::stoll(field);
   } catch (...) {
