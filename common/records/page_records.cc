@@ -41,6 +41,11 @@ constexpr const char* kColumns =
     "id, node, started, started_unix, caller, reason, outcome, yell_seconds, chat_seconds, message, answered_by,"
     " approximate, ended, door_pid, door_start, door_boot";
 
+constexpr const char* kInsert =
+    "INSERT INTO pages (node, started, started_unix, caller, reason, outcome, yell_seconds, chat_seconds,"
+    " message, answered_by, approximate, ended, door_pid, door_start, door_boot)"
+    " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) {
@@ -125,32 +130,40 @@ PageRecords::PageRecords(const std::string& path, Access access) : path_(path), 
   }
   sqlite3_busy_timeout(db_, kBusyWaitMs);
   sqlite3_extended_result_codes(db_, 1);
-  if (access == Access::kWrite) {
-    // The write-ahead log lets many doors write while readers read, and
-    // a kill loses at most the transaction under way.
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
-    exec("BEGIN IMMEDIATE");
-    try {
-      exec(kSchema);
-      exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-      exec("COMMIT");
-    } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      sqlite3_close(db_);
-      db_ = nullptr;
-      throw;
+  try {
+    if (access == Access::kWrite) {
+      // The write-ahead log lets many doors write while readers read, and
+      // a kill loses at most the transaction under way.
+      exec("PRAGMA journal_mode=WAL");
+      exec("PRAGMA synchronous=NORMAL");
+      // A new database gets its schema once; the doors after find it made.
+      if (version() == 0) {
+        exec("BEGIN IMMEDIATE");
+        try {
+          if (version() == 0) {
+            exec(kSchema);
+            exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+          }
+          exec("COMMIT");
+        } catch (...) {
+          sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+          throw;
+        }
+      }
     }
-  } else {
-    Statement version(db_, "PRAGMA user_version");
-    if (!version.ok() || version.step() != SQLITE_ROW) fail("read");
-    if (version.integer(0) != kSchemaVersion) {
-      const int64_t found = version.integer(0);
-      sqlite3_close(db_);
-      db_ = nullptr;
+    if (const int64_t found = version(); found != kSchemaVersion)
       throw PageRecordsError(path + " holds no page records of this version (" + std::to_string(found) + ")");
-    }
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
   }
+}
+
+int64_t PageRecords::version() const {
+  Statement s(db_, "PRAGMA user_version");
+  if (!s.ok() || s.step() != SQLITE_ROW) fail("read");
+  return s.integer(0);
 }
 
 PageRecords::~PageRecords() { sqlite3_close(db_); }
@@ -169,10 +182,7 @@ void PageRecords::exec(const char* sql) {
 }
 
 int64_t PageRecords::add(const PageRecord& page) {
-  Statement s(db_,
-              "INSERT INTO pages (node, started, started_unix, caller, reason, outcome, yell_seconds, chat_seconds,"
-              " message, answered_by, approximate, ended, door_pid, door_start, door_boot)"
-              " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  Statement s(db_, kInsert);
   if (!s.ok()) fail("write");
   BindPage(s, page, 1);
   s.bind(13, me_.pid);
@@ -276,9 +286,8 @@ bool PageRecords::import(const std::string& log, const std::vector<PageRecord>& 
       exec("COMMIT");
       return false;
     }
-    Statement s(db_,
-                "INSERT INTO pages (node, started, started_unix, caller, reason, outcome, yell_seconds, chat_seconds,"
-                " message, answered_by, approximate, ended) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+    // Imported rows have no door: the owner's columns stay NULL.
+    Statement s(db_, kInsert);
     if (!s.ok()) fail("write");
     for (PageRecord p : pages) {
       p.approximate = true;

@@ -61,6 +61,7 @@ class PageRecords {
 
  private:
   void exec(const char* sql);
+  int64_t version() const;
   [[noreturn]] void fail(const std::string& what) const;
 
   sqlite3* db_ = nullptr;
