@@ -1,5 +1,6 @@
-// The pages in the event log, run by run, and their summary: pages per
-// day, by hour and weekday, how they ended, chat lengths, the last pages.
+// The pages in the event log, run by run, as approximate page records: for
+// importing a log into the records, and for the history of a system whose
+// doors kept no records yet.
 //
 // The log has times but no dates. Days are counted back from the log's
 // last change: a line stamped more than a minute before the line above it
