@@ -136,6 +136,11 @@ PageRecords::PageRecords(const std::string& path, Access access) : path_(path), 
       // a kill loses at most the transaction under way.
       exec("PRAGMA journal_mode=WAL");
       exec("PRAGMA synchronous=NORMAL");
+      // The -wal and -shm files stay when the last writer closes: a reader
+      // that may read them but not make files here (the web service in the
+      // sysop group) can then still read.
+      int persist = 1;
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
       // A new database gets its schema once; the doors after find it made.
       if (version() == 0) {
         exec("BEGIN IMMEDIATE");

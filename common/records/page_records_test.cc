@@ -86,6 +86,35 @@ TEST(PageRecordsTest, ARowFollowsItsPageAndReadsBackWhole) {
   EXPECT_EQ(reader.read(page.started_unix, page.started_unix + 1).size(), 1u);
 }
 
+// The web service reads as another user, who may read the files but not
+// make any in the system directory.
+TEST(PageRecordsTest, AReaderThatMayOnlyReadReadsAfterTheWritersHaveGone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read as another user";
+  test::TempDir dir;
+  const std::string path = dir.file(kPageRecordsName);
+  {
+    PageRecords records(path, PageRecords::Access::kWrite);
+    records.add(Page("Anna", 1, PageOutcome::kYelling));
+  }
+  chmod(dir.path().c_str(), 0755);
+  for (const char* tail : {"", "-wal", "-shm"}) ASSERT_EQ(chmod((path + tail).c_str(), 0644), 0) << tail;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    try {
+      CloseAbandonedPages(path);  // may not write: leaves the file alone
+      const std::vector<PageRecord> pages = PageRecords(path, PageRecords::Access::kRead).read(0, INT64_MAX);
+      _exit(pages.size() == 1 && pages[0].outcome == PageOutcome::kYelling ? 0 : 3);
+    } catch (const PageRecordsError& e) {
+      fprintf(stderr, "%s\n", e.what());
+      _exit(4);
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(PageRecordsTest, ReadingNeverMakesADatabase) {
   test::TempDir dir;
   EXPECT_THROW(PageRecords(dir.file(kPageRecordsName), PageRecords::Access::kRead), PageRecordsError);
