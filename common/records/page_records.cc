@@ -139,6 +139,8 @@ PageRecords::PageRecords(const std::string& path, Access access) : path_(path), 
       // The -wal and -shm files stay when the last writer closes: a reader
       // that may read them but not make files here (the web service in the
       // sysop group) can then still read.
+      // Kept small: a reader opening a long log left behind reads all of it.
+      exec("PRAGMA journal_size_limit=1048576");
       int persist = 1;
       sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
       // A new database gets its schema once; the doors after find it made.
