@@ -1,6 +1,6 @@
 // What the sysop waits for: `yakkamsg` listing a base of 10,000 messages,
 // and the page history of a 50 MB event log, first from scratch and again
-// after one new line (the incremental read yakkaweb relies on).
+// after one new line (the log reader's incremental read).
 // Baselines in the same run: the real binary on a base of 10 messages (its
 // start-up alone), and reading the same bytes without parsing them.
 #include <stdlib.h>

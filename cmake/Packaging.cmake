@@ -110,7 +110,7 @@ find_program(YAKKA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(YAKKA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2, libwebsockets17, libssl3, libcrypt1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2, libwebsockets17, libssl3, libcrypt1, libsqlite3-0")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux")
 

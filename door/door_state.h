@@ -29,6 +29,7 @@ struct DoorState {
 // Non-owning; main owns the objects. `line` is set once the line is open
 // (the local line in local mode).
 class SharedConsole;
+class PageRecorder;
 
 struct DoorServices {
   Console* console = nullptr;
@@ -38,6 +39,7 @@ struct DoorServices {
   Speaker* speaker = nullptr;
   Line* line = nullptr;
   SharedConsole* shared_console = nullptr;  // the console again, when it serves attached consoles
+  PageRecorder* recorder = nullptr;  // the page's row in the page records, once paging starts
 };
 
 }  // namespace yakka

@@ -2,6 +2,8 @@
 // drop files, with RA naming its system directory. Every way out ends with
 // the terminal restored and exit status 0: the host BBS never sees a
 // failure, only the sysop does.
+#include <signal.h>
+
 #include <exception>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "door/output/error_handler.h"
 #include "door/output/event_log.h"
 #include "door/output/node_status.h"
+#include "door/paging/page_recorder.h"
 #include "door/paging/paging_flow.h"
 #include "door/startup.h"
 #include "door/startup_caller_terminal.h"
@@ -33,6 +36,16 @@ namespace {
 // Written once when the door has no terminal at all (a host that runs doors
 // from a daemon, its output a pipe): nobody sees the door's screen.
 constexpr const char* kNoTerminalLog = "No local console: the door has no terminal; the sysop answers with yakkacon";
+
+// The node the records name: the console socket's, else YAKKA_NODE's.
+int NodeNumber(const yakka::Environment& env, const yakka::DoorServices& services) {
+  if (services.shared_console != nullptr && services.shared_console->node() > 0) return services.shared_console->node();
+  try {
+    return std::stoi(env.get("YAKKA_NODE").value_or("0"));
+  } catch (...) {
+    return 0;
+  }
+}
 
 // The door's run: start-up, then the paging flow, which always leaves
 // through the normal finish. Every other way out is an exception: DoorEnd
@@ -47,11 +60,26 @@ void RunDoor(const yakka::Environment& env, const std::string& command_line,
     yakka::WriteLogLine(*services.files, state.settings.log_file, *services.clock, kNoTerminalLog);
   if (yakka::TerminalHangUpIsNotTheCallers(*line, services.console->tty_fd())) yakka::IgnoreTerminalHangUps();
   yakka::OfferConsoles(env, services, state);
+  yakka::PageRecorder recorder(state, *services.files, *services.clock, NodeNumber(env, services));
+  services.recorder = &recorder;
   // The watch comes with the terminal, disabled until paging enables it.
   yakka::Terminal terminal(state, services);
   // Capture takes what is sent from the paging on, not only the chat.
   yakka::AttachCapture(terminal);
-  yakka::RunPagingFlow(terminal);
+  try {
+    yakka::RunPagingFlow(terminal);
+  } catch (const yakka::DoorEnd& end) {
+    // A lost carrier, or the hang-up signal the host sends as the caller
+    // hangs up, is the caller's; other stop signals stop the door.
+    const int sig = yakka::StopSignal();
+    recorder.end(!end.message.empty() || sig == SIGHUP ? yakka::PageOutcome::kHungUp
+                                                                   : yakka::PageOutcome::kStopped);
+    throw;
+  } catch (...) {
+    recorder.end(yakka::PageOutcome::kNoOutcome);
+    throw;
+  }
+  recorder.end(yakka::PageOutcome::kNoOutcome);
 }
 
 }  // namespace

@@ -8,11 +8,11 @@ const char* const kMessagesUsage =
     "usage: yakkamsg [list] [--board N] [--to NAME] [--new]\n"
     "       yakkamsg read N | mark N | delete N\n"
     "       yakkamsg export [--board N] [--to NAME] [--new] > FILE.mbox\n"
-    "       yakkamsg --history [--days N]\n"
+    "       yakkamsg --history [--days N | --since YYYY-MM-DD] [--until YYYY-MM-DD]\n"
     "       yakkamsg --version | --help\n"
     "  The message base is the one CONFIG.RA names in the system directory $RA;\n"
-    "  --base DIR reads another. The history reads the event log YAKKA.CTL names\n"
-    "  (or --log FILE).\n";
+    "  --base DIR reads another. The history reads the page records YAKKAPG.DB\n"
+    "  and, until a door has imported it, the event log YAKKA.CTL names (or --log FILE).\n";
 
 namespace {
 
@@ -67,6 +67,11 @@ std::optional<MessagesCommand> ParseMessagesCommandLine(const std::vector<std::s
       const std::optional<int> n = v ? Number(*v, 1, arg == "--board" ? 255 : 3660) : std::nullopt;
       if (!n) return fail(arg + (arg == "--board" ? " needs a board number from 1 to 255" : " needs a number of days"));
       (arg == "--board" ? command.board : command.days) = *n;
+    } else if (arg == "--since" || arg == "--until") {
+      const std::string* v = value();
+      const std::optional<CivilDate> date = v ? ParseIsoDate(*v) : std::nullopt;
+      if (!date) return fail(arg + " needs a date written YYYY-MM-DD");
+      (arg == "--since" ? command.since : command.until) = *date;
     } else if (arg == "--to" || arg == "--base" || arg == "--log") {
       const std::string* v = value();
       if (v == nullptr || v->empty()) return fail(arg + " needs a value");
@@ -89,6 +94,8 @@ std::optional<MessagesCommand> ParseMessagesCommandLine(const std::vector<std::s
       }
     }
   }
+  if (command.since && command.until && DayNumber(*command.since) > DayNumber(*command.until))
+    return fail("--since is after --until");
   return command;
 }
 

@@ -3,7 +3,7 @@
 //   yakkamsg [list] [--board N] [--to NAME] [--new]
 //   yakkamsg read N | mark N | delete N
 //   yakkamsg export [--board N] [--to NAME] [--new]
-//   yakkamsg --history [--days N]
+//   yakkamsg --history [--days N | --since DATE] [--until DATE]
 //   yakkamsg --version | --help
 //
 // --base DIR (the message-base directory) and --log FILE (the event log)
@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/history/civil_date.h"
 
 namespace yakka {
 
@@ -24,7 +26,8 @@ struct MessagesCommand {
   int board = 0;   // 0: every board
   std::string to;  // empty: to anyone
   bool only_new = false;
-  int days = 28;   // history: the days shown day by day
+  int days = 28;   // history: the days shown day by day, up to --until
+  std::optional<CivilDate> since, until;  // history: the first and last day shown
   std::string base_directory;
   std::string log_file;
 };

@@ -4,7 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "common/screen/cp437.h"
+#include <climits>
+#include <cstdint>
 
 namespace yakka {
 
@@ -42,10 +43,12 @@ int Sum(const std::array<int, kPageOutcomes>& a) {
 std::string FormatHistoryText(const PageSummary& s) {
   std::string out = Line("Pages: %d, messages left: %d, chats: %d", s.pages, s.messages, s.chats);
   if (s.chats > 0) {
-    const long long minutes = static_cast<long long>(s.chat_seconds / 60);
-    out += Line(" (%lld %s in all)", minutes, minutes == 1 ? "minute" : "minutes");
+    const int minutes = ChatMinutes(static_cast<int>(std::min<int64_t>(s.chat_seconds, INT32_MAX - 30)));
+    out += Line(" (%d %s in all)", minutes, minutes == 1 ? "minute" : "minutes");
   }
   out += "\n";
+  if (s.approximate > 0)
+    out += Line("%d pages were read from the event log: their dates are estimates\n", s.approximate);
   if (s.bad_lines > 0)
     out += Line("%lld of %lld log lines were not event lines and were skipped\n", static_cast<long long>(s.bad_lines),
                 static_cast<long long>(s.lines));
@@ -53,10 +56,10 @@ std::string FormatHistoryText(const PageSummary& s) {
   out += "\nHow pages ended\n";
   const int most_outcome = *std::max_element(s.outcomes.begin(), s.outcomes.end());
   for (int o = 0; o < kPageOutcomes; ++o)
-    out += Line("  %-14s %6d %s\n", PageOutcomeName(static_cast<PageOutcome>(o)), s.outcomes[static_cast<size_t>(o)],
+    out += Line("  %-21s %6d %s\n", PageOutcomeName(static_cast<PageOutcome>(o)), s.outcomes[static_cast<size_t>(o)],
                 Bar(s.outcomes[static_cast<size_t>(o)], most_outcome).c_str());
 
-  out += "\nPages per day (dates counted back from the log's last change)\n";
+  out += "\nPages per day\n";
   int most_day = 0;
   for (const auto& d : s.days) most_day = std::max(most_day, Sum(d.outcomes));
   for (const auto& d : s.days) {
@@ -87,10 +90,13 @@ std::string FormatHistoryText(const PageSummary& s) {
   out += "\nLast pages\n";
   if (s.recent.empty()) out += "  (none)\n";
   for (const RecentPage& p : s.recent) {
-    std::string line = "  " + p.date + " " + p.time + "  " + Cp437ToUtf8(p.caller) + "  " + PageOutcomeName(p.outcome);
-    if (p.chat_seconds >= 0) line += Line(" (%d min)", p.chat_seconds / 60);
+    std::string line = "  " + p.date + " " + p.time + (p.approximate ? "~" : "") +
+                       (p.node > 0 ? Line("  node %d", p.node) : std::string()) + "  " + p.caller + "  " +
+                       PageOutcomeName(p.outcome);
+    if (p.chat_seconds >= 0) line += Line(" (%d min)", ChatMinutes(p.chat_seconds));
     if (p.message) line += ", left a message";
-    if (!p.reason.empty()) line += "  \"" + Cp437ToUtf8(p.reason) + "\"";
+    if (!p.answered_by.empty()) line += ", by " + p.answered_by;
+    if (!p.reason.empty()) line += "  \"" + p.reason + "\"";
     out += line + "\n";
   }
   // A row without a bar ends at its number.

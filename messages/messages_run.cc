@@ -4,7 +4,8 @@
 #include <exception>
 
 #include "common/files/file_error.h"
-#include "common/history/event_log_reader.h"
+#include "common/history/page_source.h"
+#include "common/records/page_records.h"
 #include "common/msgbase/message_base_reader.h"
 #include "common/version.h"
 #include "messages/command_line.h"
@@ -41,15 +42,21 @@ MessageFilter FilterOf(const MessagesCommand& command) { return {command.board, 
 CivilDate DateOf(const LocalTime& t) { return {t.year, t.month, t.day}; }
 
 int History(const MessagesCommand& command, const SystemFiles& system, const Files& files, const Clock& clock) {
-  if (!files.exists(system.log_file)) return Fail("no event log at " + files.resolve(system.log_file));
-  EventLogReader reader(system.log_file);
-  PageHistory history;
-  reader.read_new(files, [&](const LogLine& line) { history.add(line); });
-  PageSummary summary =
-      history.summarise(LastChangeDate(files, system.log_file, DateOf(clock.now())), DateOf(clock.now()), system.hours, command.days);
-  summary.lines = reader.lines();
-  summary.bad_lines = reader.bad_lines();
-  return WriteOutput("Page history of " + files.resolve(system.log_file) + "\n" + FormatHistoryText(summary), true) ? 0 : 1;
+  const std::string records =
+      system.system_directory.empty() ? "" : files.resolve(system.system_directory + kPageRecordsName);
+  const bool have_records = !records.empty() && files.exists(records);
+  if (!have_records && !files.exists(system.log_file))
+    return Fail("no page records and no event log at " + files.resolve(system.log_file));
+  const CivilDate last = command.until.value_or(DateOf(clock.now()));
+  const CivilDate first = command.since.value_or(DateOfDayNumber(DayNumber(last) - command.days + 1));
+  PageSummary summary;
+  try {
+    summary = HistoryOfDays(files, records, system.log_file, system.hours, first, last);
+  } catch (const PageRecordsError& e) {
+    return Fail(e.what());
+  }
+  const std::string source = have_records ? records : files.resolve(system.log_file);
+  return WriteOutput("Page history of " + source + "\n" + FormatHistoryText(summary), true) ? 0 : 1;
 }
 
 int OnBase(const MessagesCommand& command, const MessageBaseFiles& base, const Files& files) {

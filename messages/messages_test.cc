@@ -81,10 +81,15 @@ TEST(MessagesCommandLineTest, CommandsAndTheirErrors) {
   EXPECT_EQ(read->action, MessagesAction::kRead);
   EXPECT_EQ(read->number, 12);
   EXPECT_EQ(parse({"--history", "--days", "7"})->days, 7);
+  const auto range = parse({"--history", "--since", "2024-02-29", "--until", "2024-03-31"});
+  EXPECT_EQ(range->since, (CivilDate{2024, 2, 29}));
+  EXPECT_EQ(range->until, (CivilDate{2024, 3, 31}));
   for (const std::vector<std::string>& bad :
        std::vector<std::vector<std::string>>{{"read"}, {"read", "x"}, {"delete", "0"}, {"mark", "40000"},
                                              {"--board", "256"}, {"list", "export"}, {"--frob"}, {"show"},
-                                             {"--to"}}) {
+                                             {"--to"}, {"--history", "--since", "2023-02-29"},
+                                             {"--history", "--until", "31.03.2024"},
+                                             {"--history", "--since", "2024-04-01", "--until", "2024-03-31"}}) {
     EXPECT_FALSE(parse(bad)) << bad[0];
     EXPECT_FALSE(error.empty());
   }

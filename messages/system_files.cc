@@ -7,6 +7,7 @@
 #include "common/files/private_files.h"
 #include "common/files/system_directory.h"
 #include "common/msgbase/message_base_reader.h"
+#include "common/records/page_records.h"
 #include "door/host/config_ra.h"
 #include "door/host/control_file.h"
 #include "door/paging/page_hours.h"
@@ -60,21 +61,13 @@ std::vector<std::string> FilesOthersMayRead(const Files& files, const SystemFile
   std::vector<std::string> paths;
   if (needs == Needs::kEventLog) {
     paths.push_back(files.resolve(system.log_file));
+    if (!system.system_directory.empty()) paths.push_back(files.resolve(system.system_directory + kPageRecordsName));
   } else {
     const MessageBaseFiles base(system.message_directory);
     for (const std::string* name : {&base.info, &base.text, &base.header, &base.index, &base.to_index})
       paths.push_back(files.resolve(*name));
   }
   return ReadableByOthers(paths);
-}
-
-CivilDate LastChangeDate(const Files& files, const std::string& name, const CivilDate& fallback) {
-  struct stat st {};
-  if (stat(files.resolve(name).c_str(), &st) != 0) return fallback;
-  struct tm local {};
-  const time_t when = st.st_mtime;
-  if (localtime_r(&when, &local) == nullptr) return fallback;
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 }  // namespace yakka

@@ -9,6 +9,7 @@
 #include "common/environment.h"
 #include "common/files/files.h"
 #include "common/history/page_history.h"
+#include "common/history/page_source.h"
 
 namespace yakka {
 
@@ -29,11 +30,8 @@ SystemFiles FindSystemFiles(const Environment& env, const Files& files, Needs ne
                             const std::string& base_directory, const std::string& log_file);
 
 // Of the files a command of `needs` reads (the five of the base, or the
-// log), those that exist and that any account of the machine may read:
+// log and the page records), those that exist and that any account of the machine may read:
 // what callers wrote is meant for the sysop only.
 std::vector<std::string> FilesOthersMayRead(const Files& files, const SystemFiles& system, Needs needs);
-
-// The local date of the file's last change; `fallback` when it has none.
-CivilDate LastChangeDate(const Files& files, const std::string& name, const CivilDate& fallback);
 
 }  // namespace yakka

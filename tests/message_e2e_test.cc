@@ -424,6 +424,14 @@ TEST_F(MessageE2eTest, DoorKilledAtEachWriteOfAStoreLeavesEveryMessageWhole) {
   ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed (scripts/setup.sh installs it)";
   const std::string trace = dir_.file("trace");
   {
+    // The first door makes the page records; the runs traced below come
+    // later, and make the same writes before their store each time.
+    Door door = Start("node");
+    ASSERT_TRUE(door.caller->wait_for("Leave a message to Joe Sysop")) << door.caller->received();
+    door.caller->send("n");
+    ExpectEnded(door);
+  }
+  {
     Door door = Start("node", {"strace", "-f", "-qq", "-y", "-e", "trace=pwrite64", "-o", trace});
     LeaveMessage(door, "First", {"the first message"});
     ExpectEnded(door);

@@ -21,56 +21,13 @@
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/yakkaweb_process.h"
 
 namespace yakka::test {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-constexpr const char* kSysop = "jay";
-constexpr const char* kPassword = "read-my-mail";
-
-// yakkaweb on a free port with the BBS's RA; ended with SIGTERM.
-class Yakkaweb {
- public:
-  Yakkaweb(const TempDir& dir, const std::string& system_dir) : dir_(dir) {
-    const std::string web = std::string(YAKKA_BIN_DIR) + "/yakkaweb";
-    dir.write("password", std::string(kPassword) + "\n");
-    const CommandResult made = RunCommand(ShellQuote(web) + " --add-user " + kSysop + " --accounts " +
-                                          ShellQuote(dir.file("accounts")) + " < " + ShellQuote(dir.file("password")));
-    EXPECT_EQ(made.status, 0) << made.out;
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      setenv("RA", system_dir.c_str(), 1);
-      setenv("YAKKA_RUN", dir.file("run").c_str(), 1);
-      execl(web.c_str(), web.c_str(), "--listen", "127.0.0.1:0", "--accounts", dir.file("accounts").c_str(), "--log",
-            dir.file("web.log").c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    WaitUntil([&] { return log().find("Web listening on ") != std::string::npos; });
-    const std::string text = log();
-    const size_t at = text.find("127.0.0.1:");
-    if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 10);
-  }
-  ~Yakkaweb() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::string log() const { return dir_.exists("web.log") ? dir_.read("web.log") : ""; }
-
- private:
-  const TempDir& dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
 
 class WebReadingE2eTest : public ::testing::Test {
  protected:
@@ -106,8 +63,8 @@ class WebReadingE2eTest : public ::testing::Test {
   }
   void LogIn(int page, const Yakkaweb& web) {
     Ok(browser_.go(page, web.url("/login")), "login page");
-    Ok(browser_.type(page, "#user", kSysop), "user");
-    Ok(browser_.type(page, "#password", kPassword), "password");
+    Ok(browser_.type(page, "#user", kWebSysop), "user");
+    Ok(browser_.type(page, "#password", kWebPassword), "password");
     Ok(browser_.submit(page, "#login"), "log in");
   }
 
@@ -231,14 +188,14 @@ TEST_F(WebReadingE2eTest, NewMessageIsAnnouncedReadMarkedAndDeletedAsText) {
 TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPhone) {
   PageThroughEveryOutcome();
   RefusedWithMessage("Call me", "Please.");
-  dir_.write("ra/YAKKA.LOG", dir_.read("ra/YAKKA.LOG") + "not a line of the door\r\n");
-  // The same summary as text.
+  // The same summary as text, from the page records the doors kept.
   const CommandResult text =
       RunCommand("RA=" + ShellQuote(system_dir_) + " " + ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " --history");
   EXPECT_EQ(text.status, 0) << text.out;
-  for (const char* row : {"  answered            1 #", "  no response         1 #", "  aborted             1 #",
-                          "  outside hours       1 #", "  page limit          1 #", "  ignored             1 #",
-                          "1 of 19 log lines were not event lines and were skipped", "Pages: 6, messages left: 1"})
+  for (const char* row : {"  answered                   1 #", "  no response                1 #",
+                          "  aborted                    1 #", "  outside hours              1 #",
+                          "  page limit                 1 #", "  ignored                    1 #",
+                          "ra/YAKKAPG.DB", "Pages: 6, messages left: 1"})
     EXPECT_NE(text.out.find(row), std::string::npos) << row << " in\n" << text.out;
 
   Yakkaweb web(dir_, system_dir_);
@@ -251,13 +208,9 @@ TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPh
     Ok(browser_.wait(page, "document.querySelectorAll('#recent-pages tr').length === 6"), "the last pages");
     EXPECT_EQ(Eval(page, "Array.from(document.querySelectorAll('ul.legend li')).map(l => l.textContent).join(', ')"),
               "answered: 1, no response: 1, aborted: 1, outside hours: 1, page limit: 1, ignored: 1");
-    EXPECT_EQ(Eval(page, "Array.from(document.querySelectorAll('#recent-pages td:nth-child(3)'))"
+    EXPECT_EQ(Eval(page, "Array.from(document.querySelectorAll('#recent-pages td:nth-child(4)'))"
                          ".map(c => c.textContent.replace(/ \\(\\d+ min\\)/, '')).join('|')"),
               "outside hours, left a message|ignored|page limit|aborted|no response|answered");
-    EXPECT_NE(Eval(page, "document.querySelector('#history').textContent").find(
-                  "1 of 19 log lines were not event lines and were skipped."),
-              std::string::npos)
-        << Eval(page, "document.querySelector('#history').textContent");
     // Today's bar holds the six pages, one of each outcome.
     EXPECT_EQ(Eval(page, "(() => { const bars = document.querySelector('figure svg').querySelectorAll('rect title');"
                          " return Array.from(bars).map(t => t.textContent.replace(/^.*: /, '')).join(','); })()"),

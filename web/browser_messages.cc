@@ -6,9 +6,10 @@
 
 namespace yakka {
 
-std::string JsonString(std::string_view cp437_text) {
+std::string JsonString(std::string_view cp437_text) { return JsonUtf8String(Cp437ToUtf8(std::string(cp437_text))); }
+
+std::string JsonUtf8String(std::string_view utf8) {
   static const char kHex[] = "0123456789abcdef";
-  std::string utf8 = Cp437ToUtf8(std::string(cp437_text));
   std::string out = "\"";
   for (char c : utf8) {
     auto b = static_cast<unsigned char>(c);

@@ -23,6 +23,8 @@ namespace yakka {
 // A JSON string literal of a code page 437 text, in UTF-8. '<', '>' and
 // '&' are escaped too, so the text stays data wherever it ends up.
 std::string JsonString(std::string_view cp437_text);
+// The same for a text that is UTF-8 already.
+std::string JsonUtf8String(std::string_view utf8);
 std::string DoorListMessage(const std::vector<DoorSummary>& doors);
 
 struct PageCommand {

@@ -63,8 +63,9 @@ class DoorDirectory {
   virtual ~DoorDirectory() = default;
   // The doors running now, by node.
   virtual std::vector<DoorSummary> list() = 0;
-  // A console on the door of `node` that may type, or null with `error`.
-  virtual std::unique_ptr<AttachedDoor> attach(int node, std::string* error) = 0;
+  // A console on the door of `node` that may type for the sysop logged in
+  // as `account`, or null with `error`.
+  virtual std::unique_ptr<AttachedDoor> attach(int node, const std::string& account, std::string* error) = 0;
 };
 
 }  // namespace yakka

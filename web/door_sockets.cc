@@ -35,7 +35,7 @@ int64_t SteadyMs() {
 
 std::unique_ptr<DoorConnection> DoorConnection::Open(const std::string& socket_path,
                                                      const ConsoleAccess& access, cp::Mode mode,
-                                                     std::string* error) {
+                                                     std::string* error, const std::string& account) {
   // A Unix socket connects at once or not at all, so this never waits.
   int fd = ConnectToDoor(socket_path, access, *error);
   if (fd < 0) return nullptr;
@@ -43,6 +43,7 @@ std::unique_ptr<DoorConnection> DoorConnection::Open(const std::string& socket_p
   cp::ConsoleHello hello;
   hello.mode = mode;
   hello.term = "xterm-256color";  // the page's terminal, for a program handed over to it
+  hello.account = account;         // the door records who answered
   connection->send(cp::FrameType::kConsoleHello, cp::EncodeConsoleHello(hello));
   return connection;
 }
@@ -251,14 +252,14 @@ std::vector<DoorSummary> DoorSockets::list() {
   return doors;
 }
 
-std::unique_ptr<AttachedDoor> DoorSockets::attach(int node, std::string* error) {
+std::unique_ptr<AttachedDoor> DoorSockets::attach(int node, const std::string& account, std::string* error) {
   const RunDirectory run = FindRunDirectory(env_);
   if (run.path.empty()) {
     *error = run.error;
     return nullptr;
   }
   std::unique_ptr<DoorConnection> connection =
-      DoorConnection::Open(ConsoleSocketPath(run.path, node), run.access, cp::Mode::kAttach, error);
+      DoorConnection::Open(ConsoleSocketPath(run.path, node), run.access, cp::Mode::kAttach, error, account);
   if (!connection) return nullptr;
   return std::make_unique<AttachedDoorSocket>(std::move(connection));
 }

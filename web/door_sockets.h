@@ -27,7 +27,8 @@ class DoorConnection {
   // reached or is not trusted.
   static std::unique_ptr<DoorConnection> Open(const std::string& socket_path,
                                               const ConsoleAccess& access,
-                                              console_protocol::Mode mode, std::string* error);
+                                              console_protocol::Mode mode, std::string* error,
+                                              const std::string& account = "");
   ~DoorConnection();
   DoorConnection(const DoorConnection&) = delete;
   DoorConnection& operator=(const DoorConnection&) = delete;
@@ -93,7 +94,7 @@ class DoorSockets : public DoorDirectory {
   // Doors that cannot be watched are logged once each.
   DoorSockets(Environment env, const RequestLog& log) : env_(std::move(env)), log_(log) {}
   std::vector<DoorSummary> list() override;
-  std::unique_ptr<AttachedDoor> attach(int node, std::string* error) override;
+  std::unique_ptr<AttachedDoor> attach(int node, const std::string& account, std::string* error) override;
 
  private:
   struct Watched {

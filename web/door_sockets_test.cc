@@ -136,12 +136,14 @@ TEST_F(DoorSocketsTest, ListsEachDoorByItsStatusAndForgetsDoorsThatEnd) {
 TEST_F(DoorSocketsTest, AttachedTheScreenFollowsAndKeysGoAsPcKeys) {
   FakeDoor door(dir_.path(), 1);
   std::string error;
-  std::unique_ptr<AttachedDoor> attached = doors_.attach(1, &error);
+  std::unique_ptr<AttachedDoor> attached = doors_.attach(1, "sysop", &error);
   ASSERT_TRUE(attached) << error;
   door.accept_console();
   auto hello = door.next();
   ASSERT_TRUE(hello);
   EXPECT_EQ(cp::DecodeConsoleHello(hello->payload)->mode, cp::Mode::kAttach);
+  // The door records which account answered.
+  EXPECT_EQ(cp::DecodeConsoleHello(hello->payload)->account, "sysop");
 
   CellBuffer screen;
   screen.put_text(2, 3, "Hello", 0x1E);
@@ -175,7 +177,7 @@ TEST_F(DoorSocketsTest, AttachedTheScreenFollowsAndKeysGoAsPcKeys) {
 TEST_F(DoorSocketsTest, AHandedOverProgramGetsRawBytesAndTheDoorsByeEndsIt) {
   FakeDoor door(dir_.path(), 2);
   std::string error;
-  std::unique_ptr<AttachedDoor> attached = doors_.attach(2, &error);
+  std::unique_ptr<AttachedDoor> attached = doors_.attach(2, "sysop", &error);
   ASSERT_TRUE(attached) << error;
   door.accept_console();
   ASSERT_TRUE(door.next());  // hello
@@ -206,11 +208,11 @@ TEST_F(DoorSocketsTest, AHandedOverProgramGetsRawBytesAndTheDoorsByeEndsIt) {
 
 TEST_F(DoorSocketsTest, NoDoorOnTheNodeAndDamagedFramesEndTheConsole) {
   std::string error;
-  EXPECT_FALSE(doors_.attach(9, &error));
+  EXPECT_FALSE(doors_.attach(9, "sysop", &error));
   EXPECT_FALSE(error.empty());
 
   FakeDoor door(dir_.path(), 4);
-  std::unique_ptr<AttachedDoor> attached = doors_.attach(4, &error);
+  std::unique_ptr<AttachedDoor> attached = doors_.attach(4, "sysop", &error);
   ASSERT_TRUE(attached) << error;
   door.accept_console();
   ASSERT_TRUE(door.next());

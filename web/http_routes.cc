@@ -181,7 +181,7 @@ HttpAnswer WebRoutes::reading_answer(const HttpRequest& request, int64_t now_ms)
     a.log_note = "no session";
   } else {
     a.log_note = "user " + LogValue(*user);
-    if (reading_ != nullptr) api = reading_->answer(request.method == "HEAD" ? "GET" : request.method, request.path);
+    if (reading_ != nullptr) api = reading_->answer(request.method == "HEAD" ? "GET" : request.method, request.path, request.query);
   }
   if (!api) api = ApiAnswer{404, "{\"error\":\"Not found\"}"};
   a.status = api->status;

@@ -3,7 +3,10 @@
 #include <charconv>
 
 #include "common/files/file_error.h"
+#include "common/history/page_source.h"
 #include "common/msgbase/message_base_reader.h"
+#include "common/records/page_records.h"
+#include "messages/system_files.h"
 #include "web/messages_json.h"
 
 namespace yakka {
@@ -12,6 +15,8 @@ namespace {
 
 constexpr int kLockWaitMs = 1000;
 constexpr int kHistoryDays = 28;
+// A range the charts can still draw a bar a day for.
+constexpr int kMaxHistoryDays = 3660;
 
 std::optional<int> MessageNumber(std::string_view text) {
   int n = 0;
@@ -33,11 +38,12 @@ ReadingApi::ReadingApi(const Environment& env, const Clock& clock)
   files_.set_new_files(Files::NewFiles::kPrivate);
 }
 
-std::optional<ApiAnswer> ReadingApi::answer(const std::string& method, const std::string& path) {
+std::optional<ApiAnswer> ReadingApi::answer(const std::string& method, const std::string& path,
+                                            const std::string& query) {
   try {
     if (path == "/api/history") {
       if (method != "GET") return Error(405, "GET only");
-      return history();
+      return history(query);
     }
     if (path == "/api/messages" || path.starts_with("/api/messages/")) return messages(method, path.substr(13));
     return std::nullopt;
@@ -96,13 +102,35 @@ void ReadingApi::warn_readable(const SystemFiles& system, Needs needs) {
   }
 }
 
-ApiAnswer ReadingApi::history() {
+ApiAnswer ReadingApi::history(const std::string& query) {
+  std::optional<CivilDate> since, until;
+  for (std::string_view rest = query; !rest.empty();) {
+    const size_t amp = rest.find('&');
+    const std::string_view field = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    const size_t eq = field.find('=');
+    const std::string_view name = field.substr(0, eq);
+    if (name != "since" && name != "until") continue;
+    const std::optional<CivilDate> date =
+        eq == std::string_view::npos ? std::nullopt : ParseIsoDate(field.substr(eq + 1));
+    if (!date) return Error(400, std::string(name) + " needs a date written YYYY-MM-DD");
+    (name == "since" ? since : until) = date;
+  }
+  const CivilDate last = until.value_or(DateOf(clock_.now()));
+  const CivilDate first = since.value_or(DateOfDayNumber(DayNumber(last) - kHistoryDays + 1));
+  if (DayNumber(first) > DayNumber(last)) return Error(400, "since is after until");
+  if (DayNumber(last) - DayNumber(first) >= kMaxHistoryDays)
+    return Error(400, "at most " + std::to_string(kMaxHistoryDays) + " days at once");
   const SystemFiles system = FindSystemFiles(env_, files_, Needs::kEventLog, "", "");
   warn_readable(system, Needs::kEventLog);
-  const CivilDate today = DateOf(clock_.now());
-  const PageSummary summary = history_.summary(files_, system.log_file, system.hours,
-                                               LastChangeDate(files_, system.log_file, today), today, kHistoryDays);
-  return {200, HistoryJson(summary, files_.resolve(system.log_file))};
+  const std::string records = files_.resolve(system.system_directory + kPageRecordsName);
+  PageSummary summary;
+  try {
+    summary = HistoryOfDays(files_, records, system.log_file, system.hours, first, last);
+  } catch (const PageRecordsError& e) {
+    return Error(500, e.what());
+  }
+  return {200, HistoryJson(summary, files_.exists(records) ? records : files_.resolve(system.log_file))};
 }
 
 }  // namespace yakka

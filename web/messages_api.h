@@ -4,9 +4,10 @@
 //   GET  /api/messages/N            one message, its text as lines
 //   POST /api/messages/N/mark       received
 //   POST /api/messages/N/delete     deleted, as yakkamsg deletes
-//   GET  /api/history               the page history of the event log
+//   GET  /api/history[?since=D&until=D]  the page history of those days
+//                                   (YYYY-MM-DD; the last 28 up to today)
 //
-// The base and the log are found as yakkamsg finds them (RA, CONFIG.RA,
+// The base, the page records and the log are found as yakkamsg finds them (RA, CONFIG.RA,
 // YAKKA.CTL), again on every request, so a changed setting needs no
 // restart. Every request takes the lock the door takes to store a message,
 // for at most a second: the server does not wait longer than that for a
@@ -21,7 +22,6 @@
 #include "common/environment.h"
 #include "common/files/files.h"
 #include "messages/system_files.h"
-#include "web/history_feed.h"
 #include "web/request_log.h"
 
 namespace yakka {
@@ -37,20 +37,19 @@ class ReadingApi {
 
   // Nullopt for a path that is none of the API's. The caller has checked
   // the session (and, for a POST, the origin).
-  std::optional<ApiAnswer> answer(const std::string& method, const std::string& path);
-  // Where the warning goes, once a file, when the base or the log may be
-  // read by any account of the machine.
+  std::optional<ApiAnswer> answer(const std::string& method, const std::string& path, const std::string& query = "");
+  // Where the warning goes, once a file, when the base, the log or the
+  // page records may be read by any account of the machine.
   void warn_to(const RequestLog& log) { log_ = &log; }
 
  private:
   ApiAnswer messages(const std::string& method, const std::string& rest);
-  ApiAnswer history();
+  ApiAnswer history(const std::string& query);
   void warn_readable(const SystemFiles& system, Needs needs);
 
   Environment env_;
   Files files_;
   const Clock& clock_;
-  HistoryFeed history_;
   const RequestLog* log_ = nullptr;
   std::set<std::string> warned_;
 };

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ctime>
 
 #include "common/msgbase/message_records.h"
+#include "common/records/page_records.h"
+#include "common/history/page_summary.h"
 #include "door/host/config_ra.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
@@ -44,8 +47,10 @@ class ReadingApiTest : public ::testing::Test {
     clock.set_local(LocalTime{2026, 12, 21, 15, 0, 0, 2});
   }
 
-  ApiAnswer Ask(const std::string& method, const std::string& path) {
-    const std::optional<ApiAnswer> a = api.answer(method, path);
+  ApiAnswer Ask(const std::string& method, const std::string& target) {
+    const size_t q = target.find('?');
+    const std::string path = target.substr(0, q);
+    const std::optional<ApiAnswer> a = api.answer(method, path, q == std::string::npos ? "" : target.substr(q + 1));
     EXPECT_TRUE(a.has_value()) << path;
     return a.value_or(ApiAnswer{0, ""});
   }
@@ -96,17 +101,40 @@ TEST_F(ReadingApiTest, PathsAndMethodsItDoesNotTake) {
   EXPECT_NE(a->body.find("RA is not set"), std::string::npos) << a->body;
 }
 
-// The history follows the log as it grows, and starts again on a new log.
-TEST_F(ReadingApiTest, HistoryReadsOnlyWhatWasAppended) {
-  Log("+ 10:00:00  Anna detected in YAKKA\r\n+ 10:00:30  No response from sysop\r\n+ 10:01:00  YAKKA Finished\r\n");
+// Without records the history is the log's; once a door has imported the
+// log, it is the records', for the range asked.
+TEST_F(ReadingApiTest, HistoryReadsTheRecordsOrTheLogNotYetImported) {
+  Log("+ 10:00:00  Anna detected in YAKKA\r\n+ 10:00:30  No response from sysop\r\n+ 10:01:00  YAKKA Finished\r\n"
+      "noise\r\n");
+  // The log's dates count back from its last change, today.
+  const std::string today = IsoLocalTime(static_cast<int64_t>(time(nullptr))).substr(0, 10);
+  const std::string from_log = Ask("GET", "/api/history?since=" + today + "&until=" + today).body;
+  EXPECT_NE(from_log.find("\"pages\":1,"), std::string::npos) << from_log;
+  EXPECT_NE(from_log.find("\"approximate\":1,"), std::string::npos) << from_log;
+  EXPECT_NE(from_log.find("\"lines\":4,\"bad_lines\":1"), std::string::npos) << from_log;
+
+  {
+    PageRecords records(dir.file(kPageRecordsName), PageRecords::Access::kWrite);
+    records.import(dir.file("YAKKA.LOG"), {});  // as a door imports an empty log
+    PageRecord page;
+    page.node = 3;
+    page.started_unix = LocalMidnight(CivilDate{2026, 12, 20}) + 3600;
+    page.started = IsoLocalTime(page.started_unix);
+    page.caller = "Bob";
+    page.outcome = PageOutcome::kYelling;
+    records.add(page);
+  }
+  const std::string from_records = Ask("GET", "/api/history?since=2026-12-20&until=2026-12-20").body;
+  EXPECT_NE(from_records.find("\"pages\":1,"), std::string::npos) << from_records;
+  EXPECT_NE(from_records.find("\"node\":3,\"caller\":\"Bob\""), std::string::npos) << from_records;
+  // This test program wrote the row and still runs: the page is under way.
+  EXPECT_NE(from_records.find("\"outcome\":\"yelling\""), std::string::npos) << from_records;
+  // The default range is the 28 days up to the clock's today.
   EXPECT_NE(Ask("GET", "/api/history").body.find("\"pages\":1,"), std::string::npos);
-  Log("+ 11:00:00  Bob detected in YAKKA\r\n+ 11:00:01  YAKKA Finished\r\nnoise\r\n");
-  const std::string grown = Ask("GET", "/api/history").body;
-  EXPECT_NE(grown.find("\"pages\":2,"), std::string::npos) << grown;
-  EXPECT_NE(grown.find("\"outcomes\":[1,1,0,0,0,0]"), std::string::npos) << grown;
-  EXPECT_NE(grown.find("\"lines\":6,\"bad_lines\":1"), std::string::npos) << grown;
-  dir.write("YAKKA.LOG", "+ 09:00:00  Cy detected in YAKKA\r\n");
-  EXPECT_NE(Ask("GET", "/api/history").body.find("\"pages\":1,"), std::string::npos);
+
+  for (const char* bad : {"?since=2026-13-01", "?until=yesterday", "?since=2026-12-21&until=2026-12-20",
+                          "?since=1990-01-01&until=2026-12-20"})
+    EXPECT_EQ(Ask("GET", std::string("/api/history") + bad).status, 400u) << bad;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "web/messages_json.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "messages/message_lines.h"
 #include "web/browser_messages.h"
@@ -62,7 +64,9 @@ std::string ErrorJson(const std::string& text) { return "{\"error\":" + JsonStri
 std::string HistoryJson(const PageSummary& s, const std::string& log_name) {
   std::string out = "{\"log\":" + JsonString(log_name) + ",\"pages\":" + std::to_string(s.pages) +
                     ",\"messages\":" + std::to_string(s.messages) + ",\"chats\":" + std::to_string(s.chats) +
-                    ",\"chat_seconds\":" + std::to_string(s.chat_seconds) + ",\"lines\":" + std::to_string(s.lines) +
+                    ",\"chat_seconds\":" + std::to_string(s.chat_seconds) +
+                    ",\"chat_minutes\":" + std::to_string(ChatMinutes(static_cast<int>(std::min<int64_t>(s.chat_seconds, INT32_MAX - 30)))) +
+                    ",\"approximate\":" + std::to_string(s.approximate) + ",\"lines\":" + std::to_string(s.lines) +
                     ",\"bad_lines\":" + std::to_string(s.bad_lines);
   out += ",\"outcome_names\":[";
   for (int o = 0; o < kPageOutcomes; ++o)
@@ -77,10 +81,12 @@ std::string HistoryJson(const PageSummary& s, const std::string& log_name) {
   out += ",\"recent\":[";
   for (size_t i = 0; i < s.recent.size(); ++i) {
     const RecentPage& p = s.recent[i];
-    out += std::string(i ? "," : "") + "{\"date\":\"" + p.date + "\",\"time\":\"" + p.time + "\",\"caller\":" +
-           JsonString(p.caller) + ",\"reason\":" + JsonString(p.reason) + ",\"outcome\":\"" +
-           PageOutcomeName(p.outcome) + "\",\"message\":" + Bool(p.message) +
-           ",\"chat_seconds\":" + std::to_string(p.chat_seconds) + "}";
+    out += std::string(i ? "," : "") + "{\"date\":\"" + p.date + "\",\"time\":\"" + p.time + "\",\"node\":" +
+           std::to_string(p.node) + ",\"caller\":" + JsonUtf8String(p.caller) + ",\"reason\":" +
+           JsonUtf8String(p.reason) + ",\"outcome\":\"" + PageOutcomeName(p.outcome) + "\",\"message\":" +
+           Bool(p.message) + ",\"chat_seconds\":" + std::to_string(p.chat_seconds) +
+           ",\"chat_minutes\":" + std::to_string(ChatMinutes(p.chat_seconds)) + ",\"answered_by\":" +
+           JsonUtf8String(p.answered_by) + ",\"approximate\":" + Bool(p.approximate) + "}";
   }
   return out + "]}";
 }

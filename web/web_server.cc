@@ -503,7 +503,7 @@ struct WebServer::Impl {
   void attach(Browser& b, int node) {
     if (b.door) detach(b, "Detached");
     std::string error;
-    std::unique_ptr<AttachedDoor> door = doors.attach(node, &error);
+    std::unique_ptr<AttachedDoor> door = doors.attach(node, b.user, &error);
     if (!door) {
       // The reason, which names files, is for the log; the page is told
       // only that there is no door to attach to.

@@ -11,6 +11,7 @@ namespace yakka {
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_stop_signal = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_ignore_terminal_hang_ups = 0;
 
@@ -27,6 +28,7 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 void OnStop(int sig, siginfo_t* info, void*) {
   // The kernel's own SIGHUP (the terminal hung up) comes as SI_KERNEL.
   if (sig == SIGHUP && g_ignore_terminal_hang_ups && info != nullptr && info->si_code == SI_KERNEL) return;
+  if (g_stop == 0) g_stop_signal = sig;
   g_stop = 1;
 }
 void OnResize(int) { g_resized = 1; }
@@ -113,6 +115,7 @@ void ClearCrashRestore() {
 void IgnoreTerminalHangUps() { g_ignore_terminal_hang_ups = 1; }
 
 bool StopRequested() { return g_stop != 0; }
+int StopSignal() { return g_stop_signal; }
 void RequestStop() { g_stop = 1; }
 
 bool TakeResize() {

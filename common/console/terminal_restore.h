@@ -25,6 +25,8 @@ void ClearCrashRestore();
 void IgnoreTerminalHangUps();
 
 bool StopRequested();
+// The signal that asked first; 0 when none did (or RequestStop did).
+int StopSignal();
 void RequestStop();
 // True once after each change of the terminal's size.
 bool TakeResize();

@@ -42,4 +42,19 @@ std::string IsoDate(const CivilDate& d) {
   return out;
 }
 
+std::optional<CivilDate> ParseIsoDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  const size_t from[3] = {0, 5, 8}, length[3] = {4, 2, 2};
+  for (size_t p = 0; p < 3; ++p)
+    for (size_t i = from[p]; i < from[p] + length[p]; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      parts[p] = parts[p] * 10 + (text[i] - '0');
+    }
+  const CivilDate date{parts[0], parts[1], parts[2]};
+  // Day numbers there and back give the same date only for a real one.
+  if (date.month < 1 || date.month > 12 || date.day < 1 || DateOfDayNumber(DayNumber(date)) != date) return std::nullopt;
+  return date;
+}
+
 }  // namespace yakka

@@ -1,7 +1,9 @@
 // Calendar dates as day numbers, for counting days back through a log.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace yakka {
 
@@ -19,5 +21,7 @@ CivilDate DateOfDayNumber(long days);
 int WeekdayOf(long day_number);
 // "2026-12-21".
 std::string IsoDate(const CivilDate& date);
+// A real date written "2026-12-21"; nullopt for anything else.
+std::optional<CivilDate> ParseIsoDate(std::string_view text);
 
 }  // namespace yakka

@@ -1,7 +1,8 @@
 #include "common/history/page_history.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "common/screen/cp437.h"
 
 namespace yakka {
 
@@ -17,47 +18,19 @@ bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-std::string ClockText(int seconds) {
-  char out[16];
-  snprintf(out, sizeof out, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
-  return out;
-}
-
-size_t ChatClass(int seconds) {
-  size_t i = 0;
-  while (i < kChatLengthBounds.size() && seconds >= kChatLengthBounds[i] * 60) ++i;
-  return i;
-}
-
 }  // namespace
-
-const char* PageOutcomeName(PageOutcome outcome) {
-  switch (outcome) {
-    case PageOutcome::kAnswered: return "answered";
-    case PageOutcome::kNoResponse: return "no response";
-    case PageOutcome::kAborted: return "aborted";
-    case PageOutcome::kOutsideHours: return "outside hours";
-    case PageOutcome::kPageLimit: return "page limit";
-    case PageOutcome::kIgnored: return "ignored";
-  }
-  return "";
-}
-
-bool PageHoursWeek::contains(int weekday, int minute) const {
-  const int s = start[static_cast<size_t>(weekday)], e = end[static_cast<size_t>(weekday)];
-  if (e >= s) return minute >= s && minute <= e;
-  return minute >= s || minute <= e;
-}
 
 void PageHistory::add(const LogLine& line) {
   if (last_seconds_ >= 0 && line.seconds + kOutOfOrderSeconds < last_seconds_) ++day_;
   last_seconds_ = line.seconds;
   const std::string_view text = line.text;
   if (EndsWith(text, kDetected)) {
-    runs_.push_back(Run{day_, line.seconds});
+    Run run;
+    run.day = day_;
+    run.start = line.seconds;
+    run.caller = std::string(text.substr(0, text.size() - kDetected.size()));
+    runs_.push_back(std::move(run));
     open_ = true;
-    recent_.push_back(Detail{runs_.size() - 1, std::string(text.substr(0, text.size() - kDetected.size())), ""});
-    if (recent_.size() > kRecentKept) recent_.pop_front();
     return;
   }
   if (!open_) return;
@@ -67,6 +40,8 @@ void PageHistory::add(const LogLine& line) {
     open_ = false;
   } else if (text == "No response from sysop") {
     run.logged = Logged::kNoResponse;
+  } else if (text == "Not yelled: the sysop cannot be reached on this node") {
+    run.logged = Logged::kUnreachable;
   } else if (text == "Yell aborted by sysop") {
     run.logged = Logged::kAborted;
   } else if (text == "Maximum number of pages reached") {
@@ -75,8 +50,7 @@ void PageHistory::add(const LogLine& line) {
     run.logged = Logged::kIgnored;
   } else if (text.substr(0, kReasonHead.size()) == kReasonHead) {
     run.reason_at = line.seconds;
-    if (!recent_.empty() && recent_.back().run == runs_.size() - 1)
-      recent_.back().reason = std::string(text.substr(kReasonHead.size()));
+    run.reason = std::string(text.substr(kReasonHead.size()));
   } else if (text.find(kMessageMiddle) != std::string_view::npos) {
     run.message = true;
   }
@@ -88,6 +62,7 @@ PageOutcome PageHistory::outcome_of(const Run& run, int weekday, const PageHours
     case Logged::kAborted: return PageOutcome::kAborted;
     case Logged::kPageLimit: return PageOutcome::kPageLimit;
     case Logged::kIgnored: return PageOutcome::kIgnored;
+    case Logged::kUnreachable: return PageOutcome::kUnreachable;
     case Logged::kNothing: break;
   }
   // An answered page never offers a message: one left without an outcome
@@ -97,57 +72,37 @@ PageOutcome PageHistory::outcome_of(const Run& run, int weekday, const PageHours
   return hours.contains(weekday, run.start / 60) ? PageOutcome::kAnswered : PageOutcome::kOutsideHours;
 }
 
+std::vector<PageRecord> PageHistory::records(const CivilDate& last_change, const PageHoursWeek& hours) const {
+  const long last_day = DayNumber(last_change);
+  std::vector<PageRecord> pages;
+  pages.reserve(runs_.size());
+  for (const Run& run : runs_) {
+    const long date = last_day - (day_ - run.day);
+    PageRecord page;
+    page.started_unix = LocalMidnight(DateOfDayNumber(date)) + run.start;
+    page.started = IsoLocalTime(page.started_unix);
+    page.caller = Cp437ToUtf8(run.caller);
+    page.reason = Cp437ToUtf8(run.reason);
+    page.outcome = outcome_of(run, WeekdayOf(date), hours);
+    // The log names no message number.
+    page.message = run.message ? -1 : 0;
+    if (page.outcome == PageOutcome::kAnswered && run.end >= 0) {
+      const int from = run.reason_at >= 0 ? run.reason_at : run.start;
+      int length = run.end - from;
+      if (length < 0) length += 86400;  // past midnight
+      page.chat_seconds = length;
+    }
+    page.approximate = true;
+    page.ended = true;
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
 PageSummary PageHistory::summarise(const CivilDate& last_change, const CivilDate& today, const PageHoursWeek& hours,
                                    int days) const {
-  PageSummary s;
-  s.hours = hours;
-  const long last_day = DayNumber(last_change);
-  const long today_number = DayNumber(today);
-  const long first_shown = today_number - std::max(days, 1) + 1;
-  for (long d = first_shown; d <= today_number; ++d) s.days.push_back(PageSummary::Day{IsoDate(DateOfDayNumber(d)), {}});
-
-  auto date_of = [&](const Run& run) { return last_day - (day_ - run.day); };
-  auto chat_seconds = [](const Run& run) {
-    if (run.end < 0) return -1;
-    const int from = run.reason_at >= 0 ? run.reason_at : run.start;
-    int length = run.end - from;
-    if (length < 0) length += 86400;  // past midnight
-    return length;
-  };
-  for (const Run& run : runs_) {
-    const long date = date_of(run);
-    const int weekday = WeekdayOf(date);
-    const PageOutcome outcome = outcome_of(run, weekday, hours);
-    const size_t o = static_cast<size_t>(outcome);
-    ++s.pages;
-    ++s.outcomes[o];
-    ++s.by_hour[static_cast<size_t>(run.start / 3600)];
-    ++s.by_weekday[static_cast<size_t>(weekday)];
-    if (run.message) ++s.messages;
-    if (date >= first_shown && date <= today_number) ++s.days[static_cast<size_t>(date - first_shown)].outcomes[o];
-    if (outcome == PageOutcome::kAnswered) {
-      const int length = chat_seconds(run);
-      if (length >= 0) {
-        ++s.chats;
-        s.chat_seconds += length;
-        ++s.chat_lengths[ChatClass(length)];
-      }
-    }
-  }
-  for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
-    const Run& run = runs_[it->run];
-    RecentPage page;
-    const long date = date_of(run);
-    page.date = IsoDate(DateOfDayNumber(date));
-    page.time = ClockText(run.start);
-    page.caller = it->caller;
-    page.reason = it->reason;
-    page.outcome = outcome_of(run, WeekdayOf(date), hours);
-    page.message = run.message;
-    if (page.outcome == PageOutcome::kAnswered) page.chat_seconds = chat_seconds(run);
-    s.recent.push_back(std::move(page));
-  }
-  return s;
+  const CivilDate first = DateOfDayNumber(DayNumber(today) - std::max(days, 1) + 1);
+  return SummarisePages(records(last_change, hours), first, today, hours);
 }
 
 }  // namespace yakka

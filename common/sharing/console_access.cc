@@ -171,6 +171,14 @@ std::optional<PeerCredentials> PeerOf(int socket_fd) {
   return PeerCredentials{cred.pid, cred.uid, cred.gid};
 }
 
+std::string UserName(uid_t uid) {
+  std::vector<char> buf(16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buf.data(), buf.size(), &found) != 0 || !found) return std::to_string(uid);
+  return found->pw_name;
+}
+
 RunDirectory OpenRunDirectory(const Environment& env) { return Choose(env, true); }
 
 RunDirectory FindRunDirectory(const Environment& env) { return Choose(env, false); }

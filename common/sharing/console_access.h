@@ -31,6 +31,8 @@ struct PeerCredentials {
   gid_t gid = 0;
 };
 std::optional<PeerCredentials> PeerOf(int socket_fd);
+// The login name of `uid`, or its number where it has none.
+std::string UserName(uid_t uid);
 
 // The directory of the console sockets as the door and every console find
 // it: one rule for all, so a console looks where the door listens and

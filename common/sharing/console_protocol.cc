@@ -207,7 +207,9 @@ std::string EncodeConsoleHello(const ConsoleHello& hello) {
   PutU8(out, static_cast<unsigned>(hello.mode));
   PutU16(out, hello.cols);
   PutU16(out, hello.rows);
-  if (!hello.term.empty()) PutText8(out, hello.term);
+  // The account follows the terminal's name, an empty one when it has none.
+  if (!hello.term.empty() || !hello.account.empty()) PutText8(out, hello.term);
+  if (!hello.account.empty()) PutText8(out, hello.account);
   return out;
 }
 
@@ -221,6 +223,8 @@ bool IsTerminalName(std::string_view name) {
   return true;
 }
 
+bool IsAccountName(std::string_view name) { return name.size() <= 32 && IsTerminalName(name); }
+
 std::optional<ConsoleHello> DecodeConsoleHello(std::string_view payload) {
   Cursor in(payload);
   ConsoleHello hello;
@@ -231,7 +235,14 @@ std::optional<ConsoleHello> DecodeConsoleHello(std::string_view payload) {
   // The terminal's name is optional: a console that has none ends here.
   if (hello.version == kVersion && !in.bad() && !in.at_end()) {
     hello.term = in.text8();
-    if (!IsTerminalName(hello.term)) return std::nullopt;
+    // An empty name only where an account follows.
+    if (!in.bad() && !in.at_end()) {
+      hello.account = in.text8();
+      if (!IsAccountName(hello.account)) return std::nullopt;
+      if (!hello.term.empty() && !IsTerminalName(hello.term)) return std::nullopt;
+    } else if (!IsTerminalName(hello.term)) {
+      return std::nullopt;
+    }
   }
   if (in.bad() || (hello.version == kVersion && !in.at_end()) || mode > 2) return std::nullopt;
   hello.mode = static_cast<Mode>(mode);

@@ -101,10 +101,14 @@ struct ConsoleHello {
   // Its TERM, for a handed-over program; empty when the console has none
   // (then not sent). Letters, digits and "-_.+" only, at most 64.
   std::string term;
+  // The account a relay serves (yakkaweb's logged-in sysop); empty when
+  // none (then not sent). Same characters as TERM, at most 32.
+  std::string account;
 };
 
 // A TERM value a handed-over program may be given.
 bool IsTerminalName(std::string_view name);
+bool IsAccountName(std::string_view name);
 
 // The cursor and the keyboard lights, sent with every screen and update.
 struct ScreenState {

@@ -76,7 +76,7 @@ TEST(ConsoleProtocol, RecordsRoundTripAndRejectDamage) {
   EXPECT_EQ(d->pid, 4242u);
   EXPECT_EQ(d->program, "YAKKA 3.10");
 
-  ConsoleHello console{kVersion, Mode::kWatch, 132, 43, ""};
+  ConsoleHello console{kVersion, Mode::kWatch, 132, 43, "", ""};
   std::optional<ConsoleHello> c = DecodeConsoleHello(EncodeConsoleHello(console));
   ASSERT_TRUE(c);
   EXPECT_EQ(c->mode, Mode::kWatch);
@@ -91,7 +91,22 @@ TEST(ConsoleProtocol, RecordsRoundTripAndRejectDamage) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->term, "xterm-256color");
   for (const char* bad : {"xterm;rm", "a b", "", "\x1b[2J"}) {
-    std::string with = EncodeConsoleHello({kVersion, Mode::kAttach, 80, 25, ""});
+    std::string with = EncodeConsoleHello({kVersion, Mode::kAttach, 80, 25, "", ""});
+    with += static_cast<char>(std::strlen(bad));
+    with += bad;
+    EXPECT_FALSE(DecodeConsoleHello(with)) << bad;
+  }
+  // A relay's account rides after the TERM, an empty TERM standing for none.
+  for (const char* term : {"xterm-256color", ""}) {
+    console.term = term;
+    console.account = "sysop";
+    c = DecodeConsoleHello(EncodeConsoleHello(console));
+    ASSERT_TRUE(c) << term;
+    EXPECT_EQ(c->term, term);
+    EXPECT_EQ(c->account, "sysop");
+  }
+  for (const char* bad : {"a b", "", "\x1b]0;t\x07", "abcdefghijklmnopqrstuvwxyz0123456"}) {
+    std::string with = EncodeConsoleHello({kVersion, Mode::kAttach, 80, 25, "xterm", ""});
     with += static_cast<char>(std::strlen(bad));
     with += bad;
     EXPECT_FALSE(DecodeConsoleHello(with)) << bad;

@@ -161,6 +161,7 @@ void SharedConsole::accept_clients() {
     }
     Client& client = clients_.emplace_back();
     client.fd = fd;
+    client.uid = peer->uid;
     client.id = next_id_++;
     client.accepted_ms = NowMs();
     Watch(epoll_fd_, fd, EPOLLIN, client.id, EPOLL_CTL_ADD);
@@ -225,6 +226,7 @@ void SharedConsole::take_frame(Client& client, const cp::Frame& frame) {
     client.mode = hello->mode;
     client.size = {hello->cols ? hello->cols : uint16_t{80}, hello->rows ? hello->rows : uint16_t{25}};
     client.term = hello->term;
+    client.account = hello->account;
     status_.seconds_in_door = static_cast<uint32_t>((NowMs() - started_ms_) / 1000);
     queue(client, cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status_)));
     client.in_step = false;
@@ -376,6 +378,17 @@ void SharedConsole::beep() {
   for (Client& client : clients_)
     if (client.greeted && ShowsScreen(client.mode) && client.queued.size() < kQueueLimit)
       queue(client, cp::EncodeFrame(cp::FrameType::kBell, ""));
+}
+
+std::string SharedConsole::key_source() const {
+  if (asking_id_ == 0) return "local keyboard";
+  for (const Client& client : clients_) {
+    if (client.id != asking_id_) continue;
+    const std::string user = UserName(client.uid);
+    if (!client.account.empty()) return "web console, account " + client.account + " (user " + user + ")";
+    return "yakkacon, user " + user;
+  }
+  return "a console that has gone";
 }
 
 SharedConsole::Client* SharedConsole::asking_client() {

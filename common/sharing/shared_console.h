@@ -43,6 +43,10 @@ class SharedConsole : public Console {
   const std::string& passed_over() const { return passed_over_; }
   // The lights attached consoles are shown (read at each present).
   void show_locks_from(KeyboardLocks* locks) { locks_ = locks; }
+  // Who typed the key read last: "local keyboard", "yakkacon, user NAME",
+  // or "web console, account NAME (user NAME)" for a relay naming its
+  // account in its hello.
+  std::string key_source() const;
   // The node's line in the console list; sent to every console on a change.
   void set_status(const console_protocol::NodeStatus& status);
 
@@ -84,6 +88,8 @@ class SharedConsole : public Console {
     console_protocol::Mode mode = console_protocol::Mode::kList;
     console_protocol::WindowSize size;
     std::string term;  // its TERM, from its hello
+    std::string account;  // the account a relay serves, from its hello
+    uid_t uid = 0;        // from its socket's peer credentials
     int64_t accepted_ms = 0;
     bool told_busy = false;  // shown the notice of a program run for another console
     bool gone = false;

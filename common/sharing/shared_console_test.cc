@@ -27,7 +27,7 @@ namespace cp = console_protocol;
 // A console on the far side of the socket, reading frames by hand.
 class TestConsole {
  public:
-  TestConsole(const std::string& path, cp::Mode mode, const std::string& term = "") {
+  TestConsole(const std::string& path, cp::Mode mode, const std::string& term = "", const std::string& account = "") {
     ConsoleAccess access;
     access.own_uid = geteuid();
     std::string error;
@@ -36,6 +36,7 @@ class TestConsole {
     cp::ConsoleHello hello;
     hello.mode = mode;
     hello.term = term;
+    hello.account = account;
     send(cp::FrameType::kConsoleHello, cp::EncodeConsoleHello(hello));
   }
   ~TestConsole() {
@@ -137,6 +138,33 @@ TEST_F(SharedConsoleTest, AttachedKeysAreLocalKeysAndWatchersAreNotHeard) {
     console->read_all(Pump(*door));
     const std::vector<cp::FrameType> types = console->take(seen);
     EXPECT_NE(std::find(types.begin(), types.end(), cp::FrameType::kBell), types.end());
+  }
+}
+
+// The door records who answered a page: the key read last says whose it was.
+TEST_F(SharedConsoleTest, EachKeySaysWhoTypedIt) {
+  auto door = Door();
+  TestConsole yakkacon(door->socket_path(), cp::Mode::kAttach);
+  TestConsole relay(door->socket_path(), cp::Mode::kAttach, "", "sysop");
+  yakkacon.read_all(Pump(*door));
+  relay.read_all(Pump(*door));
+  EXPECT_EQ(door->key_source(), "local keyboard");
+  const std::string user = UserName(geteuid());
+  const struct {
+    TestConsole* console;
+    std::string who;
+  } cases[] = {{&relay, "web console, account sysop (user " + user + ")"}, {&yakkacon, "yakkacon, user " + user}};
+  for (const auto& c : cases) {
+    c.console->send(cp::FrameType::kKeys, cp::EncodeKeys({Key::Char(' ')}));
+    std::optional<Key> key;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!key && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{door->input_fd(), POLLIN, 0};
+      poll(&p, 1, 50);
+      key = door->read_key();
+    }
+    ASSERT_TRUE(key) << c.who;
+    EXPECT_EQ(door->key_source(), c.who);
   }
 }
 

@@ -1,3 +1,4 @@
+#include "door/paging/page_recorder.h"
 #include "door/message/message_to_sysop.h"
 
 #include <optional>
@@ -117,6 +118,7 @@ void LeaveMessageToSysop(Terminal& terminal, const MessageRequest& request) {
     throw;
   }
   FinishStoredMessage(*services.files, *services.clock, state.settings.log_file, message);
+  if (services.recorder != nullptr) services.recorder->message_left(stored.number);
   StartMessageAlert(terminal, message.subject, stored.number, message.board);
 }
 

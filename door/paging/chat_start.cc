@@ -3,6 +3,8 @@
 #include "door/chat/chat.h"
 #include "door/output/node_status.h"
 #include "door/chat/split_screen.h"
+#include "door/paging/page_recorder.h"
+#include "common/sharing/shared_console.h"
 
 namespace yakka {
 
@@ -36,8 +38,16 @@ void OpenChat(Terminal& terminal, ChatOpening opening) {
 
 void StartChat(Terminal& terminal, ChatOpening opening) {
   ReportStage(terminal, console_protocol::Stage::kChat);
+  PageRecorder* recorder = terminal.services().recorder;
+  if (recorder != nullptr) {
+    // The key that answered the yell was read last.
+    const SharedConsole* shared = terminal.services().shared_console;
+    const std::string who = shared != nullptr ? shared->key_source() : "local keyboard";
+    recorder->chat_started(opening == ChatOpening::kAnswered ? who : "sysop broke in (" + who + ")");
+  }
   OpenChat(terminal, opening);
   RunChat(terminal);
+  if (recorder != nullptr) recorder->chat_ended();
 }
 
 }  // namespace yakka

@@ -6,6 +6,7 @@
 #include "door/message/message_to_sysop.h"
 #include "door/output/text.h"
 #include "door/output/yes_no.h"
+#include "door/paging/page_recorder.h"
 
 namespace yakka {
 
@@ -21,6 +22,10 @@ std::string SystemColours(Terminal& terminal) {
 }
 
 // "Press a key to continue..." in `fg` on 0, then the key.
+void Record(Terminal& terminal, PageOutcome outcome) {
+  if (PageRecorder* recorder = terminal.services().recorder) recorder->outcome(outcome);
+}
+
 void PressAKey(Terminal& terminal, int fg) {
   terminal.send(terminal.colour(fg, 0) + "Press a key to continue...");
   terminal.wait_key();
@@ -63,6 +68,7 @@ void OfferMessage(Terminal& terminal, OfferPrompt prompt) {
 }
 
 void AbortedOutcome(Terminal& terminal) {
+  Record(terminal, PageOutcome::kAborted);
   Log(terminal, "Yell aborted by sysop");
   terminal.send(terminal.colour(7, 0) + "\f");
   if (terminal.show_display_file("ABORTED!")) return;
@@ -72,12 +78,14 @@ void AbortedOutcome(Terminal& terminal) {
 }
 
 void NoResponseOutcome(Terminal& terminal) {
+  Record(terminal, PageOutcome::kNoResponse);
   Log(terminal, "No response from sysop");
   ShowHourMessage(terminal, Refusal::kNoResponse);
   OfferMessage(terminal, OfferPrompt::kLong);
 }
 
 void MaximumPagesOutcome(Terminal& terminal) {
+  Record(terminal, PageOutcome::kPageLimit);
   const DoorState& state = terminal.state();
   Log(terminal, "Maximum number of pages reached");
   terminal.send(terminal.colour(7, 0) + "\f");
@@ -90,6 +98,7 @@ void MaximumPagesOutcome(Terminal& terminal) {
 }
 
 void IgnoredOutcome(Terminal& terminal) {
+  Record(terminal, PageOutcome::kIgnored);
   const DoorState& state = terminal.state();
   Log(terminal, state.caller.full_name + " exists in YAKKA.IGN, ignoring user");
   if (terminal.show_display_file("IGNORE!")) return;
@@ -99,6 +108,7 @@ void IgnoredOutcome(Terminal& terminal) {
 }
 
 void UnreachableOutcome(Terminal& terminal) {
+  Record(terminal, PageOutcome::kUnreachable);
   Log(terminal, "Not yelled: the sysop cannot be reached on this node");
   terminal.send(SystemColours(terminal) + "\f" + "Sorry, " + terminal.state().bbs.sysop_first_name +
                 " cannot be reached at this moment..." + kLineEnd + kLineEnd);
@@ -106,6 +116,7 @@ void UnreachableOutcome(Terminal& terminal) {
 }
 
 void NotAllowedOutcome(Terminal& terminal) {
+  Record(terminal, PageOutcome::kOutsideHours);
   ShowHourMessage(terminal, Refusal::kNotAllowed);
   OfferMessage(terminal, OfferPrompt::kLong);
 }

@@ -12,6 +12,7 @@
 #include "door/paging/user_info_window.h"
 #include "door/paging/yell.h"
 #include "door/paging/page_alert.h"
+#include "door/paging/page_recorder.h"
 #include "door/output/node_status.h"
 
 namespace yakka {
@@ -36,6 +37,7 @@ void Opening(Terminal& terminal) {
   terminal.enable_watch();
   terminal.draw_status_bar();
   Log(terminal, state.caller.full_name + " detected in YAKKA");
+  if (PageRecorder* recorder = terminal.services().recorder) recorder->start();
   const std::string rule = std::string(79, kHorizontal) + kLineEnd;
   terminal.send(terminal.colour(9, 0) + "\f" + rule);
   terminal.send(terminal.colour(14, 0) + "  YAKKA " + kVersionText + kLineEnd);
@@ -51,9 +53,14 @@ bool AskReason(Terminal& terminal) {
   terminal.send(terminal.colour(14, 0) + "Reason for chat:" + terminal.colour(10, 0) + " ");
   std::string typed;
   state.run.reason = terminal.read_line(typed, kReasonLength);
-  if (state.run.reason.empty()) return false;
+  PageRecorder* recorder = terminal.services().recorder;
+  if (state.run.reason.empty()) {
+    if (recorder != nullptr) recorder->outcome(PageOutcome::kNoReason);
+    return false;
+  }
   terminal.send(kLineEnd);
   Log(terminal, "Reason for chat: " + state.run.reason);
+  if (recorder != nullptr) recorder->reason(state.run.reason);
   const DoorServices& services = terminal.services();
   const std::string reason_file = state.run.system_directory + kReasonFileName;
   if (!WriteReasonFile(*services.files, reason_file, services.clock->now(), state.caller, state.run.reason)) {
@@ -76,7 +83,10 @@ void Yell(Terminal& terminal) {
   if (terminal.state().run.sysop_unreachable) return UnreachableOutcome(terminal);
   ReportStage(terminal, console_protocol::Stage::kYell, true);
   StartPageAlert(terminal);
+  PageRecorder* recorder = terminal.services().recorder;
+  if (recorder != nullptr) recorder->yell_started();
   const YellState outcome = RunYell(terminal);
+  if (recorder != nullptr) recorder->yell_ended();
   ReportStage(terminal, console_protocol::Stage::kYell, false);
   switch (outcome) {
     case YellState::kAnswered: StartChat(terminal, ChatOpening::kAnswered); break;

@@ -9,7 +9,9 @@
   const $ = (id) => document.getElementById(id);
   const kSvg = 'http://www.w3.org/2000/svg';
   const kPollMs = 10000;
-  const kOutcomeColours = ['#55ff55', '#ffff55', '#ff55ff', '#5555ff', '#ff5555', '#aaaaaa'];
+  // In the order of the server's outcome_names.
+  const kOutcomeColours = ['#55ff55', '#ffff55', '#ff55ff', '#5555ff', '#ff5555', '#aaaaaa', '#555555', '#ffaa00',
+                           '#aa5500', '#aa0000', '#00aaaa', '#55ffff', '#00aa00'];
   const kWeekdays = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 
   let view = 'nodes';
@@ -69,8 +71,14 @@
     const history = element('section');
     history.id = 'history-view';
     history.hidden = true;
-    history.innerHTML = '<p id="history-error" class="error" hidden></p><div id="history"></div>';
+    history.innerHTML = '<form id="history-range">From <input type="date" id="history-since"> to ' +
+                        '<input type="date" id="history-until"> <button type="submit">Show</button></form>' +
+                        '<p id="history-error" class="error" hidden></p><div id="history"></div>';
     $('console-view').after(messages, history);
+    $('history-range').addEventListener('submit', (e) => {
+      e.preventDefault();
+      loadHistory();
+    });
 
     $('message-close').addEventListener('click', closeMessage);
     $('message-mark').addEventListener('click', () => act('mark'));
@@ -257,20 +265,24 @@
     root.replaceChildren();
     const total = element('p', count(h.pages, 'page', 'pages') + ', ' + count(h.messages, 'message', 'messages') +
                           ' left, ' + count(h.chats, 'chat', 'chats') + ' (' +
-                          count(Math.round(h.chat_seconds / 60), 'minute', 'minutes') + ')', 'summary');
+                          count(h.chat_minutes, 'minute', 'minutes') + ')', 'summary');
     root.appendChild(total);
+    if (h.approximate > 0) {
+      root.appendChild(element('p', h.approximate + ' pages were read from the event log: their dates are estimates.', 'note'));
+    }
     if (h.bad_lines > 0) {
       root.appendChild(element('p', h.bad_lines + ' of ' + h.lines + ' log lines were not event lines and were skipped.', 'note'));
     }
     const legend = element('ul', undefined, 'legend');
     h.outcome_names.forEach((name, i) => {
+      if (h.outcomes[i] === 0) return;  // of all outcomes, only those that happened
       const li = element('li', name + ': ' + h.outcomes[i]);
       li.style.setProperty('--swatch', kOutcomeColours[i]);
       legend.appendChild(li);
     });
     root.appendChild(legend);
 
-    root.appendChild(barChart('Pages per day, last ' + count(h.days.length, 'day', 'days'),
+    root.appendChild(barChart('Pages per day, ' + h.days[0].date + ' to ' + h.days[h.days.length - 1].date,
                               h.days.map((d) => ({ label: d.date.slice(5), parts: d.outcomes })), kOutcomeColours));
     const today = new Date().getDay();
     root.appendChild(barChart('Pages by hour of day (shaded: today\'s page hours, ' +
@@ -280,28 +292,31 @@
     root.appendChild(barChart('Pages by weekday (page hours under the day)',
                               h.by_weekday.map((n, i) => ({ label: kWeekdays[i] + '\n' + minutes(h.hours.start[i]) + '-' +
                                                                    minutes(h.hours.end[i]), parts: [n] })), ['#55ffff']));
+    const happened = h.outcomes.map((n, i) => i).filter((i) => h.outcomes[i] > 0);
     root.appendChild(barChart('How pages ended',
-                              h.outcomes.map((n, i) => ({ label: h.outcome_names[i], parts: [n] })),
+                              happened.map((i) => ({ label: h.outcome_names[i], parts: [h.outcomes[i]] })),
                               [], undefined));
     // Each outcome's bar in its own colour.
     const ended = root.lastChild.querySelectorAll('rect');
-    let bar = 0;
-    h.outcomes.forEach((n, i) => { if (n > 0 && ended[bar]) ended[bar++].setAttribute('fill', kOutcomeColours[i]); });
+    happened.forEach((i, bar) => { if (ended[bar]) ended[bar].setAttribute('fill', kOutcomeColours[i]); });
     const chatLabels = h.chat_bounds.map((b) => '<' + b + ' min').concat(['\u2265' + h.chat_bounds[h.chat_bounds.length - 1] + ' min']);
     root.appendChild(barChart('Chat lengths', h.chat_lengths.map((n, i) => ({ label: chatLabels[i], parts: [n] })), ['#55ff55']));
 
     const table = element('table', undefined, 'recent');
     const head = element('tr');
-    for (const t of ['When', 'Caller', 'Outcome', 'Reason']) head.appendChild(element('th', t));
+    for (const t of ['When', 'Node', 'Caller', 'Outcome', 'Reason', 'Answered by']) head.appendChild(element('th', t));
     table.appendChild(element('thead')).appendChild(head);
     const body = element('tbody');
     body.id = 'recent-pages';
     for (const p of h.recent) {
       const tr = element('tr');
       let outcome = p.outcome;
-      if (p.chat_seconds >= 0) outcome += ' (' + Math.round(p.chat_seconds / 60) + ' min)';
+      if (p.chat_minutes >= 0) outcome += ' (' + p.chat_minutes + ' min)';
       if (p.message) outcome += ', left a message';
-      for (const t of [p.date + ' ' + p.time, p.caller, outcome, p.reason]) tr.appendChild(element('td', t));
+      const when = p.date + ' ' + p.time + (p.approximate ? ' (estimated)' : '');
+      for (const t of [when, p.node > 0 ? String(p.node) : '', p.caller, outcome, p.reason, p.answered_by]) {
+        tr.appendChild(element('td', t));
+      }
       body.appendChild(tr);
     }
     table.appendChild(body);
@@ -312,7 +327,10 @@
   async function loadHistory() {
     $('history-error').hidden = true;
     try {
-      drawHistory(await api('/api/history'));
+      const range = [];
+      if ($('history-since').value) range.push('since=' + $('history-since').value);
+      if ($('history-until').value) range.push('until=' + $('history-until').value);
+      drawHistory(await api('/api/history' + (range.length ? '?' + range.join('&') : '')));
     } catch (e) {
       failed('history-error', e);
     }

@@ -1,0 +1,49 @@
+#include "tests/support/yakkaweb_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/support/process.h"
+#include "tests/support/tmux_session.h"
+
+namespace yakka::test {
+
+Yakkaweb::Yakkaweb(const TempDir& dir, const std::string& system_dir, const std::string& run_dir) : dir_(dir) {
+  const std::string web = std::string(YAKKA_BIN_DIR) + "/yakkaweb";
+  const std::string run = run_dir.empty() ? dir.file("run") : run_dir;
+  dir.write("password", std::string(kWebPassword) + "\n");
+  const CommandResult made = RunCommand(ShellQuote(web) + " --add-user " + kWebSysop + " --accounts " +
+                                        ShellQuote(dir.file("accounts")) + " < " + ShellQuote(dir.file("password")));
+  EXPECT_EQ(made.status, 0) << made.out;
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("RA", system_dir.c_str(), 1);
+    setenv("YAKKA_RUN", run.c_str(), 1);
+    execl(web.c_str(), web.c_str(), "--listen", "127.0.0.1:0", "--accounts", dir.file("accounts").c_str(), "--log",
+          dir.file("web.log").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  WaitUntil([&] { return log().find("Web listening on ") != std::string::npos; });
+  const std::string text = log();
+  const size_t at = text.find("127.0.0.1:");
+  if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 10);
+}
+
+Yakkaweb::~Yakkaweb() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+}  // namespace yakka::test
