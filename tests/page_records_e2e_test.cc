@@ -60,7 +60,10 @@ class PageRecordsE2eTest : public ::testing::Test {
     WriteFile(entry, "export RA=" + ShellQuote(system_dir_) + " YAKKA_RUN=" + ShellQuote(run_dir_) +
                          " YAKKA_NODE=" + std::to_string(node) + " YAKKA_SPEAKER=off YAKKA_LOCKS=\nexec " +
                          Bin("yakkadrop") + " door32.sys\n");
-    auto caller = std::make_unique<StdioHost>(StdioHostRun{node_dir, {"/bin/sh", entry}, {}});
+    StdioHostRun run;
+    run.directory = node_dir;
+    run.argv = {"/bin/sh", entry};
+    auto caller = std::make_unique<StdioHost>(run);
     EXPECT_TRUE(caller->wait_for("Reason for chat:")) << caller->received();
     caller->send(reason + "\r");
     EXPECT_TRUE(caller->wait_for(kYelling)) << caller->received();
