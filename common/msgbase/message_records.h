@@ -48,6 +48,10 @@ constexpr size_t kHeaderSize = 187;
 constexpr size_t kIndexSize = 3;
 constexpr size_t kToIndexSize = 36;
 
+// Message numbers, counts and record numbers are 16-bit: a base whose
+// numbers or records would pass this takes no more messages.
+constexpr int kMaxBaseNumber = 32767;
+
 constexpr uint8_t kDeletedAttribute = 1;
 constexpr uint8_t kPrivateAttribute = 8;
 constexpr uint8_t kReceivedAttribute = 16;
