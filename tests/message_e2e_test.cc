@@ -432,7 +432,8 @@ TEST_F(MessageE2eTest, DoorKilledAtEachWriteOfAStoreLeavesEveryMessageWhole) {
       const int number = ReadMessageBase(base_dir_ + "/").messages.back().number;
       const std::string command = std::string(k == 3 ? "delete " : "mark ") + std::to_string(number);
       const CommandResult r = RunCommand("RA=" + ShellQuote(system_dir_) + " " +
-                                         ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " " + command + " 2>&1");
+                                         ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " " + command +
+                                         " 2>&1");
       EXPECT_EQ(r.status, 0) << r.out;
       EXPECT_EQ(r.out, "Message " + std::to_string(number) + (k == 3 ? " is deleted.\n" : " is marked received.\n"));
     }

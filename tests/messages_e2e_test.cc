@@ -223,7 +223,8 @@ TEST_F(MessagesE2eTest, DeleteOrMarkKilledAtEachWriteIsFinishedByTheNextRun) {
   const auto run = [&](const std::string& strace_args, const std::string& command) {
     const std::string strace = strace_args.empty() ? "" : "strace -f -qq " + strace_args + " ";
     return RunCommand("cd " + ShellQuote(dir_.path()) + " && RA=" + ShellQuote(system_dir_) + " " + strace +
-                      ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " " + command + " > out.txt 2>&1; echo $?; cat out.txt");
+                      ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " " + command +
+                      " > out.txt 2>&1; echo $?; cat out.txt");
   };
   struct Case {
     std::string command;

@@ -225,7 +225,8 @@ MessageChange DeleteMessage(const Files& files, const MessageBaseFiles& base, in
   const LiveCounts live = CountLiveMessages(locked.contents, record);
   info.set_count(static_cast<int16_t>(live.count));
   info.set_lowest(static_cast<int16_t>(live.lowest));
-  for (int b = 1; b <= kBoardsCounted; ++b) info.set_board_count(b, static_cast<int16_t>(live.boards[static_cast<size_t>(b)]));
+  for (int b = 1; b <= kBoardsCounted; ++b)
+    info.set_board_count(b, static_cast<int16_t>(live.boards[static_cast<size_t>(b)]));
   if (!was_deleted || info.raw != locked.contents.info.raw) files.write_at(base.info, 0, info.raw);
 
   FinishRecord(files, index, record, IndexDeleted, EncodeIndex(-1, message.header.board));
