@@ -45,12 +45,14 @@ std::string ToIndexOf(std::string_view header) {
 
 // The number of messages counted again, and the highest number raised, for
 // headers a cut-off store may have left uncounted or counted; written
-// whatever `info` held, since it may hold what is not written yet.
+// unless the file holds them already (`info` may hold what is not written
+// yet).
 void Recount(const Files& files, const MessageBaseFiles& base, MessageInfo& info) {
   RepairCounters(files, base, info);
   const int live = CountLiveMessages(ReadMessageBase(files, base)).count;
   info.set_count(static_cast<int16_t>(std::min(live, kMaxBaseNumber)));
-  files.write_at(base.info, 2, std::string_view(info.raw).substr(2, 4));
+  const std::string_view counters = std::string_view(info.raw).substr(2, 4);
+  if (files.read_at(base.info, 2, counters.size()) != counters) files.write_at(base.info, 2, counters);
 }
 
 }  // namespace
