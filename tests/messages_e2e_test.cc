@@ -221,7 +221,10 @@ TEST_F(MessagesE2eTest, DeleteOrMarkKilledAtEachWriteIsFinishedByTheNextRun) {
   // The command's output and exit status (137 when killed), run under
   // `strace_args` when given.
   const auto run = [&](const std::string& strace_args, const std::string& command) {
-    const std::string strace = strace_args.empty() ? "" : "strace -f -qq " + strace_args + " ";
+    // The leak check of a sanitizer build cannot run under ptrace.
+    const std::string strace = strace_args.empty() ? ""
+                                                   : "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq " +
+                                                         strace_args + " ";
     return RunCommand("cd " + ShellQuote(dir_.path()) + " && RA=" + ShellQuote(system_dir_) + " " + strace +
                       ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " " + command +
                       " > out.txt 2>&1; echo $?; cat out.txt");
