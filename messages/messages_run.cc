@@ -62,12 +62,22 @@ int History(const MessagesCommand& command, const SystemFiles& system, const Fil
 int OnBase(const MessagesCommand& command, const MessageBaseFiles& base, const Files& files) {
   switch (command.action) {
     case MessagesAction::kMark:
-      MarkReceived(files, base, command.number);
-      printf("Message %d is marked received.\n", command.number);
+      switch (MarkReceived(files, base, command.number)) {
+        case MessageChange::kDone: printf("Message %d is marked received.\n", command.number); break;
+        case MessageChange::kFinished:
+          printf("Message %d was marked received; the mark that was cut off is finished now.\n", command.number);
+          break;
+        case MessageChange::kAlready: printf("Message %d is marked received already.\n", command.number); break;
+      }
       return 0;
     case MessagesAction::kDelete:
-      DeleteMessage(files, base, command.number);
-      printf("Message %d is deleted.\n", command.number);
+      switch (DeleteMessage(files, base, command.number)) {
+        case MessageChange::kDone: printf("Message %d is deleted.\n", command.number); break;
+        case MessageChange::kFinished:
+          printf("Message %d was deleted; the delete that was cut off is finished now.\n", command.number);
+          break;
+        case MessageChange::kAlready: return Fail("message " + std::to_string(command.number) + " is deleted already");
+      }
       return 0;
     default: break;
   }

@@ -160,11 +160,11 @@ TEST(FaultsE2eTest, EveryWrittenFileEndsTheDoorThroughTheErrorHandler) {
       {"message base on a full file system", Flow::kMessage, 61,
        [](DoorHarness& h, std::unique_ptr<ScratchMount>& mount) {
          // Room for the counters and one more page: the text blocks, the
-         // header and the indexes cannot all go in.
+         // header and the indexes cannot all go in. One message, number 7.
          const std::string base = h.system_dir_ + "/msgbase";
          mount = std::make_unique<ScratchMount>(base, "12k");
          if (!mount->mounted()) return false;
-         h.dir_.write("ra/msgbase/MSGINFO.BBS", std::string(2, 'i') + '\x07' + '\0' + '\x07' + '\0' +
+         h.dir_.write("ra/msgbase/MSGINFO.BBS", std::string(2, 'i') + '\x07' + '\0' + '\x01' + '\0' +
                                                    std::string(400, 'i'));
          h.dir_.write("ra/msgbase/MSGHDR.BBS", std::string("\x07\0", 2) + std::string(185, 'h'));
          h.dir_.write("ra/msgbase/filler", std::string(4096, 'f'));
@@ -175,10 +175,11 @@ TEST(FaultsE2eTest, EveryWrittenFileEndsTheDoorThroughTheErrorHandler) {
          // Four pages, all in use: text, headers and counters have room left
          // in their pages, the empty indexes have none to get. The store
          // fails at the first index write: the records the header lacks.
+         // One message, number 7, counted.
          const std::string base = h.system_dir_ + "/msgbase";
          mount = std::make_unique<ScratchMount>(base, "16k");
          if (!mount->mounted()) return false;
-         h.dir_.write("ra/msgbase/MSGINFO.BBS", std::string(2, 'i') + '\x07' + '\0' + '\x07' + '\0' +
+         h.dir_.write("ra/msgbase/MSGINFO.BBS", std::string(2, 'i') + '\x07' + '\0' + '\x01' + '\0' +
                                                    std::string(400, 'i'));
          h.dir_.write("ra/msgbase/MSGTXT.BBS", std::string(256, 't'));
          h.dir_.write("ra/msgbase/MSGHDR.BBS", std::string("\x07\0", 2) + std::string(185, 'h'));

@@ -417,9 +417,11 @@ TEST_F(MessageE2eTest, AMessageTheBaseDoesNotTakeIsKeptInTheSystemDirectory) {
 }
 
 // The door killed (SIGKILL, by strace's fault injection) on entering each
-// record write of a store in turn, and a message stored after each kill:
+// record write of a store in turn, the message cut off after its header
+// deleted or marked by yakkamsg, and a message stored after each kill:
 // the base, read from its record layout, has every message whole under a
-// number of its own, with index records that match.
+// number of its own, with index records that match and a count that is
+// right.
 TEST_F(MessageE2eTest, DoorKilledAtEachWriteOfAStoreLeavesEveryMessageWhole) {
   ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed (scripts/setup.sh installs it)";
   const std::string trace = dir_.file("trace");
@@ -451,24 +453,36 @@ TEST_F(MessageE2eTest, DoorKilledAtEachWriteOfAStoreLeavesEveryMessageWhole) {
       written.push_back(line.substr(at + 9, line.find('>', at) - at - 9));
     }
   }
-  ASSERT_EQ(written, (std::vector<std::string>{"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS",
-                                               "MSGTOIDX.BBS"}));
+  ASSERT_EQ(written, (std::vector<std::string>{"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGINFO.BBS",
+                                               "MSGIDX.BBS", "MSGTOIDX.BBS"}));
 
   std::map<std::string, std::string> expected_text = {{"First", "the first message\r\n" + std::string(kClosing)}};
   std::vector<std::string> maybe_lost;
   for (size_t k = 0; k < store_writes.size(); ++k) {
-    const std::string killed = "Killed at " + written[k];
+    const std::string at_write = std::to_string(k + 1) + " " + written[k];
+    const std::string killed = "Killed at " + at_write;
     SCOPED_TRACE(killed);
     {
       Door door = Start("node", {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
                                  "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(store_writes[k])});
-      LeaveMessage(door, killed, {"cut off at " + written[k]});
+      LeaveMessage(door, killed, {"cut off at " + at_write});
       EXPECT_EQ(EndStatus(door), "137");
     }
     // Killed before its header, the message is not in the base; after it,
     // it is there whole.
-    if (k >= 3) expected_text[killed] = "cut off at " + written[k] + "\r\n" + kClosing;
-    const std::string next = "Next after " + written[k];
+    if (k >= 3) expected_text[killed] = "cut off at " + at_write + "\r\n" + kClosing;
+    // Killed before its count or its index records, the message is then
+    // deleted or read by the sysop: yakkamsg completes the store first.
+    if (k == 3 || k == 4) {
+      const int number = ReadMessageBase(base_dir_ + "/").messages.back().number;
+      const std::string command = std::string(k == 3 ? "delete " : "mark ") + std::to_string(number);
+      const CommandResult r = RunCommand("RA=" + ShellQuote(system_dir_) + " " +
+                                         ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " " + command +
+                                         " 2>&1");
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(r.out, "Message " + std::to_string(number) + (k == 3 ? " is deleted.\n" : " is marked received.\n"));
+    }
+    const std::string next = "Next after " + at_write;
     Door door = Start("node");
     LeaveMessage(door, next, {"stored after the kill"});
     ExpectEnded(door);
@@ -483,7 +497,7 @@ TEST_F(MessageE2eTest, DoorKilledAtEachWriteOfAStoreLeavesEveryMessageWhole) {
     found[m.subject] = m.text;
   }
   EXPECT_EQ(found, expected_text);
-  EXPECT_EQ(found.size(), 8u);
+  EXPECT_EQ(found.size(), 10u);
   EXPECT_EQ(base.highest, base.messages.back().number);
 }
 

@@ -6,13 +6,16 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
+#include "tests/support/message_base_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
@@ -220,6 +223,80 @@ TEST_F(MessagesE2eTest, FilesAnyoneMayReadAreWarnedOfOnce) {
       << history.out;
   fs::permissions(dir_.file("ra/YAKKA.LOG"), fs::perms(0640));
   EXPECT_EQ(Msg("--history").out.find("warning"), std::string::npos);
+}
+
+// yakkamsg killed (SIGKILL, by strace's fault injection) on entering each
+// record write of a delete or a mark in turn, then the same command again:
+// it says it finished what was cut off, and the base, read from its record
+// layout, is byte for byte what one whole run leaves, with indexes and
+// counts that agree with the headers.
+TEST_F(MessagesE2eTest, DeleteOrMarkKilledAtEachWriteIsFinishedByTheNextRun) {
+  ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed (scripts/setup.sh installs it)";
+  host_.write(system_dir_, dir_.file("node"));
+  const std::vector<std::string> names = {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"};
+  const auto files = [&] {
+    std::map<std::string, std::string> all;
+    for (const std::string& name : names) all[name] = ReadFile(base_dir_ + "/" + name);
+    return all;
+  };
+  const std::map<std::string, std::string> fixture = files();
+  const auto restore = [&] {
+    for (const auto& [name, bytes] : fixture) dir_.write("ra/msgbase/" + name, bytes);
+  };
+  // The command's output and exit status (137 when killed), run under
+  // `strace_args` when given.
+  const auto run = [&](const std::string& strace_args, const std::string& command) {
+    // The leak check of a sanitizer build cannot run under ptrace.
+    const std::string strace = strace_args.empty() ? ""
+                                                   : "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq " +
+                                                         strace_args + " ";
+    return RunCommand("cd " + ShellQuote(dir_.path()) + " && RA=" + ShellQuote(system_dir_) + " " + strace +
+                      ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg") + " " + command +
+                      " > out.txt 2>&1; echo $?; cat out.txt");
+  };
+  struct Case {
+    std::string command;
+    std::vector<std::string> writes;
+    std::string done, finished;
+  } cases[] = {
+      {"delete 2", {"MSGHDR.BBS", "MSGINFO.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}, "Message 2 is deleted.\n",
+       "Message 2 was deleted; the delete that was cut off is finished now.\n"},
+      {"mark 1", {"MSGHDR.BBS", "MSGTOIDX.BBS"}, "Message 1 is marked received.\n",
+       "Message 1 was marked received; the mark that was cut off is finished now.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    restore();
+    // Every pwrite64 of a whole run, by file.
+    EXPECT_EQ(run("-y -e trace=pwrite64 -o " + ShellQuote(dir_.file("trace")), c.command).out, "0\n" + c.done);
+    std::vector<std::string> written;
+    std::istringstream lines(dir_.read("trace"));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("/msgbase/");
+      if (line.find("pwrite64(") != std::string::npos && at != std::string::npos)
+        written.push_back(line.substr(at + 9, line.find('>', at) - at - 9));
+    }
+    ASSERT_EQ(written, c.writes);
+    const std::map<std::string, std::string> whole = files();
+    EXPECT_EQ(ReadMessageBase(base_dir_ + "/").faults, std::vector<std::string>{});
+
+    for (size_t k = 1; k <= c.writes.size(); ++k) {
+      SCOPED_TRACE("killed at write " + std::to_string(k) + ", " + c.writes[k - 1]);
+      restore();
+      // The shell may add its own word for the kill after the status.
+      EXPECT_EQ(run("-o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=SIGKILL:when=" + std::to_string(k),
+                    c.command).out.substr(0, 4),
+                "137\n");
+      EXPECT_EQ(run("", c.command).out, "0\n" + (k == 1 ? c.done : c.finished));
+      EXPECT_EQ(ReadMessageBase(base_dir_ + "/").faults, std::vector<std::string>{});
+      EXPECT_EQ(files(), whole);
+    }
+  }
+  EXPECT_EQ(run("", "mark 1").out, "0\nMessage 1 is marked received already.\n");
+  EXPECT_EQ(run("", "delete 1").out, "0\nMessage 1 is deleted.\n");
+  EXPECT_EQ(run("", "delete 1").out, "1\nyakkamsg: message 1 is deleted already\n");
+  EXPECT_EQ(run("", "mark 1").out, "1\nyakkamsg: message 1 is deleted\n");
+  EXPECT_EQ(run("", "delete 9").out, "1\nyakkamsg: there is no message 9\n");
 }
 
 TEST_F(MessagesE2eTest, AFailingMessageAlertIsLoggedAndTheMessageKept) {

@@ -87,7 +87,8 @@ ApiAnswer ReadingApi::messages(const std::string& method, const std::string& res
   if (action == "mark") {
     MarkReceived(files_, base, *number);
   } else if (action == "delete") {
-    DeleteMessage(files_, base, *number);
+    if (DeleteMessage(files_, base, *number) == MessageChange::kAlready)
+      return Error(404, "Message " + std::to_string(*number) + " is deleted already.");
   } else {
     return Error(404, "no such action");
   }

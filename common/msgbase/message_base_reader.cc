@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "common/files/file_error.h"
+#include "common/files/host_fields.h"
+#include "common/msgbase/message_base_repair.h"
 
 namespace yakka {
 
@@ -61,7 +63,7 @@ MessageBaseContents ReadMessageBase(const Files& files, const MessageBaseFiles& 
   if (headers.size() % kHeaderSize != 0)
     contents.problems.push_back("MSGHDR.BBS ends with " + Plural(static_cast<int64_t>(headers.size() % kHeaderSize), "byte") +
                                 " of a cut-short record, left out");
-  contents.messages.reserve(std::min<size_t>(whole, kHighestMessageNumber));
+  contents.messages.reserve(std::min<size_t>(whole, kMaxBaseNumber));
   bool past_highest = false;
   for (size_t i = 0; i < whole; ++i) {
     if (past_highest) {
@@ -70,14 +72,14 @@ MessageBaseContents ReadMessageBase(const Files& files, const MessageBaseFiles& 
       const std::string left_out = i + 1 == whole ? "record " + std::to_string(whole) + " is"
                                                   : "records " + std::to_string(i + 1) + " to " +
                                                         std::to_string(whole) + " are";
-      contents.problems.push_back("MSGHDR.BBS goes on past message " + std::to_string(kHighestMessageNumber) +
+      contents.problems.push_back("MSGHDR.BBS goes on past message " + std::to_string(kMaxBaseNumber) +
                                   ", the highest number a base can hold: " + left_out + " left out");
       break;
     }
     BaseMessage message;
     message.record = static_cast<int>(i + 1);
     message.header = DecodeHeader(std::string_view(headers).substr(i * kHeaderSize, kHeaderSize));
-    past_highest = message.header.number == kHighestMessageNumber;
+    past_highest = message.header.number == kMaxBaseNumber;
     if (!message.deleted()) {
       if (message.header.number <= 0) {
         contents.problems.push_back("MSGHDR.BBS record " + std::to_string(message.record) +
@@ -129,9 +131,21 @@ const BaseMessage* FindMessage(const MessageBaseContents& contents, int number) 
   return nullptr;
 }
 
+LiveCounts CountLiveMessages(const MessageBaseContents& contents, int except) {
+  LiveCounts counts;
+  for (const BaseMessage& m : contents.messages) {
+    if (m.deleted() || m.record == except) continue;
+    ++counts.count;
+    if (counts.lowest == 0 || m.header.number < counts.lowest) counts.lowest = m.header.number;
+    if (m.header.board >= 1 && m.header.board <= kBoardsCounted) ++counts.boards[m.header.board];
+  }
+  return counts;
+}
+
 namespace {
 
-// The message to change, read again under the lock.
+// The message to change, read again under the lock after the repair: the
+// live one numbered `number`, else the last deleted one.
 struct Locked {
   std::unique_ptr<FileLock> lock;
   MessageBaseContents contents;
@@ -143,9 +157,13 @@ Locked LockAndFind(const Files& files, const MessageBaseFiles& base, int number,
   if (!files.size(base.header)) throw MessageBaseError("the message base holds no messages");
   Locked locked;
   locked.lock = files.lock(base.info, files.lock_wait_ms(), waiting);
+  MessageInfo info = DecodeMessageInfo(files.read_at(base.info, 0, kMessageInfoSize));
+  CompleteIndexes(files, base, info);
   locked.contents = ReadMessageBase(files, base);
   const BaseMessage* found = FindMessage(locked.contents, number);
-  if (found == nullptr) throw MessageBaseError("there is no " + MessageName(number) + " (or it is deleted)");
+  for (auto it = locked.contents.messages.rbegin(); found == nullptr && it != locked.contents.messages.rend(); ++it)
+    if (it->header.number == number) found = &*it;
+  if (found == nullptr) throw MessageBaseError("there is no " + MessageName(number));
   locked.message = *found;
   return locked;
 }
@@ -155,50 +173,77 @@ void SetAttribute(const Files& files, const MessageBaseFiles& base, const BaseMe
   files.write_at(base.header, at, std::string(1, static_cast<char>(message.header.attribute | bits)));
 }
 
-// The to-index record stands for the message only when the file reaches it.
-bool HasRecord(const Files& files, const std::string& name, int record, size_t record_size) {
-  return files.size(name).value_or(0) >= static_cast<int64_t>(record) * static_cast<int64_t>(record_size);
+// One record of an index file, standing for the message only when the
+// file reaches it.
+struct IndexRecord {
+  const std::string& name;
+  size_t size;
+};
+
+std::optional<std::string> ReadRecord(const Files& files, const IndexRecord& file, int record) {
+  const int64_t at = static_cast<int64_t>(record - 1) * static_cast<int64_t>(file.size);
+  if (files.size(file.name).value_or(0) < at + static_cast<int64_t>(file.size)) return std::nullopt;
+  return files.read_at(file.name, at, file.size);
 }
+
+// Writes `bytes` as the record unless `done` says it holds what they say
+// already (or there is no such record). Returns whether it wrote.
+bool FinishRecord(const Files& files, const IndexRecord& file, int record,
+                  const std::function<bool(std::string_view)>& done, const std::string& bytes) {
+  const std::optional<std::string> now = ReadRecord(files, file, record);
+  if (!now || done(*now)) return false;
+  files.write_at(file.name, static_cast<int64_t>(record - 1) * static_cast<int64_t>(file.size), bytes);
+  return true;
+}
+
+bool ToIndexSays(std::string_view record, const char* text) { return TextAt(record, 0, 35) == text; }
+bool IndexDeleted(std::string_view record) { return Int16At(record, 0) == -1; }
 
 }  // namespace
 
-void MarkReceived(const Files& files, const MessageBaseFiles& base, int number, const std::function<void()>& waiting) {
-  Locked locked = LockAndFind(files, base, number, waiting);
-  if (locked.message.received()) return;
-  SetAttribute(files, base, locked.message, kReceivedAttribute);
-  const int record = locked.message.record;
-  if (HasRecord(files, base.to_index, record, kToIndexSize))
-    files.write_at(base.to_index, static_cast<int64_t>(record - 1) * static_cast<int64_t>(kToIndexSize),
-                   EncodeToIndex(kReceivedToIndex));
+MessageChange MarkReceived(const Files& files, const MessageBaseFiles& base, int number,
+                           const std::function<void()>& waiting) {
+  const Locked locked = LockAndFind(files, base, number, waiting);
+  const BaseMessage& message = locked.message;
+  if (message.deleted()) throw MessageBaseError(MessageName(number) + " is deleted");
+  const IndexRecord to_index{base.to_index, kToIndexSize};
+  const auto received = [](std::string_view r) { return ToIndexSays(r, kReceivedToIndex); };
+  const bool was_received = message.received();
+  if (!was_received) SetAttribute(files, base, message, kReceivedAttribute);
+  const bool finished = FinishRecord(files, to_index, message.record, received, EncodeToIndex(kReceivedToIndex));
+  if (!was_received) return MessageChange::kDone;
+  return finished ? MessageChange::kFinished : MessageChange::kAlready;
 }
 
-void DeleteMessage(const Files& files, const MessageBaseFiles& base, int number, const std::function<void()>& waiting) {
-  Locked locked = LockAndFind(files, base, number, waiting);
-  const int record = locked.message.record;
+MessageChange DeleteMessage(const Files& files, const MessageBaseFiles& base, int number,
+                            const std::function<void()>& waiting) {
+  const Locked locked = LockAndFind(files, base, number, waiting);
+  const BaseMessage& message = locked.message;
+  const int record = message.record;
+  const IndexRecord index{base.index, kIndexSize};
+  const IndexRecord to_index{base.to_index, kToIndexSize};
+  const auto deleted = [](std::string_view r) { return ToIndexSays(r, kDeletedToIndex); };
+  const bool was_deleted = message.deleted();
+  if (was_deleted) {
+    const std::optional<std::string> i = ReadRecord(files, index, record);
+    const std::optional<std::string> t = ReadRecord(files, to_index, record);
+    if ((!i || IndexDeleted(*i)) && (!t || deleted(*t))) return MessageChange::kAlready;
+  }
   // The header first: once it says deleted, every reader passes over the
   // message even if the rest is not written.
-  SetAttribute(files, base, locked.message, kDeletedAttribute);
-  if (HasRecord(files, base.index, record, kIndexSize))
-    files.write_at(base.index, static_cast<int64_t>(record - 1) * static_cast<int64_t>(kIndexSize),
-                   EncodeIndex(-1, locked.message.header.board));
-  if (HasRecord(files, base.to_index, record, kToIndexSize))
-    files.write_at(base.to_index, static_cast<int64_t>(record - 1) * static_cast<int64_t>(kToIndexSize),
-                   EncodeToIndex(kDeletedToIndex));
+  if (!was_deleted) SetAttribute(files, base, message, kDeletedAttribute);
 
   MessageInfo info = locked.contents.info;
-  int count = 0;
-  int lowest = 0;
-  int boards[kBoardsCounted + 1] = {};
-  for (const BaseMessage& m : locked.contents.messages) {
-    if (m.deleted() || m.record == record) continue;
-    ++count;
-    if (lowest == 0 || m.header.number < lowest) lowest = m.header.number;
-    if (m.header.board >= 1 && m.header.board <= kBoardsCounted) ++boards[m.header.board];
-  }
-  info.set_count(static_cast<int16_t>(count));
-  info.set_lowest(static_cast<int16_t>(lowest));
-  for (int b = 1; b <= kBoardsCounted; ++b) info.set_board_count(b, static_cast<int16_t>(boards[b]));
-  files.write_at(base.info, 0, info.raw);
+  const LiveCounts live = CountLiveMessages(locked.contents, record);
+  info.set_count(static_cast<int16_t>(live.count));
+  info.set_lowest(static_cast<int16_t>(live.lowest));
+  for (int b = 1; b <= kBoardsCounted; ++b)
+    info.set_board_count(b, static_cast<int16_t>(live.boards[static_cast<size_t>(b)]));
+  if (!was_deleted || info.raw != locked.contents.info.raw) files.write_at(base.info, 0, info.raw);
+
+  FinishRecord(files, index, record, IndexDeleted, EncodeIndex(-1, message.header.board));
+  FinishRecord(files, to_index, record, deleted, EncodeToIndex(kDeletedToIndex));
+  return was_deleted ? MessageChange::kFinished : MessageChange::kDone;
 }
 
 }  // namespace yakka

@@ -5,6 +5,7 @@
 // record moves (the BBS packs the base itself).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -64,15 +65,40 @@ std::unique_ptr<FileLock> LockForReading(const Files& files, const MessageBaseFi
 // The live (not deleted) message numbered `number`, or nullptr.
 const BaseMessage* FindMessage(const MessageBaseContents& contents, int number);
 
-// Both take the lock the door takes to store a message, and read the base
-// again under it. MessageBaseError when there is no live message `number`.
-void MarkReceived(const Files& files, const MessageBaseFiles& base, int number,
-                  const std::function<void()>& waiting = {});
-// Sets the deleted attribute, the index's number to -1, the to-index to
-// "* Deleted *", and counts the live messages again for MSGINFO.BBS (all
-// of them, each board's, and the lowest number; the highest stays, so a
-// number is never given twice).
-void DeleteMessage(const Files& files, const MessageBaseFiles& base, int number,
-                   const std::function<void()>& waiting = {});
+// What MSGINFO.BBS counts of the live messages, leaving out record
+// `except` (1-based; 0 leaves out none): how many, the lowest number (0
+// for none) and how many on each board (index 1 to kBoardsCounted).
+struct LiveCounts {
+  int count = 0;
+  int lowest = 0;
+  std::array<int, kBoardsCounted + 1> boards{};
+};
+LiveCounts CountLiveMessages(const MessageBaseContents& contents, int except = 0);
+
+// What a mark or a delete found and did.
+enum class MessageChange {
+  kDone,      // the message is marked or deleted now
+  kFinished,  // it was already, but the index records or counters a cut-off
+              // change (a writer killed) left behind are finished now
+  kAlready,   // it was already, with nothing left to finish
+};
+
+// Both take the lock the door takes to store a message, put right what a
+// writer killed in its writes left (message_base_repair.h), and read the
+// base again under it. Their writes go in an order that a kill between
+// any two leaves a base the same command, run again, finishes.
+// MessageBaseError when there is no message `number`.
+//
+// Sets the received attribute, then the to-index to "* Received *".
+// MessageBaseError for a deleted message too.
+MessageChange MarkReceived(const Files& files, const MessageBaseFiles& base, int number,
+                           const std::function<void()>& waiting = {});
+// Sets the deleted attribute; counts the live messages again for
+// MSGINFO.BBS (all of them, each board's, and the lowest number; the
+// highest stays, so a number is never given twice); then sets the index's
+// number to -1 and the to-index to "* Deleted *". The index records come
+// last: while either is not finished, a deleted message is deleted again.
+MessageChange DeleteMessage(const Files& files, const MessageBaseFiles& base, int number,
+                            const std::function<void()>& waiting = {});
 
 }  // namespace yakka

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "common/files/file_error.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {
@@ -63,6 +67,12 @@ class MessageBaseReaderTest : public ::testing::Test {
   }
 
   std::string File(const std::string& name) const { return dir.read(name); }
+  std::map<std::string, std::string> All() const {
+    std::map<std::string, std::string> all;
+    for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"})
+      all[name] = File(name);
+    return all;
+  }
   std::string Record(const std::string& name, size_t size, int record) const {
     return File(name).substr(static_cast<size_t>(record - 1) * size, size);
   }
@@ -89,7 +99,7 @@ TEST_F(MessageBaseReaderTest, ReadsHeadersAndTextAcrossBlocks) {
 TEST_F(MessageBaseReaderTest, MarkSetsTheAttributeAndTheToIndexOnly) {
   const std::string info = File("MSGINFO.BBS"), text = File("MSGTXT.BBS"), index = File("MSGIDX.BBS");
   std::string headers = File("MSGHDR.BBS");
-  MarkReceived(files, base, 6);
+  EXPECT_EQ(MarkReceived(files, base, 6), MessageChange::kDone);
   headers[2 * kHeaderSize + 24] = static_cast<char>(8 | kReceivedAttribute);
   EXPECT_EQ(File("MSGHDR.BBS"), headers);
   EXPECT_EQ(Record("MSGTOIDX.BBS", kToIndexSize, 3), EncodeToIndex("* Received *"));
@@ -98,6 +108,10 @@ TEST_F(MessageBaseReaderTest, MarkSetsTheAttributeAndTheToIndexOnly) {
   EXPECT_EQ(File("MSGTXT.BBS"), text);
   EXPECT_EQ(File("MSGIDX.BBS"), index);
   EXPECT_TRUE(FindMessage(ReadMessageBase(files, base), 6)->received());
+  const std::string to_index = File("MSGTOIDX.BBS");
+  EXPECT_EQ(MarkReceived(files, base, 6), MessageChange::kAlready);
+  EXPECT_EQ(File("MSGHDR.BBS"), headers);
+  EXPECT_EQ(File("MSGTOIDX.BBS"), to_index);
 }
 
 TEST_F(MessageBaseReaderTest, DeleteKeepsIndexesAndCountsAsTheBbsExpects) {
@@ -114,7 +128,7 @@ TEST_F(MessageBaseReaderTest, DeleteKeepsIndexesAndCountsAsTheBbsExpects) {
     SetUp();
     SCOPED_TRACE(c.number);
     const std::string headers = File("MSGHDR.BBS"), text = File("MSGTXT.BBS");
-    DeleteMessage(files, base, c.number);
+    EXPECT_EQ(DeleteMessage(files, base, c.number), MessageChange::kDone);
     for (int r = 1; r <= 4; ++r) {
       if (r == c.record) continue;
       EXPECT_EQ(Record("MSGHDR.BBS", kHeaderSize, r), headers.substr(static_cast<size_t>(r - 1) * kHeaderSize, kHeaderSize));
@@ -135,7 +149,44 @@ TEST_F(MessageBaseReaderTest, DeleteKeepsIndexesAndCountsAsTheBbsExpects) {
     EXPECT_EQ(info.board_count(5), c.board5);
     EXPECT_EQ(info.board_count(10), 0);
     EXPECT_EQ(FindMessage(ReadMessageBase(files, base), c.number), nullptr);
-    EXPECT_THROW(DeleteMessage(files, base, c.number), MessageBaseError);
+    const std::map<std::string, std::string> deleted_base = All();
+    EXPECT_EQ(DeleteMessage(files, base, c.number), MessageChange::kAlready);
+    EXPECT_EQ(All(), deleted_base);
+    EXPECT_THROW(MarkReceived(files, base, c.number), MessageBaseError);
+  }
+}
+
+// A mark or delete cut off between any two of its writes (a kill leaves
+// each file as written or not), then the same command again: it says it
+// finished the change, and the base is byte for byte what one whole run
+// leaves.
+TEST_F(MessageBaseReaderTest, AChangeCutOffIsFinishedByTheSameCommandAgain) {
+  struct Case {
+    const char* name;
+    std::function<MessageChange(const Files&)> run;
+    std::vector<std::string> writes;  // the files in the order of the writes
+  };
+  const Case cases[] = {
+      {"delete", [&](const Files& f) { return DeleteMessage(f, base, 4); },
+       {"MSGHDR.BBS", "MSGINFO.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}},
+      {"mark", [&](const Files& f) { return MarkReceived(f, base, 4); }, {"MSGHDR.BBS", "MSGTOIDX.BBS"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const std::map<std::string, std::string> before = All();
+    test::FaultyFileSystem recording;
+    EXPECT_EQ(c.run(Files(PathResolver(Environment{}), recording)), MessageChange::kDone);
+    std::vector<std::string> written;
+    for (const std::string& path : recording.written()) written.push_back(path.substr(path.rfind('/') + 1));
+    ASSERT_EQ(written, c.writes) << c.name;
+    const std::map<std::string, std::string> after = All();
+    for (size_t cut = 1; cut < c.writes.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.name) + " cut after " + c.writes[cut - 1]);
+      for (const auto& [name, bytes] : before) dir.write(name, bytes);
+      for (size_t w = 0; w < cut; ++w) dir.write(c.writes[w], after.at(c.writes[w]));
+      EXPECT_EQ(c.run(files), MessageChange::kFinished);
+      EXPECT_EQ(All(), after);
+    }
   }
 }
 

@@ -48,12 +48,15 @@ constexpr size_t kHeaderSize = 187;
 constexpr size_t kIndexSize = 3;
 constexpr size_t kToIndexSize = 36;
 
+// Message numbers, counts and record numbers are 16-bit: a base whose
+// numbers or records would pass this takes no more messages, and no base
+// numbers a message past it.
+constexpr int kMaxBaseNumber = 32767;
+
 constexpr uint8_t kDeletedAttribute = 1;
 constexpr uint8_t kPrivateAttribute = 8;
 constexpr uint8_t kReceivedAttribute = 16;
 constexpr int kBoardsCounted = 200;
-// Message numbers are 16-bit: no base numbers a message past this one.
-constexpr int kHighestMessageNumber = 32767;
 inline constexpr const char* kDeletedToIndex = "* Deleted *";
 inline constexpr const char* kReceivedToIndex = "* Received *";
 

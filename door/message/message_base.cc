@@ -11,8 +11,9 @@
 #include "door/door_error.h"
 #include "door/output/event_log.h"
 #include "door/message/message_base_lock.h"
+#include "common/msgbase/message_base_reader.h"
+#include "common/msgbase/message_base_repair.h"
 #include "common/msgbase/message_records.h"
-#include "door/message/message_base_repair.h"
 
 namespace yakka {
 
@@ -76,6 +77,11 @@ void RefuseOverflow(const std::string& what) {
   throw DoorError(error_number::kOverflow, "message base: " + what + " past 16 bits");
 }
 
+void RefuseFullCounters(const MessageInfo& info) {
+  if (info.highest() < 0 || info.highest() >= kMaxBaseNumber) RefuseOverflow("highest message number");
+  if (info.count() < 0 || info.count() >= kMaxBaseNumber) RefuseOverflow("number of messages");
+}
+
 }  // namespace
 
 MessageText BuildMessageText(std::string_view file_text, std::string_view closing_line) {
@@ -123,9 +129,7 @@ StoredMessage AddToMessageBase(const Files& files, const Clock& clock, const Mes
       BuildMessageText(files.read_at(message.message_file, 0, kMaxMessageBytes + 1), message.closing_line);
   std::string records = EncodeTextRecords(text.bytes);
 
-  const std::string dir = BaseDirectory(files, message.message_directory);
-  const MessageBaseFiles base{dir + "MSGINFO.BBS", dir + "MSGTXT.BBS", dir + "MSGHDR.BBS", dir + "MSGIDX.BBS",
-                              dir + "MSGTOIDX.BBS"};
+  const MessageBaseFiles base(BaseDirectory(files, message.message_directory));
 
   StoredMessage stored;
   stored.cut = text.cut;
@@ -133,13 +137,12 @@ StoredMessage AddToMessageBase(const Files& files, const Clock& clock, const Mes
   MessageBaseLock lock(files, base.info, waiting);
   MessageInfo info = DecodeMessageInfo(files.read_at(base.info, 0, kMessageInfoSize));
   RepairCounters(files, base, info);
-  if (info.highest() < 0 || info.highest() >= kMaxBaseNumber) RefuseOverflow("highest message number");
-  if (info.count() < 0 || info.count() >= kMaxBaseNumber) RefuseOverflow("number of messages");
-  stored.number = info.highest() + 1;
+  RefuseFullCounters(info);
   for (const std::string* name : {&base.text, &base.header, &base.index, &base.to_index}) {
     CreateWhenMissing(files, *name);
   }
-  CompleteIndexes(files, base);
+  if (CompleteIndexes(files, base, info)) RefuseFullCounters(info);
+  stored.number = info.highest() + 1;
 
   // A partial record at the end of either file is overwritten.
   const int64_t info_length = files.size(base.info).value_or(0);
@@ -165,20 +168,25 @@ StoredMessage AddToMessageBase(const Files& files, const Clock& clock, const Mes
   header.from = message.from;
   header.subject = message.subject;
 
-  // The counters first: a door killed at any later write leaves a number
-  // taken and never a number given twice; the header comes after its text,
-  // so it never points past the text, and the next store completes the
-  // indexes of a header whose store was cut off. A write that fails takes
-  // back all the writes before it: the base is as it was and the number is
-  // free.
+  // The number first: a door killed at any later write leaves a number
+  // taken and never a number given twice, not even by the BBS's own
+  // writer. The header comes after its text, so it never points past the
+  // text. The message is counted after its header, before its index
+  // records: killed before the header, the count is right; killed after
+  // it, the header lacks its MSGIDX.BBS record, and the next writer counts
+  // the messages again as it completes the indexes. A write that fails
+  // takes back all the writes before it: the base is as it was and the
+  // number is free.
   UndoableWrites writes(files);
   try {
     info.set_highest(header.number);
-    info.set_count(static_cast<int16_t>(info.count() + 1));
     writes.write_at(base.info, info_length, 0, info.raw);
     writes.write_at(base.text, text_length, first * static_cast<int64_t>(kTextRecordSize), records);
     writes.write_at(base.header, header_length, (record - 1) * static_cast<int64_t>(kHeaderSize),
                     EncodeHeader(header));
+    info.set_count(static_cast<int16_t>(info.count() + 1));
+    writes.write_at(base.info, std::max(info_length, static_cast<int64_t>(kMessageInfoSize)), 4,
+                    std::string_view(info.raw).substr(4, 2));
     writes.write_at(base.index, index_length, (record - 1) * static_cast<int64_t>(kIndexSize),
                     EncodeIndex(header.number, header.board));
     writes.write_at(base.to_index, to_index_length, (record - 1) * static_cast<int64_t>(kToIndexSize),

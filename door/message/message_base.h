@@ -1,7 +1,7 @@
 // The message to the sysop goes into the host BBS's message base (the five
 // MSG*.BBS files of common/msgbase/message_records.h), where the sysop reads it with
-// the BBS's own reader. The door only ever adds one message: it never reads
-// other messages, deletes or packs.
+// the BBS's own reader. The door only ever adds one message: it never
+// deletes or packs.
 #pragma once
 
 #include <functional>
@@ -16,11 +16,10 @@ namespace yakka {
 
 inline constexpr const char* kSavingMessageText = "One moment please, Saving message...";
 
-// 16-bit limits of the base. A message past kMaxMessageBlocks is cut; a base
-// whose numbers or records would pass kMaxBaseNumber takes no more messages.
+// A message past kMaxMessageBlocks is cut (the base's own 16-bit limit,
+// kMaxBaseNumber, is in message_records.h).
 constexpr int kMaxMessageBlocks = 128;
 constexpr size_t kMaxMessageBytes = 128 * 255;
-constexpr int kMaxBaseNumber = kHighestMessageNumber;
 
 struct MessageToStore {
   std::string message_file = "MSGTMP";  // the editor's text, lines ending CR LF
@@ -53,9 +52,10 @@ MessageText BuildMessageText(std::string_view file_text, std::string_view closin
 // what remains.
 std::string EncodeTextRecords(std::string_view text);
 
-// Stores the message: the MSGINFO.BBS counters first, then text blocks,
-// header, index and to-index records, all under the base's lock, after
-// putting right what a store cut off by a kill left (message_base_repair.h).
+// Stores the message: its number in MSGINFO.BBS first, then text blocks,
+// header, the count in MSGINFO.BBS, index and to-index records, all under
+// the base's lock, after putting right what a writer cut off by a kill
+// left (common/msgbase/message_base_repair.h).
 // The caller has already told both sides kSavingMessageText (it owns the
 // caller's output). Failures are FileErrors and DoorErrors for the run-time
 // error handler; a base or board that does not fit its 16-bit or byte field

@@ -174,7 +174,9 @@ TEST_F(MessageBaseTest, AddsToAnExistingBaseAtTheHeadersRecord) {
   EXPECT_EQ(s.first_block, 3);
   EXPECT_EQ(s.blocks, 2);  // 510 bytes: two full blocks, no fill
 
-  EXPECT_EQ(Base("MSGINFO.BBS"), Le(0x1234) + Le(42) + Le(41) + rest);
+  // Header 2 without its index record was stored by a writer cut off
+  // before it counted its message: the messages are counted again.
+  EXPECT_EQ(Base("MSGINFO.BBS"), Le(0x1234) + Le(42) + Le(3) + rest);
 
   std::string txt = Base("MSGTXT.BBS");
   ASSERT_EQ(txt.size(), 768u + 512u);
@@ -444,10 +446,10 @@ TEST_F(MessageBaseTest, TwoNodesStoringAtOnce) {
   EXPECT_EQ(tags.size(), 2u * kEach);
 }
 
-// The five record writes, in the order under which a kill at any of them
-// leaves no number twice: the counters first, then text, header, index and
-// to-index.
-TEST_F(MessageBaseTest, WritesTheCountersFirst) {
+// The six record writes, in the order under which a kill at any of them
+// leaves no number twice and a count the next writer can put right: the
+// number first, then text, header, the count, index and to-index.
+TEST_F(MessageBaseTest, WritesTheNumberFirstAndCountsAfterTheHeader) {
   Store(Message(Body(100)));
   test::FaultyFileSystem faulty;
   StoreMessage(MakeFiles(faulty), clock_, log_, Message(Body(700)));
@@ -455,8 +457,8 @@ TEST_F(MessageBaseTest, WritesTheCountersFirst) {
   for (const std::string& path : faulty.written()) {
     if (path.rfind(base_, 0) == 0) base_writes.push_back(path.substr(base_.size()));
   }
-  EXPECT_EQ(base_writes, (std::vector<std::string>{"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS",
-                                                   "MSGTOIDX.BBS"}));
+  EXPECT_EQ(base_writes, (std::vector<std::string>{"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGINFO.BBS",
+                                                   "MSGIDX.BBS", "MSGTOIDX.BBS"}));
 }
 
 // The real calls, except that the door is killed (SIGKILL, as by the OOM
@@ -490,54 +492,71 @@ class KilledAtWrite final : public FileSystem {
   int writes_ = 0;
 };
 
-// A store killed at each of its writes, then the next store: every message
-// in the base reads whole under a number of its own, its index records
-// match, and the next message is numbered past every number taken.
+// A store killed at each of its writes, then the next store killed at each
+// of its own (the repair's writes among them), then a store left alone:
+// every message in the base reads whole under a number of its own, its
+// index records match, the count is right and the last message is
+// numbered past every number taken.
 TEST_F(MessageBaseTest, KillAtAnyWriteLeavesEveryMessageWholeWithItsOwnNumber) {
-  struct Case {
-    int kill_at;
-    std::vector<int> numbers;  // in the base after the next store
-  } cases[] = {
-      {1, {1, 2}},     // before the counters: nothing happened
-      {2, {1, 3}},     // counters taken, no text: number 2 stays unused
-      {3, {1, 3}},     // text without a header: unreferenced blocks
-      {4, {1, 2, 3}},  // header without its index records: completed
-      {5, {1, 2, 3}},  // header and index without the to-index record
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("killed at write " + std::to_string(c.kill_at));
-    for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}) {
-      SetBase(name, "");
-    }
-    Store(Message("first\r\n"));
-    MessageToStore killed = Message("second\r\n");
-    killed.subject = "Killed";
+  // Stores `m` in a child killed at its `kill_at`-th record write; true
+  // when the store ran to its end instead.
+  const auto killed_at = [this](int kill_at, const std::string& subject) {
+    MessageToStore m = Message(subject + "\r\n");
+    m.subject = subject;
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-      KilledAtWrite fs(c.kill_at);
-      StoreMessage(MakeFiles(fs), clock_, log_, killed);
+      KilledAtWrite fs(kill_at);
+      try {
+        StoreMessage(MakeFiles(fs), clock_, log_, m);
+      } catch (...) {
+        _exit(1);
+      }
       _exit(0);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-
-    MessageToStore next = Message("third\r\n");
-    next.subject = "Next";
-    Store(next);
-    const test::MessageBase base = test::ReadMessageBase(base_);
-    EXPECT_EQ(base.faults, std::vector<std::string>{});
-    std::vector<int> numbers;
-    for (const test::BaseMessage& m : base.messages) {
-      numbers.push_back(m.number);
-      const std::string line = m.subject == "Next" ? "third" : m.subject == "Killed" ? "second" : "first";
-      EXPECT_EQ(m.text, line + "\r\n" + kTail) << m.number;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    return false;
+  };
+  const auto fresh = [this] {
+    for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}) {
+      SetBase(name, "");
     }
-    EXPECT_EQ(numbers, c.numbers);
-    EXPECT_EQ(base.highest, c.numbers.back());
-    EXPECT_EQ(base.messages.back().subject, "Next");
+    Store(Message("Hello there\r\n"));
+  };
+  int first_writes = 0;
+  for (int k1 = 1;; ++k1) {
+    fresh();
+    if (killed_at(k1, "Killed")) break;
+    first_writes = k1;
+    for (int k2 = 1;; ++k2) {
+      SCOPED_TRACE("killed at write " + std::to_string(k1) + ", the next store at " + std::to_string(k2));
+      fresh();
+      ASSERT_FALSE(killed_at(k1, "Killed"));
+      const bool stored_again = killed_at(k2, "Again");
+      MessageToStore last = Message("Last\r\n");
+      last.subject = "Last";
+      Store(last);
+      const test::MessageBase base = test::ReadMessageBase(base_);
+      EXPECT_EQ(base.faults, std::vector<std::string>{});
+      std::set<std::string> subjects;
+      for (const test::BaseMessage& m : base.messages) {
+        EXPECT_TRUE(subjects.insert(m.subject).second) << m.subject;
+        EXPECT_EQ(m.text, m.subject + "\r\n" + kTail) << m.number;
+      }
+      // Killed before its header (the third write), a message is not in the
+      // base; after it, it is there whole.
+      EXPECT_EQ(subjects.count("Killed"), k1 > 3 ? 1u : 0u);
+      if (stored_again) {
+        EXPECT_EQ(subjects.count("Again"), 1u);
+      }
+      EXPECT_EQ(base.highest, base.messages.back().number);
+      EXPECT_EQ(base.messages.back().subject, "Last");
+      if (stored_again) break;
+    }
   }
+  EXPECT_EQ(first_writes, 6);
 }
 
 // A base an older writer left with the counters behind its headers (killed
@@ -553,7 +572,7 @@ TEST_F(MessageBaseTest, HeadersPastTheCountersAreCountedBeforeTheNextNumber) {
   EXPECT_EQ(test::ReadMessageBase(base_).faults, std::vector<std::string>{});
 }
 
-// A store that fails at any of its five writes leaves every file of the base
+// A store that fails at any of its six writes leaves every file of the base
 // byte for byte as it was, keeps the message file, ends with the handler's
 // number for the failure, and the next store takes the number that was free.
 TEST_F(MessageBaseTest, FailedWriteTakesBackTheStore) {
@@ -568,7 +587,7 @@ TEST_F(MessageBaseTest, FailedWriteTakesBackTheStore) {
       {EACCES, error_number::kPathFileAccess},
   };
   for (const Case& c : errors) {
-    for (int nth = 1; nth <= 5; ++nth) {
+    for (int nth = 1; nth <= 6; ++nth) {
       SCOPED_TRACE("errno " + std::to_string(c.err) + " at write " + std::to_string(nth));
       // Partial records at the ends and a to-index longer than the headers,
       // so that the failed store overwrote bytes it must put back.
@@ -601,7 +620,7 @@ TEST_F(MessageBaseTest, FailedWriteTakesBackTheStore) {
 // A disk that stays full after the failure: the writes past the old ends are
 // cut off again, so an empty base is left empty.
 TEST_F(MessageBaseTest, DiskThatStaysFullLeavesAnEmptyBaseEmpty) {
-  for (int nth = 1; nth <= 5; ++nth) {
+  for (int nth = 1; nth <= 6; ++nth) {
     SCOPED_TRACE(nth);
     for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}) {
       SetBase(name, "");

@@ -87,7 +87,9 @@ YAKKA_FUZZ_TARGET(message_base) {
   FUZZ_CHECK(after.size() == std::max(info.size(), yakka::kMessageInfoSize));
   const yakka::MessageInfo now = yakka::DecodeMessageInfo(after);
   FUZZ_CHECK(stored.number == highest + 1 && now.highest() == stored.number);
-  FUZZ_CHECK(now.count() == before.count() + headers_past + 1);
+  // Headers without index records (MSGIDX.BBS is empty) are a store cut
+  // off before or after its count: the messages are counted again.
+  FUZZ_CHECK(now.count() == (whole_headers > 0 ? static_cast<int>(whole_headers) : before.count()) + 1);
   for (size_t i = 0; i < after.size(); ++i) {
     if (i >= 2 && i < 6) continue;
     FUZZ_CHECK(static_cast<uint8_t>(after[i]) == yakka::ByteAt(info, i));

@@ -1,7 +1,7 @@
 // The message-base reader on five files of any bytes, then a mark and a
 // delete of the first live message. Reading never crashes, a text never
 // holds more than its blocks, and after the delete the counters agree
-// with the live messages.
+// with the live messages and a second delete finds nothing to finish.
 //   input: 2 bytes each (LE) for the lengths of MSGINFO, MSGHDR, MSGIDX
 //          and MSGTOIDX, their bytes in that order, then MSGTXT.
 #include <sys/stat.h>
@@ -45,9 +45,15 @@ YAKKA_FUZZ_TARGET(message_reader) {
     }
   }
   if (first_live == 0) return;
+  int headers_of_it = 0;
+  for (const yakka::BaseMessage& m : contents.messages) headers_of_it += m.header.number == first_live ? 1 : 0;
   try {
     yakka::MarkReceived(files, base, first_live);
-    yakka::DeleteMessage(files, base, first_live);
+    FUZZ_CHECK(yakka::DeleteMessage(files, base, first_live) == yakka::MessageChange::kDone);
+    // Done whole: a second delete finds nothing left to finish.
+    if (headers_of_it == 1) {
+      FUZZ_CHECK(yakka::DeleteMessage(files, base, first_live) == yakka::MessageChange::kAlready);
+    }
   } catch (const yakka::MessageBaseError&) {
     FUZZ_CHECK(false);  // the message was there a moment ago
   } catch (const yakka::FileError&) {

@@ -39,6 +39,7 @@ MessageBase ReadMessageBase(const std::string& directory) {
     base.highest = Le16(info, 2);
     base.count = Le16(info, 4);
   }
+  int live = 0;
   const auto fault = [&base](size_t record, const std::string& what) {
     base.faults.push_back("header " + std::to_string(record + 1) + ": " + what);
   };
@@ -47,6 +48,9 @@ MessageBase ReadMessageBase(const std::string& directory) {
     BaseMessage m;
     m.number = Le16(h, 0);
     m.board = static_cast<unsigned char>(h[26]);
+    m.attribute = static_cast<unsigned char>(h[24]);
+    const bool deleted = (m.attribute & 1) != 0;
+    const bool received = (m.attribute & 16) != 0;
     m.to = Text(h, 42, 35);
     m.from = Text(h, 78, 35);
     m.subject = Text(h, 114, 72);
@@ -59,19 +63,24 @@ MessageBase ReadMessageBase(const std::string& directory) {
     }
     if ((r + 1) * 3 > idx.size()) {
       fault(r, "no MSGIDX.BBS record");
-    } else if (Le16(idx, r * 3) != m.number || static_cast<unsigned char>(idx[r * 3 + 2]) != m.board) {
+    } else if (Le16(idx, r * 3) != (deleted ? -1 : m.number) || static_cast<unsigned char>(idx[r * 3 + 2]) != m.board) {
       fault(r, "MSGIDX.BBS record does not match");
     }
     if ((r + 1) * 36 > to_idx.size()) {
       fault(r, "no MSGTOIDX.BBS record");
-    } else if (Text(to_idx, r * 36, 35) != m.to) {
+    } else if (Text(to_idx, r * 36, 35) != (deleted ? "* Deleted *" : received ? "* Received *" : m.to)) {
       fault(r, "MSGTOIDX.BBS record does not match");
     }
+    if (!deleted) ++live;
     if (!base.messages.empty() && m.number <= base.messages.back().number) {
       fault(r, "number " + std::to_string(m.number) + " not above " + std::to_string(base.messages.back().number));
     }
     if (m.number > base.highest) fault(r, "number " + std::to_string(m.number) + " past the highest");
     base.messages.push_back(m);
+  }
+  if (base.count != live) {
+    base.faults.push_back("MSGINFO.BBS counts " + std::to_string(base.count) + " messages, the headers hold " +
+                          std::to_string(live));
   }
   return base;
 }

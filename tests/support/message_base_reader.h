@@ -11,6 +11,7 @@ namespace yakka::test {
 struct BaseMessage {
   int number = 0;
   int board = 0;
+  int attribute = 0;  // 1 deleted, 16 received
   std::string to;
   std::string from;
   std::string subject;
@@ -20,10 +21,12 @@ struct BaseMessage {
 struct MessageBase {
   int highest = 0;  // MSGINFO.BBS
   int count = 0;
-  std::vector<BaseMessage> messages;  // in header order
+  std::vector<BaseMessage> messages;  // in header order, deleted ones too
   // Each fault found: a header pointing past the text, an index or
-  // to-index record that does not match its header, a number given twice
-  // or not above the one before, a number past the highest.
+  // to-index record that does not match its header (number -1 and
+  // "* Deleted *" for a deleted one, "* Received *" for a received one), a
+  // number given twice or not above the one before, a number past the
+  // highest, a count that is not the number of messages not deleted.
   std::vector<std::string> faults;
 };
 
