@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line_options.h"
 #include "common/environment.h"
 #include "common/files/files.h"
-#include "common/version.h"
 #include "door/host/config_ra.h"
 #include "door/line/line.h"
 #include "door/line/line_fd.h"
@@ -49,13 +49,10 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Usage(const std::string& complaint) {
-  fprintf(stderr, "yakkadrop: %s\n%s", complaint.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& complaint) { return yakka::UsageError("yakkadrop", complaint, kUsage); }
 
 int MakeConfig(const yakka::Files& files, const std::vector<std::string>& args) {
-  if (args.empty()) return Fail("--make-config needs the system directory");
+  if (args.empty()) return Usage("--make-config needs the system directory");
   const yakka::MadeSystem made =
       yakka::MakeSystem(files, args[0], std::vector<std::string>(args.begin() + 1, args.end()));
   for (const std::string& line : made.done) printf("yakkadrop: %s\n", line.c_str());
@@ -117,7 +114,8 @@ int HandOver(const yakka::Environment& env, const yakka::Files& files, const std
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args =
+      yakka::SplitOptionValues({argv + 1, argv + argc}, {"--line", "--make-config"}, true);
   // Options come before the drop file; what follows it is the door's.
   Options options;
   bool make_config = false;
@@ -133,7 +131,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (option == "--version") {
-      printf("yakkadrop %s\n", yakka::kVersionText);
+      fputs(yakka::VersionLine("yakkadrop").c_str(), stdout);
       return 0;
     }
     if (option == "--stdio" && !options.line) {
@@ -145,7 +143,10 @@ int main(int argc, char** argv) {
       ++at;
       break;
     } else {
-      return Usage(option == "--line" && !options.stdio ? "--line needs the line" : "unknown or clashing option " + option);
+      const bool known = option == "--stdio" || option == "--line" || option == "--make-config";
+      return Usage(option == "--line" && !options.stdio ? "--line needs the line"
+                   : known                              ? "clashing option " + option
+                                                        : yakka::UnknownOption(option));
     }
   }
   if (at >= args.size() && !make_config) return Usage("the drop file is missing");

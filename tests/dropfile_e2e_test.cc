@@ -334,8 +334,10 @@ TEST_F(DropE2eTest, CommandLineOptionsAndUnreadableDropFiles) {
       {"--version", 0, "yakkadrop V" YAKKA_VERSION "\n"},
       {"--help", 0, "usage: yakkadrop [--stdio | --line LINE] [--] DROPFILE"},
       {"", 2, "yakkadrop: the drop file is missing\nusage:"},
-      {"--stdo DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --stdo\n"},
-      {"--stdio --line fd:3 DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --line\n"},
+      {"--stdo DOOR32.SYS", 2, "yakkadrop: unknown option --stdo\n"},
+      {"--stdio --line fd:3 DOOR32.SYS", 2, "yakkadrop: clashing option --line\n"},
+      {"--stdio --line=fd:3 DOOR32.SYS", 2, "yakkadrop: clashing option --line\n"},
+      {"--make-config", 2, "yakkadrop: --make-config needs the system directory\nusage:"},
       {"--line", 2, "yakkadrop: --line needs the line\n"},
       // After --, a name with a dash is the drop file (whose handle 9 is closed).
       {"-- -odd.sys", 1, "yakkadrop: -odd.sys line 2: handle 9 is not open\n"},

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "common/clock.h"
+#include "common/command_line_options.h"
 #include "common/environment.h"
-#include "common/version.h"
 #include "web/accounts.h"
 #include "web/command_line.h"
 #include "web/door_sockets.h"
@@ -154,16 +154,13 @@ int RunYakkaweb(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   std::optional<WebCommand> command = ParseWebCommandLine(args, &error);
-  if (!command) {
-    std::cerr << "yakkaweb: " << error << "\n" << kWebUsage;
-    return 2;
-  }
+  if (!command) return UsageError("yakkaweb", error, kWebUsage);
   if (command->help) {
     std::cout << kWebUsage;
     return 0;
   }
   if (command->version) {
-    std::cout << "yakkaweb " << kVersionText << "\n";
+    std::cout << VersionLine("yakkaweb");
     return 0;
   }
   Environment env = Environment::FromProcess();

@@ -201,7 +201,7 @@ TEST(CommandLineTest, ArgumentsAndErrors) {
   EXPECT_TRUE(tls->settings.secure_cookie);
   EXPECT_FALSE(ParseWebCommandLine({"--tls-cert", "c.pem"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--frobnicate"}, &error));
-  EXPECT_EQ(error, "Unknown argument: --frobnicate");
+  EXPECT_EQ(error, "unknown option --frobnicate");
 }
 
 }  // namespace
