@@ -623,6 +623,20 @@ TEST(WebStartupE2eTest, BadFilesEndStartUpWithAClearMessage) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << ": " << r.out;
     EXPECT_EQ(r.out.find("Cannot listen"), std::string::npos) << c.what << ": " << r.out;
   }
+  // A port another program holds: the reason, in one line of its own.
+  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in held{};
+  held.sin_family = AF_INET;
+  held.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&held), sizeof held), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  socklen_t held_size = sizeof held;
+  ::getsockname(holder, reinterpret_cast<sockaddr*>(&held), &held_size);
+  const std::string port = std::to_string(ntohs(held.sin_port));
+  CommandResult busy = RunCommand(web + " --listen=127.0.0.1:" + port + accounts + " 2>&1");
+  ::close(holder);
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_EQ(busy.out, "yakkaweb: Cannot listen on 127.0.0.1 port " + port + ": Address already in use\n");
   CommandResult version = RunCommand(web + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("yakkaweb V")) << version.out;
