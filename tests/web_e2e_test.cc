@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -113,6 +114,9 @@ class WebConsole {
     EXPECT_EQ(made.status, 0) << made.out;
   }
   void stop() { process_->stop(); }
+  pid_t pid() const { return process_->pid(); }
+  bool running() const { return process_->running(); }
+  std::string log_path() const { return dir_.file("web.log"); }
   std::string url(const std::string& path = "/") const {
     return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
   }
@@ -774,6 +778,23 @@ TEST_F(WebE2eTest, TlsInTheServerCarriesTheLoginAndTheConsole) {
   EXPECT_EQ(RunCommand("curl -s -m 3 -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
                        std::to_string(web.port()) + "/login").out,
             "000");
+}
+
+// The log as a service's: every line dated, and after a rotation (the log
+// moved away, SIGHUP) the next line starts the new file while the server
+// goes on.
+TEST(WebLogE2eTest, LinesAreDatedAndARotatedLogIsFollowed) {
+  TempDir run;
+  WebConsole web(run.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  const std::regex dated(R"(\+ \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d  Web listening on http://127\.0\.0\.1:\d+/\r\n)");
+  EXPECT_TRUE(std::regex_match(web.log(), dated)) << web.log();
+  ASSERT_EQ(::rename(web.log_path().c_str(), (web.log_path() + ".1").c_str()), 0);
+  ASSERT_EQ(::kill(web.pid(), SIGHUP), 0);
+  EXPECT_EQ(RunCommand("curl -s -m 3 -o /dev/null -w '%{http_code}' " + web.url("/login")).out, "200");
+  EXPECT_TRUE(web.logged("GET /login 200")) << web.log();
+  EXPECT_TRUE(web.running());
+  EXPECT_NE(ReadFile(web.log_path() + ".1").find("Web listening on"), std::string::npos);
 }
 
 // An F-key command takes the terminal from the door: it runs for the

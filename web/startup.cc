@@ -31,6 +31,7 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 
 void OnStopSignal(int) { g_stop = 1; }
+void OnLogRotated(int) {}
 
 std::string DefaultAccountsPath(const Environment& env) {
   std::string config;
@@ -142,7 +143,12 @@ int Serve(const WebCommand& command, const Environment& env) {
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTERM, &stop, nullptr);
   sigaction(SIGINT, &stop, nullptr);
-  sigaction(SIGHUP, &stop, nullptr);
+  // A rotation's SIGHUP: the log is opened by name for every line, so the
+  // next line already goes to the new file; the server goes on.
+  struct sigaction rotated{};
+  rotated.sa_handler = OnLogRotated;
+  sigemptyset(&rotated.sa_mask);
+  sigaction(SIGHUP, &rotated, nullptr);
   server.run(g_stop);
   log.write("Web stopped");
   return 0;

@@ -19,6 +19,7 @@
 #include "web/browser_messages.h"
 #include "web/http_routes.h"
 #include "web/message_assembler.h"
+#include "web/poll_log.h"
 #include "web/raw_http.h"
 #include "web/screen_ansi.h"
 
@@ -209,6 +210,7 @@ struct WebServer::Impl {
   bool blink_off = false;
   const volatile std::sig_atomic_t* stop = nullptr;
   Timer list_timer, blink_timer, stop_timer;
+  PollLog polls;
 
   Impl(WebSettings s, AccountList a, DoorDirectory& d, const Clock& c, const RequestLog& l)
       : settings(std::move(s)), doors(d), clock(c), log(l), routes(settings, std::move(a)) {
@@ -223,6 +225,12 @@ struct WebServer::Impl {
     std::string line = "Web " + LogValue(r.peer, 60) + " " + LogValue(r.method, 16) + " " +
                        LogValue(r.path) + " " + std::to_string(status);
     if (!note.empty()) line += " " + std::string(note);
+    if (PollLog::IsPoll(r.method, r.path)) {
+      const std::optional<std::string> kept = polls.pass(r.peer, std::to_string(status) + " " + std::string(note),
+                                                         line, now());
+      if (kept) log.write(*kept);
+      return;
+    }
     log.write(line);
   }
 
