@@ -14,9 +14,10 @@ namespace yakka {
 std::string DoorProgram();
 
 // Sets the line's variable, keeps the handle open across exec, keeps RA
-// meaning the same directory, changes to `dir` and runs `door` with `args`;
-// returns only on failure, with the reason.
+// meaning the same directory, passes the drop file's `node` on as
+// YAKKA_NODE unless the entry set one, changes to `dir` and runs `door`
+// with `args`; returns only on failure, with the reason.
 std::string ExecDoor(const std::string& door, const std::vector<std::string>& args, const std::string& dir,
-                     const HandOff& plan, int handle);
+                     const HandOff& plan, int handle, int node);
 
 }  // namespace yakka

@@ -108,7 +108,7 @@ int HandOver(const yakka::Environment& env, const yakka::Files& files, const std
   // The door tells the two apart once it runs.
   if (!stdio && info.handle >= 0 && yakka::IsConnectedSocket(info.handle) && !isatty(STDIN_FILENO))
     signal(SIGHUP, SIG_IGN);
-  return Fail(yakka::ExecDoor(yakka::DoorProgram(), door_args, dir, plan, handle));
+  return Fail(yakka::ExecDoor(yakka::DoorProgram(), door_args, dir, plan, handle, info.node));
 }
 
 }  // namespace
