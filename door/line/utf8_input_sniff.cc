@@ -31,6 +31,10 @@ bool Continues(const std::string& held, uint8_t byte) {
 
 bool PlainLetter(uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 
+// CP437's accented letters (Ç to Ü, á to Ñ): a box character before one of
+// them and a plain letter after it is a CP437 word too.
+bool Cp437AccentedLetter(uint8_t byte) { return (byte >= 0x80 && byte <= 0x9A) || (byte >= 0xA0 && byte <= 0xA5); }
+
 // The letters people type with accents or in other alphabets: Latin-1's
 // and Latin Extended-A's, Greek's and Cyrillic's. The rest of what two
 // bytes can hold (combining marks, symbols, rarer scripts) is mostly what
@@ -87,7 +91,7 @@ void Utf8InputSniffLine::accept_cp437(uint8_t byte) {
     pass_as_typed(std::exchange(held_, {}));
   }
   if (!waiting_.empty()) {
-    if (PlainLetter(byte)) {
+    if (PlainLetter(byte) && !Cp437AccentedLetter(static_cast<uint8_t>(waiting_[1]))) {
       switch_to_utf8(std::string(1, static_cast<char>(byte)));
       return;
     }

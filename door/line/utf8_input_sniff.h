@@ -8,8 +8,9 @@
 // no proof. The typing is taken for UTF-8 on
 //   - a whole three- or four-byte character;
 //   - a two-byte character that is a letter (Latin, Greek, Cyrillic) and
-//     stands in a word: right after or right before a plain letter, or
-//     right before another such character.
+//     stands in a word: right after a plain letter, right before another
+//     such character, or right before a plain letter unless its bytes read
+//     in CP437 as a box character and an accented letter (├é in "├ét").
 // A lone two-byte letter is held until the next byte tells; any other
 // two-byte character, and a broken one, is CP437 as typed. Read as UTF-8,
 // the first byte that no character can hold turns the reading back to

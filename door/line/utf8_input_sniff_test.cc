@@ -45,10 +45,12 @@ TEST(Utf8InputSniff, Utf8TypingIsReadAsUtf8AndCp437TypingStaysAsItIs) {
       // Pairs that are valid UTF-8 but no letter, or a letter standing alone.
       {"CP437: a box corner", {"\xCD\xBB\r"}, "\xCD\xBB\r", false},
       {"CP437: a box, then an accent", {"\xC3\x82 ok\r"}, "\xC3\x82 ok\r", false},
+      {"CP437: a box, then an accented word", {"\xC3\x82t\x82\r"}, "\xC3\x82t\x82\r", false},
       {"CP437: a box's top", {"\xDA\xC4\xC4\xBF\r"}, "\xDA\xC4\xC4\xBF\r", false},
       {"CP437: Greek", {"\xE0\xE1\xE2\r"}, "\xE0\xE1\xE2\r", false},
       // The price: one accented letter alone reads as CP437 until a word shows.
       {"UTF-8: a lone accent", {"\xC3\xA9 "}, "\xC3\xA9 ", false},
+      {"UTF-8: a capital starting the first word", {"\xC3\x89" "cole caf\xC3\xA9"}, "\xC3\x89" "cole caf\x82", true},
       {"overlong form", {"\xE0\x80x"}, "\xE0\x80x", false},
       {"surrogate", {"\xED\xA0\x80"}, "\xED\xA0\x80", false},
       // Read as UTF-8, a byte no character holds turns the reading back.

@@ -14,6 +14,9 @@ cd "/srv/bbs/node$node" || exit 1
 export RA=/srv/bbs/yakka
 export YAKKA_NODE="$node"
 export YAKKA_RUN=/run/yakka
+# The caller's bytes as they are: auto asks the caller's terminal whether
+# it speaks UTF-8 or CP437.
+export YAKKA_CHARSET=auto
 # The caller's socket on descriptor 3, speaking telnet; for a modem:
 # YAKKA_COM1=/dev/ttyUSB0. Many hosts write COM0 for telnet nodes:
 # then set YAKKA_COM0 instead.
