@@ -145,9 +145,8 @@ int Serve(const WebCommand& command, const Environment& env) {
   sigaction(SIGINT, &stop, nullptr);
   // A rotation's SIGHUP: the log is opened by name for every line, so the
   // next line already goes to the new file; the server goes on.
-  struct sigaction rotated{};
+  struct sigaction rotated = stop;
   rotated.sa_handler = OnLogRotated;
-  sigemptyset(&rotated.sa_mask);
   sigaction(SIGHUP, &rotated, nullptr);
   server.run(g_stop);
   log.write("Web stopped");
