@@ -28,6 +28,7 @@
 #include "tests/support/tmux_session.h"
 #include "tests/support/browser.h"
 #include "tests/support/process.h"
+#include "tests/support/stdio_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka::test {
@@ -1082,6 +1083,32 @@ TEST_F(WebE2eTest, TheDoorYakkaconAndThePageShowTheSameCells) {
   door->send_keys("M-k");  // the help window
   ASSERT_TRUE(console.wait_for("ALT-H")) << console.screen_text();
   expect_same("under the help window");
+}
+
+// A door started through yakkadrop by an entry that sets no YAKKA_NODE
+// is listed under the node its drop file names.
+TEST_F(WebE2eTest, ADoorStartedByYakkadropIsListedUnderTheDropFilesNode) {
+  TempDir bbs;
+  std::filesystem::create_directories(bbs.file("ra"));
+  std::filesystem::create_directories(bbs.file("node7"));
+  HostSystem host;
+  host.config.yell_seconds = 60;
+  host.control_file = "REASON\r\n";
+  host.write(bbs.file("ra"), bbs.file("node7"));
+  bbs.write("node7/door32.sys", StdioHostDoor32Sys("Anna Caller", 7));
+  bbs.write("entry.sh", "export RA=" + ShellQuote(bbs.file("ra")) + " YAKKA_RUN=" + ShellQuote(run_dir_.path()) +
+                            " YAKKA_SPEAKER=off YAKKA_LOCKS=\nexec " +
+                            ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkadrop") + " door32.sys\n");
+  StdioHost caller(StdioHostRun{bbs.file("node7"), {"/bin/sh", bbs.file("entry.sh")}, {}});
+  ASSERT_TRUE(caller.wait_for("Reason for chat:")) << caller.received();
+  caller.send("Need a chat\r");
+  ASSERT_TRUE(caller.wait_for("press a key to quit yelling")) << caller.received();
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, ListRowHas(7, "Anna Caller")), "node 7 in the list");
+  caller.hang_up();
+  EXPECT_TRUE(caller.wait_exit().has_value());
 }
 
 }  // namespace
