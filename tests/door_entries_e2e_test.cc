@@ -131,8 +131,11 @@ class DoorEntriesE2eTest : public ::testing::Test {
       for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     };
-    replace_all("/srv/bbs/yakka", system_dir_);
+    // The node directories first: the system directory may be /srv/bbs
+    // itself or a directory in it.
     replace_all("/srv/bbs/node", dir_.file("srv/node"));
+    replace_all("/srv/bbs/yakka", system_dir_);
+    replace_all("/srv/bbs", system_dir_);
     replace_all("/run/yakka", run_dir_);
     replace_all("/usr/bin/", std::string(YAKKA_BIN_DIR) + "/");
     text.insert(text.find('\n') + 1, "export YAKKA_SPEAKER=off YAKKA_LOCKS= YAKKA_PAGE_ALERT='printf %s \"$YAKKA_NODE\" > " +
