@@ -1,5 +1,6 @@
 #include "console/command_line.h"
 
+#include "common/command_line_options.h"
 #include "common/sharing/console_socket.h"
 
 namespace yakka {
@@ -24,7 +25,9 @@ ConsoleRequest Refuse(std::string error) {
 
 }  // namespace
 
-ConsoleRequest ParseConsoleCommandLine(const std::vector<std::string>& args) {
+ConsoleRequest ParseConsoleCommandLine(const std::vector<std::string>& words) {
+  // --watch=NODE as well as --watch NODE.
+  const std::vector<std::string> args = SplitOptionValues(words, {"--watch"});
   ConsoleRequest request;
   bool wait = false;
   std::string node_text;
@@ -45,7 +48,7 @@ ConsoleRequest ParseConsoleCommandLine(const std::vector<std::string>& args) {
     } else if (options && arg == "--wait") {
       wait = true;
     } else if (options && !arg.empty() && arg[0] == '-') {
-      return Refuse("unknown option " + arg);
+      return Refuse(UnknownOption(arg));
     } else if (!node_text.empty()) {
       return Refuse("one node at a time");
     } else {
@@ -68,11 +71,11 @@ ConsoleRequest ParseConsoleCommandLine(const std::vector<std::string>& args) {
 }
 
 const char* ConsoleUsage() {
-  return "Usage: yakkacon              list the running doors\n"
+  return "usage: yakkacon              list the running doors\n"
          "       yakkacon NODE         attach to the door on NODE as its sysop console\n"
          "       yakkacon --watch NODE attach without a keyboard\n"
          "       yakkacon --wait       wait for the next page on any node, ring and attach\n"
-         "       yakkacon --version    say the version\n"
+         "       yakkacon --version | --help\n"
          "Ctrl-] detaches and leaves the door running.\n";
 }
 

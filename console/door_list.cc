@@ -68,8 +68,10 @@ std::string FormatDoorLine(const cp::NodeStatus& status, bool highlight) {
 int ListDoors(const Environment& env) {
   const RunDirectory run = FindRunDirectory(env);
   if (run.path.empty()) {
-    std::printf("No door is running (%s).\n", run.error.c_str());
-    return 0;
+    // None made yet means no door; one this console may not use is a fault
+    // of the set-up, which a script must see.
+    std::fprintf(run.refused ? stderr : stdout, "No door is running (%s).\n", run.error.c_str());
+    return run.refused ? 1 : 0;
   }
   std::string error;
   const bool highlight = isatty(STDOUT_FILENO);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line_options.h"
 #include "common/environment.h"
-#include "common/version.h"
 #include "console/attach.h"
 #include "console/command_line.h"
 #include "console/door_list.h"
@@ -17,13 +17,10 @@ int main(int argc, char** argv) {
   const yakka::ConsoleRequest request = yakka::ParseConsoleCommandLine(args);
   switch (request.action) {
     case yakka::ConsoleRequest::Action::kHelp:
-      if (!request.error.empty()) {
-        std::fprintf(stderr, "yakkacon: %s\n%s", request.error.c_str(), yakka::ConsoleUsage());
-        return 2;
-      }
+      if (!request.error.empty()) return yakka::UsageError("yakkacon", request.error, yakka::ConsoleUsage());
       std::printf("%s", yakka::ConsoleUsage());
       return 0;
-    case yakka::ConsoleRequest::Action::kVersion: std::printf("yakkacon %s\n", yakka::kVersionText); return 0;
+    case yakka::ConsoleRequest::Action::kVersion: std::fputs(yakka::VersionLine("yakkacon").c_str(), stdout); return 0;
     case yakka::ConsoleRequest::Action::kList: return yakka::ListDoors(env);
     case yakka::ConsoleRequest::Action::kWait: return yakka::WaitForPages(env);
     case yakka::ConsoleRequest::Action::kAttach: {

@@ -7,8 +7,10 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/clock.h"
+#include "common/command_line_options.h"
 #include "common/console/console.h"
 #include "common/console/headless_console.h"
 #include "common/console/terminal_restore.h"
@@ -46,6 +48,13 @@ int NodeNumber(const yakka::Environment& env, const yakka::DoorServices& service
     return 0;
   }
 }
+
+constexpr const char* kDoorUsage =
+    "usage: yakka [/F]\n"
+    "       yakka --version | --help\n"
+    "  The BBS starts the door in the node's directory, which holds EXITINFO.BBS\n"
+    "  and DORINFO1.DEF; RA names the system directory (CONFIG.RA, YAKKA.CTL).\n"
+    "  /F breaks in for a chat with the caller on line.\n";
 
 // The door's run: start-up, then the paging flow, which always leaves
 // through the normal finish. Every other way out is an exception: DoorEnd
@@ -85,6 +94,7 @@ void RunDoor(const yakka::Environment& env, const std::string& command_line,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (yakka::AnswerHelpOrVersion(std::vector<std::string>(argv + 1, argv + argc), "yakka", kDoorUsage)) return 0;
   const yakka::Environment env = yakka::Environment::FromProcess();
   const std::string command_line = yakka::CommandLineText(argc, argv);
   const yakka::SystemClock clock;

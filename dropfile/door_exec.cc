@@ -7,6 +7,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "common/sharing/console_socket.h"
 
 namespace yakka {
 
@@ -35,10 +38,21 @@ void KeepSystemDirectory() {
   else if (value[0] != '/' && !dos_path) setenv("RA", (std::string(here) + "/" + value).c_str(), 1);
 }
 
+// YAKKA_NODE for the door: the node the drop file names, when the entry
+// has not set the variable itself and the number is one a door can serve.
+void PassNode(int node) {
+  const char* set = getenv("YAKKA_NODE");
+  if ((set != nullptr && *set != 0) || node < 1 || node > kMaxConsoleNode) return;
+  setenv("YAKKA_NODE", std::to_string(node).c_str(), 1);
+}
+
 }  // namespace
 
 std::string ExecDoor(const std::string& door, const std::vector<std::string>& args, const std::string& dir,
-                     const HandOff& plan, int handle) {
+                     const HandOff& plan, int handle, int node) {
+  // The door's console socket, the page alert and the consoles then name
+  // the node the host named, with no line in the entry for it.
+  PassNode(node);
   if (plan.line_variable) setenv(plan.line_variable->first.c_str(), plan.line_variable->second.c_str(), 1);
   // The door takes its terminal for the sysop's on this word alone, so it
   // comes from --local and from nowhere else (not the host's environment).

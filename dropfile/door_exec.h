@@ -14,10 +14,11 @@ namespace yakka {
 std::string DoorProgram();
 
 // Sets the line's variable and YAKKA_LOCAL_CONSOLE (only for a local
-// session), keeps the handle open across exec, keeps RA
-// meaning the same directory, changes to `dir` and runs `door` with `args`;
-// returns only on failure, with the reason.
+// session), keeps the handle open across exec, keeps RA meaning the same
+// directory, passes the drop file's `node` on as YAKKA_NODE unless the
+// entry set one, changes to `dir` and runs `door` with `args`; returns only
+// on failure, with the reason.
 std::string ExecDoor(const std::string& door, const std::vector<std::string>& args, const std::string& dir,
-                     const HandOff& plan, int handle);
+                     const HandOff& plan, int handle, int node);
 
 }  // namespace yakka

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line_options.h"
 #include "common/environment.h"
 #include "common/files/files.h"
-#include "common/version.h"
 #include "door/host/config_ra.h"
 #include "door/line/line.h"
 #include "door/line/line_fd.h"
@@ -52,13 +52,10 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Usage(const std::string& complaint) {
-  fprintf(stderr, "yakkadrop: %s\n%s", complaint.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& complaint) { return yakka::UsageError("yakkadrop", complaint, kUsage); }
 
 int MakeConfig(const yakka::Files& files, const std::vector<std::string>& args) {
-  if (args.empty()) return Fail("--make-config needs the system directory");
+  if (args.empty()) return Usage("--make-config needs the system directory");
   const yakka::MadeSystem made =
       yakka::MakeSystem(files, args[0], std::vector<std::string>(args.begin() + 1, args.end()));
   for (const std::string& line : made.done) printf("yakkadrop: %s\n", line.c_str());
@@ -140,13 +137,14 @@ int HandOver(const yakka::Environment& env, const yakka::Files& files, const std
   // The door tells the two apart once it runs.
   if (!stdio && info.handle >= 0 && yakka::IsConnectedSocket(info.handle) && !isatty(STDIN_FILENO))
     signal(SIGHUP, SIG_IGN);
-  return Fail(yakka::ExecDoor(yakka::DoorProgram(), door_args, dir, plan, handle));
+  return Fail(yakka::ExecDoor(yakka::DoorProgram(), door_args, dir, plan, handle, info.node));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args =
+      yakka::SplitOptionValues({argv + 1, argv + argc}, {"--line", "--make-config"}, true);
   // Options come before the drop file; what follows it is the door's.
   Options options;
   bool make_config = false;
@@ -162,7 +160,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (option == "--version") {
-      printf("yakkadrop %s\n", yakka::kVersionText);
+      fputs(yakka::VersionLine("yakkadrop").c_str(), stdout);
       return 0;
     }
     // --stdio, --line and --local each say where the caller is.
@@ -178,8 +176,10 @@ int main(int argc, char** argv) {
       ++at;
       break;
     } else {
-      const bool line_missing = option == "--line" && !options.stdio && !options.local;
-      return Usage(line_missing ? "--line needs the line" : "unknown or clashing option " + option);
+      const bool known = option == "--stdio" || option == "--line" || option == "--local" || option == "--make-config";
+      return Usage(option == "--line" && !options.stdio && !options.local ? "--line needs the line"
+                   : known                                                ? "clashing option " + option
+                                                                          : yakka::UnknownOption(option));
     }
   }
   if (at >= args.size() && !make_config) return Usage("the drop file is missing");

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/command_line_options.h"
+
 namespace yakka {
 
 const char* const kMessagesUsage =
@@ -38,7 +40,8 @@ constexpr ActionName kActions[] = {
 
 }  // namespace
 
-std::optional<MessagesCommand> ParseMessagesCommandLine(const std::vector<std::string>& args, std::string* error) {
+std::optional<MessagesCommand> ParseMessagesCommandLine(const std::vector<std::string>& words, std::string* error) {
+  const std::vector<std::string> args = SplitOptionValues(words, {"--board", "--days", "--to", "--base", "--log"});
   MessagesCommand command;
   bool action_given = false;
   auto fail = [&](const std::string& why) -> std::optional<MessagesCommand> {
@@ -77,7 +80,7 @@ std::optional<MessagesCommand> ParseMessagesCommandLine(const std::vector<std::s
       if (v == nullptr || v->empty()) return fail(arg + " needs a value");
       (arg == "--to" ? command.to : arg == "--base" ? command.base_directory : command.log_file) = *v;
     } else if (!arg.empty() && arg[0] == '-') {
-      return fail("unknown option " + arg);
+      return fail(UnknownOption(arg));
     } else {
       if (action_given) return fail("one command at a time: " + arg);
       const ActionName* found = nullptr;

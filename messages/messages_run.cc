@@ -7,7 +7,7 @@
 #include "common/history/page_source.h"
 #include "common/records/page_records.h"
 #include "common/msgbase/message_base_reader.h"
-#include "common/version.h"
+#include "common/command_line_options.h"
 #include "messages/command_line.h"
 #include "messages/history_text.h"
 #include "messages/mbox_export.h"
@@ -124,13 +124,10 @@ int OnBase(const MessagesCommand& command, const MessageBaseFiles& base, const F
 int RunMessages(const std::vector<std::string>& args, const Environment& env, const Files& files, const Clock& clock) {
   std::string error;
   const std::optional<MessagesCommand> parsed = ParseMessagesCommandLine(args, &error);
-  if (!parsed) {
-    fprintf(stderr, "yakkamsg: %s\n%s", error.c_str(), kMessagesUsage);
-    return 2;
-  }
+  if (!parsed) return UsageError("yakkamsg", error, kMessagesUsage);
   const MessagesCommand& command = *parsed;
   if (command.action == MessagesAction::kVersion) {
-    printf("yakkamsg %s\n", kVersionText);
+    fputs(VersionLine("yakkamsg").c_str(), stdout);
     return 0;
   }
   if (command.action == MessagesAction::kHelp) {

@@ -51,9 +51,11 @@ int Pop(const std::string& address, MessageWriter& out) {
 }
 
 // A copy that does not confirm (or does not answer at all) stays.
-void Remove(const std::string& address, MessageWriter& out) {
+int Remove(const std::string& address, MessageWriter& out) {
   ResidentReply reply = AskResident(address, resident_message::kQuit, kAnswerTimeoutMs);
-  out.line(reply.answer == resident_message::kGone ? kRemovedText : kUnableToRemoveText);
+  const bool gone = reply.answer == resident_message::kGone;
+  out.line(gone ? kRemovedText : kUnableToRemoveText);
+  return gone ? 0 : 1;
 }
 
 // The keyboards that can be read; the ones that cannot are told to the
@@ -122,7 +124,7 @@ int Install(const Environment& env, const StartupRequest& request, const OutputC
   switch (Detach(keep, &ready)) {
     case Detached::kFailed:
       out.line("YAKKATSR cannot install: the resident copy did not start.");
-      return 0;
+      return 1;
     case Detached::kStarter: {
       // The copy takes the name itself, so that the socket's credentials
       // are those of the process that answers it.
@@ -131,12 +133,14 @@ int Install(const Environment& env, const StartupRequest& request, const OutputC
       if (word == kListening) {
         out.line(kInstalledText);
         for (const std::string& note : notes) out.line(note);
-      } else if (word == kNameTaken) {
+        return 0;
+      }
+      if (word == kNameTaken) {
         out.line(kAlreadyInstalledText);  // another copy came up since the test
       } else {
         out.line("YAKKATSR cannot install: " + (word.empty() ? "the resident copy ended." : word));
       }
-      return 0;
+      return 1;
     }
     case Detached::kResident:
       break;
@@ -179,22 +183,20 @@ int RunYakkatsr(int argc, char** argv) {
   // A copy is installed when a process of this user holds the name, even
   // one too busy or stuck to answer.
   ResidentReply ping = AskResident(address, resident_message::kPing, kAnswerTimeoutMs);
+  // Every answer but "installed" and "removed" is a failure to a script.
   if (ping.from == ResidentReply::From::kStranger) {
     out.line(kNameTakenText);
-    return 0;
+    return 1;
   }
   bool installed = ping.from == ResidentReply::From::kCopy;
   if (request.action == StartupAction::kRemove) {
-    if (installed) {
-      Remove(address, out);
-    } else {
-      out.line(kNotInstalledText);
-    }
-    return 0;
+    if (installed) return Remove(address, out);
+    out.line(kNotInstalledText);
+    return 1;
   }
   if (installed) {
     out.line(kAlreadyInstalledText);
-    return 0;
+    return 1;
   }
   return Install(env, request, colours, address, out);
 }

@@ -352,8 +352,10 @@ TEST_F(DropE2eTest, CommandLineOptionsAndUnreadableDropFiles) {
       {"--version", 0, "yakkadrop V" YAKKA_VERSION "\n"},
       {"--help", 0, "usage: yakkadrop [--stdio | --line LINE | --local] [--] DROPFILE"},
       {"", 2, "yakkadrop: the drop file is missing\nusage:"},
-      {"--stdo DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --stdo\n"},
-      {"--stdio --line fd:3 DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --line\n"},
+      {"--stdo DOOR32.SYS", 2, "yakkadrop: unknown option --stdo\n"},
+      {"--stdio --line fd:3 DOOR32.SYS", 2, "yakkadrop: clashing option --line\n"},
+      {"--stdio --line=fd:3 DOOR32.SYS", 2, "yakkadrop: clashing option --line\n"},
+      {"--make-config", 2, "yakkadrop: --make-config needs the system directory\nusage:"},
       {"--line", 2, "yakkadrop: --line needs the line\n"},
       {"--local --stdio DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --stdio\n"},
       // Comm type 0 with neither a socket on line 2 nor a caller on standard

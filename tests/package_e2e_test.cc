@@ -157,10 +157,12 @@ TEST_F(PackageE2eTest, DeclaresNameVersionMaintainerAndLibraries) {
 }
 
 TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
-  // Everything lives under /usr: nothing leaks into /usr/local or /etc.
+  // Everything lives under /usr but the web console's log rotation, a
+  // conffile of the system's logrotate: nothing leaks into /usr/local.
   std::set<std::string> top;
   for (const auto& entry : fs::directory_iterator(in_.root)) top.insert(entry.path().filename().string());
-  EXPECT_EQ(top, std::set<std::string>{"usr"});
+  EXPECT_EQ(top, (std::set<std::string>{"etc", "usr"}));
+  EXPECT_EQ(FilesUnder(in_.root / "etc"), std::set<std::string>{"logrotate.d/yakkaweb"});
 
   for (const char* program :
        {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "bin/yakkacon", "bin/yakkaweb",

@@ -194,16 +194,16 @@ TEST_F(ResidentTest, InstallTwiceRemoveTwiceInATerminal) {
     });
   };
   ASSERT_TRUE(type("yakkatsr 5; echo rc=$?"));
-  ASSERT_TRUE(type("yakkatsr"));
+  ASSERT_TRUE(type("yakkatsr; echo rc=$?"));
   ASSERT_TRUE(type("yakkatsr /u"));
   ASSERT_TRUE(type("yakkatsr /U; echo rc=$?"));
   ASSERT_TRUE(type("yakkatsr --pop; echo rc=$?"));
   std::vector<std::string> rows = tmux.screen();
   std::vector<std::string> expected = {
       "$ yakkatsr 5; echo rc=$?", kVersion, "", "YAKKATSR Installed...", "rc=0",
-      "$ yakkatsr", kVersion, "", "YAKKATSR is already installed, use /U to un-install.",
+      "$ yakkatsr; echo rc=$?", kVersion, "", "YAKKATSR is already installed, use /U to un-install.", "rc=1",
       "$ yakkatsr /u", kVersion, "", "YAKKATSR is now removed from memory...",
-      "$ yakkatsr /U; echo rc=$?", kVersion, "", "YAKKATSR is not installed, try again without /U.", "rc=0",
+      "$ yakkatsr /U; echo rc=$?", kVersion, "", "YAKKATSR is not installed, try again without /U.", "rc=1",
       "$ yakkatsr --pop; echo rc=$?", "YAKKATSR is not installed, start it without --pop first.", "rc=1",
       "$"};
   ASSERT_GE(rows.size(), expected.size());
@@ -239,7 +239,7 @@ TEST_F(ResidentTest, PlainMessagesAndTheFirstCopyStays) {
 
   CommandResult again = Run("9");
   EXPECT_EQ(again.out, Messages({"YAKKATSR is already installed, use /U to un-install."}));
-  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.status, 1);
   EXPECT_EQ(ResidentPid(), first);
 
   CommandResult remove = Run("/U");
@@ -248,7 +248,7 @@ TEST_F(ResidentTest, PlainMessagesAndTheFirstCopyStays) {
   EXPECT_TRUE(Gone(first)) << "the process is gone, not just its socket";
   CommandResult none = Run("/u");
   EXPECT_EQ(none.out, Messages({"YAKKATSR is not installed, try again without /U."}));
-  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.status, 1);
 }
 
 TEST_F(ResidentTest, ResidentCopyOutlivesItsTerminal) {
@@ -608,7 +608,7 @@ TEST_F(ResidentTest, UnableToRemoveACopyThatDoesNotAnswer) {
   ASSERT_GE(listener, 0);
   CommandResult remove = Run("/U");
   EXPECT_EQ(remove.out, Messages({"Unable to un-install YAKKATSR..."}));
-  EXPECT_EQ(remove.status, 0);
+  EXPECT_EQ(remove.status, 1);
   EXPECT_EQ(Run("2").out, Messages({"YAKKATSR is already installed, use /U to un-install."}));
   close(listener);
 }
@@ -639,7 +639,7 @@ TEST_F(ResidentTest, UnableToRemoveACopyThatDoesNotConfirm) {
   copy.join();
   close(listener);
   EXPECT_EQ(remove.out, Messages({"Unable to un-install YAKKATSR..."}));
-  EXPECT_EQ(remove.status, 0);
+  EXPECT_EQ(remove.status, 1);
 }
 
 }  // namespace

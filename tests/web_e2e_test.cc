@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "tests/support/tmux_session.h"
 #include "tests/support/browser.h"
 #include "tests/support/process.h"
+#include "tests/support/stdio_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka::test {
@@ -113,6 +115,9 @@ class WebConsole {
     EXPECT_EQ(made.status, 0) << made.out;
   }
   void stop() { process_->stop(); }
+  pid_t pid() const { return process_->pid(); }
+  bool running() const { return process_->running(); }
+  std::string log_path() const { return dir_.file("web.log"); }
   std::string url(const std::string& path = "/") const {
     return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
   }
@@ -636,6 +641,20 @@ TEST(WebStartupE2eTest, BadFilesEndStartUpWithAClearMessage) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "yakkaweb: The accounts file " + fifo + " is not a regular file\n");
   }
+  // A port another program holds: the reason, in one line of its own.
+  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in held{};
+  held.sin_family = AF_INET;
+  held.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&held), sizeof held), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  socklen_t held_size = sizeof held;
+  ::getsockname(holder, reinterpret_cast<sockaddr*>(&held), &held_size);
+  const std::string port = std::to_string(ntohs(held.sin_port));
+  CommandResult busy = RunCommand(web + " --listen=127.0.0.1:" + port + accounts + " 2>&1");
+  ::close(holder);
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_EQ(busy.out, "yakkaweb: Cannot listen on 127.0.0.1 port " + port + ": Address already in use\n");
   CommandResult version = RunCommand(web + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("yakkaweb V")) << version.out;
@@ -773,6 +792,23 @@ TEST_F(WebE2eTest, TlsInTheServerCarriesTheLoginAndTheConsole) {
   EXPECT_EQ(RunCommand("curl -s -m 3 -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
                        std::to_string(web.port()) + "/login").out,
             "000");
+}
+
+// The log as a service's: every line dated, and after a rotation (the log
+// moved away, SIGHUP) the next line starts the new file while the server
+// goes on.
+TEST(WebLogE2eTest, LinesAreDatedAndARotatedLogIsFollowed) {
+  TempDir run;
+  WebConsole web(run.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  const std::regex dated(R"(\+ \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d  Web listening on http://127\.0\.0\.1:\d+/\r\n)");
+  EXPECT_TRUE(std::regex_match(web.log(), dated)) << web.log();
+  ASSERT_EQ(::rename(web.log_path().c_str(), (web.log_path() + ".1").c_str()), 0);
+  ASSERT_EQ(::kill(web.pid(), SIGHUP), 0);
+  EXPECT_EQ(RunCommand("curl -s -m 3 -o /dev/null -w '%{http_code}' " + web.url("/login")).out, "200");
+  EXPECT_TRUE(web.logged("GET /login 200")) << web.log();
+  EXPECT_TRUE(web.running());
+  EXPECT_NE(ReadFile(web.log_path() + ".1").find("Web listening on"), std::string::npos);
 }
 
 // An F-key command takes the terminal from the door: it runs for the
@@ -1060,6 +1096,35 @@ TEST_F(WebE2eTest, TheDoorYakkaconAndThePageShowTheSameCells) {
   door->send_keys("M-k");  // the help window
   ASSERT_TRUE(console.wait_for("ALT-H")) << console.screen_text();
   expect_same("under the help window");
+}
+
+// A door started through yakkadrop by an entry that sets no YAKKA_NODE
+// is listed under the node its drop file names.
+TEST_F(WebE2eTest, ADoorStartedByYakkadropIsListedUnderTheDropFilesNode) {
+  TempDir bbs;
+  std::filesystem::create_directories(bbs.file("ra"));
+  std::filesystem::create_directories(bbs.file("node7"));
+  HostSystem host;
+  host.config.yell_seconds = 60;
+  host.control_file = "REASON\r\n";
+  host.write(bbs.file("ra"), bbs.file("node7"));
+  bbs.write("node7/door32.sys", StdioHostDoor32Sys("Anna Caller", 7));
+  bbs.write("entry.sh", "export RA=" + ShellQuote(bbs.file("ra")) + " YAKKA_RUN=" + ShellQuote(run_dir_.path()) +
+                            " YAKKA_SPEAKER=off YAKKA_LOCKS=\nexec " +
+                            ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkadrop") + " door32.sys\n");
+  StdioHostRun run;
+  run.directory = bbs.file("node7");
+  run.argv = {"/bin/sh", bbs.file("entry.sh")};
+  StdioHost caller(run);
+  ASSERT_TRUE(caller.wait_for("Reason for chat:")) << caller.received();
+  caller.send("Need a chat\r");
+  ASSERT_TRUE(caller.wait_for("press a key to quit yelling")) << caller.received();
+  WebConsole web(run_dir_.path());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, ListRowHas(7, "Anna Caller")), "node 7 in the list");
+  caller.hang_up();
+  EXPECT_TRUE(caller.wait_exit().has_value());
 }
 
 }  // namespace

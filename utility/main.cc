@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "common/command_line_options.h"
 #include "common/console/console.h"
 #include "common/environment.h"
 #include "common/files/file_error.h"
@@ -12,8 +14,19 @@
 #include "utility/console_terminal.h"
 #include "utility/main_menu.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUtilityUsage =
+    "usage: yakkacfg\n"
+    "       yakkacfg --version | --help\n"
+    "  Edits the door's YAKKA.CTL in the system directory RA names (or the\n"
+    "  current directory), on the terminal it runs on.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace yakka;
+  if (AnswerHelpOrVersion(std::vector<std::string>(argv + 1, argv + argc), "yakkacfg", kUtilityUsage)) return 0;
   using namespace yakka::cfg;
   Environment env = Environment::FromProcess();
   std::unique_ptr<Console> console = OpenConsole();

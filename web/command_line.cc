@@ -2,17 +2,19 @@
 
 #include <charconv>
 
+#include "common/command_line_options.h"
+
 #include "web/accounts.h"
 #include "web/http_fields.h"
 
 namespace yakka {
 
 const char* const kWebUsage =
-    "Usage: yakkaweb [--listen ADDR:PORT] [--accounts FILE] [--log FILE]\n"
+    "usage: yakkaweb [--listen ADDR:PORT] [--accounts FILE] [--log FILE]\n"
     "                [--origin URL]... [--host NAME]... [--secure-cookie]\n"
     "                [--assets DIR] [--tls-cert FILE --tls-key FILE]\n"
     "       yakkaweb --add-user NAME [--accounts FILE]\n"
-    "       yakkaweb --version\n";
+    "       yakkaweb --version | --help\n";
 
 bool ParseListenAddress(const std::string& text, std::string* address, int* port) {
   size_t colon = text.rfind(':');
@@ -36,8 +38,11 @@ bool ParseListenAddress(const std::string& text, std::string* address, int* port
   return true;
 }
 
-std::optional<WebCommand> ParseWebCommandLine(const std::vector<std::string>& args,
+std::optional<WebCommand> ParseWebCommandLine(const std::vector<std::string>& words,
                                               std::string* error) {
+  const std::vector<std::string> args =
+      SplitOptionValues(words, {"--listen", "--accounts", "--log", "--assets", "--origin", "--host", "--tls-cert",
+                                "--tls-key", "--add-user"});
   WebCommand command;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -103,7 +108,7 @@ std::optional<WebCommand> ParseWebCommandLine(const std::vector<std::string>& ar
         return std::nullopt;
       }
     } else {
-      *error = "Unknown argument: " + arg;
+      *error = UnknownOption(arg);
       return std::nullopt;
     }
   }

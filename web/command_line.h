@@ -4,7 +4,7 @@
 //            [--origin URL]... [--host NAME]... [--secure-cookie] [--assets DIR]
 //            [--tls-cert FILE --tls-key FILE]
 //   yakkaweb --add-user NAME [--accounts FILE]
-//   yakkaweb --version
+//   yakkaweb --version | --help
 #pragma once
 
 #include <optional>

@@ -29,9 +29,9 @@ std::string LogValue(std::string_view text, size_t max_length) {
 }
 
 std::string FormatLogLine(const LocalTime& time, std::string_view text) {
-  char stamp[16];
-  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", time.hour % 100, time.minute % 100,
-                time.second % 100);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", time.year % 10000, time.month % 100,
+                time.day % 100, time.hour % 100, time.minute % 100, time.second % 100);
   std::string line = "+ ";
   line += stamp;
   line += "  ";

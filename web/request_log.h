@@ -1,5 +1,8 @@
-// yakkaweb's log, in the door's style: one line "+ hh:mm:ss  text" a
-// request or event, appended to the log file (or standard error). Values
+// yakkaweb's log, in the door's style with the date a service's log needs:
+// one line "+ yyyy-mm-ddThh:mm:ss  text" (local time) a request or event,
+// appended to the log file (or standard error). The file is opened by
+// name for every line, so a log moved away by a rotation is followed at
+// the next line, with no signal needed. Values
 // from the browser are made one printable line first, so nobody can forge
 // a log line with a CR or LF in a path or a name.
 #pragma once
@@ -14,7 +17,7 @@ namespace yakka {
 // Control bytes and bytes past ASCII become "\xNN"; long values are cut.
 std::string LogValue(std::string_view text, size_t max_length = 200);
 
-// "+ hh:mm:ss  text" with the door's CR LF line end.
+// "+ yyyy-mm-ddThh:mm:ss  text" with the door's CR LF line end.
 std::string FormatLogLine(const LocalTime& time, std::string_view text);
 
 class RequestLog {

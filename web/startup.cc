@@ -13,8 +13,8 @@
 #include <string>
 
 #include "common/clock.h"
+#include "common/command_line_options.h"
 #include "common/environment.h"
-#include "common/version.h"
 #include "web/accounts.h"
 #include "web/command_line.h"
 #include "web/door_sockets.h"
@@ -31,6 +31,7 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 
 void OnStopSignal(int) { g_stop = 1; }
+void OnLogRotated(int) {}
 
 std::string DefaultAccountsPath(const Environment& env) {
   std::string config;
@@ -147,7 +148,11 @@ int Serve(const WebCommand& command, const Environment& env) {
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTERM, &stop, nullptr);
   sigaction(SIGINT, &stop, nullptr);
-  sigaction(SIGHUP, &stop, nullptr);
+  // A rotation's SIGHUP: the log is opened by name for every line, so the
+  // next line already goes to the new file; the server goes on.
+  struct sigaction rotated = stop;
+  rotated.sa_handler = OnLogRotated;
+  sigaction(SIGHUP, &rotated, nullptr);
   server.run(g_stop);
   log.write("Web stopped");
   return 0;
@@ -159,16 +164,13 @@ int RunYakkaweb(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   std::optional<WebCommand> command = ParseWebCommandLine(args, &error);
-  if (!command) {
-    std::cerr << "yakkaweb: " << error << "\n" << kWebUsage;
-    return 2;
-  }
+  if (!command) return UsageError("yakkaweb", error, kWebUsage);
   if (command->help) {
     std::cout << kWebUsage;
     return 0;
   }
   if (command->version) {
-    std::cout << "yakkaweb " << kVersionText << "\n";
+    std::cout << VersionLine("yakkaweb");
     return 0;
   }
   Environment env = Environment::FromProcess();

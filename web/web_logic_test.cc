@@ -126,10 +126,13 @@ TEST(RequestLogTest, ValuesStayOnOneLine) {
   EXPECT_EQ(LogValue("\\x41\xff"), "\\x5Cx41\\xFF");
   EXPECT_EQ(LogValue(std::string(500, 'a'), 10), std::string(10, 'a') + "...");
   LocalTime t;
+  t.year = 2027;
+  t.month = 1;
+  t.day = 4;
   t.hour = 3;
   t.minute = 4;
   t.second = 5;
-  EXPECT_EQ(FormatLogLine(t, "Web x"), "+ 03:04:05  Web x\r\n");
+  EXPECT_EQ(FormatLogLine(t, "Web x"), "+ 2027-01-04T03:04:05  Web x\r\n");
 }
 
 TEST(SessionsTest, TokensAreRandomAndSessionsEnd) {
@@ -201,7 +204,7 @@ TEST(CommandLineTest, ArgumentsAndErrors) {
   EXPECT_TRUE(tls->settings.secure_cookie);
   EXPECT_FALSE(ParseWebCommandLine({"--tls-cert", "c.pem"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--frobnicate"}, &error));
-  EXPECT_EQ(error, "Unknown argument: --frobnicate");
+  EXPECT_EQ(error, "unknown option --frobnicate");
 }
 
 }  // namespace

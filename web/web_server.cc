@@ -1,8 +1,12 @@
 #include "web/web_server.h"
 
 #include <libwebsockets.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include "web/browser_messages.h"
 #include "web/http_routes.h"
 #include "web/message_assembler.h"
+#include "web/poll_log.h"
 #include "web/raw_http.h"
 #include "web/screen_ansi.h"
 
@@ -205,6 +210,7 @@ struct WebServer::Impl {
   bool blink_off = false;
   const volatile std::sig_atomic_t* stop = nullptr;
   Timer list_timer, blink_timer, stop_timer;
+  PollLog polls;
 
   Impl(WebSettings s, AccountList a, DoorDirectory& d, const Clock& c, const RequestLog& l)
       : settings(std::move(s)), doors(d), clock(c), log(l), routes(settings, std::move(a)) {
@@ -219,6 +225,12 @@ struct WebServer::Impl {
     std::string line = "Web " + LogValue(r.peer, 60) + " " + LogValue(r.method, 16) + " " +
                        LogValue(r.path) + " " + std::to_string(status);
     if (!note.empty()) line += " " + std::string(note);
+    if (PollLog::IsPoll(r.method, r.path)) {
+      const std::optional<std::string> kept = polls.pass(r.peer, std::to_string(status) + " " + std::string(note),
+                                                         line, now());
+      if (kept) log.write(*kept);
+      return;
+    }
     log.write(line);
   }
 
@@ -792,6 +804,43 @@ int WebServer::Impl::UnparsedCallback(lws* wsi, lws_callback_reasons reason, voi
   }
 }
 
+namespace {
+
+// Why the address cannot be listened on, as the system says it: the
+// library only reports that it failed. Empty when a bind of our own works.
+std::string ListenRefusal(const std::string& address, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int rc = getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found);
+      rc != 0)
+    return gai_strerror(rc);
+  std::string why;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      why = std::strerror(errno);
+      continue;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const bool bound = bind(fd, a->ai_addr, a->ai_addrlen) == 0;
+    if (!bound) why = std::strerror(errno);
+    close(fd);
+    if (bound) {
+      why.clear();
+      break;
+    }
+  }
+  freeaddrinfo(found);
+  return why;
+}
+
+}  // namespace
+
 WebServer::WebServer(WebSettings settings, AccountList accounts, DoorDirectory& doors,
                      const Clock& clock, const RequestLog& log)
     : impl_(std::make_unique<Impl>(std::move(settings), std::move(accounts), doors, clock, log)) {}
@@ -804,7 +853,9 @@ void WebServer::serve_reading(ReadingApi& api) { impl_->routes.serve_reading(api
 
 bool WebServer::start(std::string* error) {
   Impl& s = *impl_;
-  lws_set_log_level(LLL_ERR, nullptr);
+  // The library's own lines would only repeat, in its words, what start()
+  // reports; they stay out of the sysop's terminal and the log.
+  lws_set_log_level(0, nullptr);
   s.protocols = {
       {kWebProtocol, Impl::WebCallback, 0, 4096, 0, nullptr, 0},
       {kDoorProtocol, Impl::DoorCallback, 0, 0, 0, nullptr, 0},
@@ -847,15 +898,11 @@ bool WebServer::start(std::string* error) {
     info.alpn = "http/1.1";
   }
   s.context = lws_create_context(&info);
-  if (s.context == nullptr) {
-    *error = "Cannot listen on " + s.settings.listen_address + " port " +
-             std::to_string(s.settings.port);
-    return false;
-  }
-  s.vhost = lws_get_vhost_by_name(s.context, "default");
+  if (s.context != nullptr) s.vhost = lws_get_vhost_by_name(s.context, "default");
   if (s.vhost == nullptr || lws_get_vhost_listen_port(s.vhost) <= 0) {
-    *error = "Cannot listen on " + s.settings.listen_address + " port " +
-             std::to_string(s.settings.port);
+    const std::string why = ListenRefusal(s.settings.listen_address, s.settings.port);
+    *error = "Cannot listen on " + s.settings.listen_address + " port " + std::to_string(s.settings.port) +
+             (why.empty() ? std::string() : ": " + why);
     return false;
   }
   return true;

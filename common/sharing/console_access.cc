@@ -128,9 +128,11 @@ RunDirectory Choose(const Environment& env, bool make) {
   for (const std::string& dir : candidates) {
     if (!out.error.empty() && out.passed_over.empty()) out.passed_over = out.error;
     out.error.clear();
+    out.refused = false;
     struct stat st;
     if (lstat(dir.c_str(), &st) != 0) {
       if (errno != ENOENT || !make) {
+        out.refused = errno != ENOENT;
         out.error = dir + ": " + std::strerror(errno);
         continue;
       }
@@ -147,7 +149,10 @@ RunDirectory Choose(const Environment& env, bool make) {
         continue;
       }
     }
-    if (!Usable(dir, st, group_name, make, out)) continue;
+    if (!Usable(dir, st, group_name, make, out)) {
+      out.refused = true;
+      continue;
+    }
     if (!make) out.access.directory_owner = st.st_uid;
     out.path = dir;
     return out;

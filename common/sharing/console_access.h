@@ -50,6 +50,7 @@ std::string UserName(uid_t uid);
 struct RunDirectory {
   std::string path;         // "" when none can be used: `error` says why
   std::string error;
+  bool refused = false;     // with `error`: there is one, but it may not be used
   std::string passed_over;  // why /run/yakka was passed over for the next choice
   ConsoleAccess access;     // who may be at the other end of its sockets
 };

@@ -1,9 +1,22 @@
 // For a caller taken as CP437: what the caller types passes as it is until
-// a whole UTF-8 character arrives in it, the sign of a host that turns the
-// door's CP437 into UTF-8 for the caller but passes the caller's keys on
-// raw. From then on the caller's typing is read as UTF-8; what the door
-// sends stays CP437. Bytes that may begin a character are held until it is
-// whole or broken, so half a character never reaches the door.
+// it shows itself to be UTF-8, the sign of a host that turns the door's
+// CP437 into UTF-8 for the caller but passes the caller's keys on raw.
+// What the door sends stays CP437 either way.
+//
+// A CP437 caller's box and line characters (and any of them before an
+// accented letter) often make valid two-byte UTF-8, so one such pair is
+// no proof. The typing is taken for UTF-8 on
+//   - a whole three- or four-byte character;
+//   - a two-byte character that is a letter (Latin, Greek, Cyrillic) and
+//     stands in a word: right after a plain letter, right before another
+//     such character, or right before a plain letter unless its bytes read
+//     in CP437 as a box character and an accented letter (├é in "├ét").
+// A lone two-byte letter is held until the next byte tells; any other
+// two-byte character, and a broken one, is CP437 as typed. Read as UTF-8,
+// the first byte that no character can hold turns the reading back to
+// CP437, and the watch starts again. Bytes that may begin a character are
+// held until it is whole or broken, so half a character never reaches the
+// door.
 #pragma once
 
 #include <memory>
@@ -23,18 +36,27 @@ class Utf8InputSniffLine : public LayeredLine {
   bool has_received() override;
   std::string_view waiting() override;
   void take(size_t count) override;
-  // True once the caller's typing has shown itself to be UTF-8.
+  // True while the caller's typing is read as UTF-8.
   bool reads_utf8() const { return utf8_; }
 
  private:
   void fill();
   void accept(uint8_t byte);
+  void accept_utf8(uint8_t byte);
+  void accept_cp437(uint8_t byte);
+  // A whole character seen while reading CP437: does it decide?
+  void judge(std::string sequence);
+  void switch_to_utf8(std::string_view bytes);
+  // Held bytes given to the door as the CP437 they are.
+  void pass_as_typed(std::string_view bytes);
   void decode(uint8_t byte);
 
   bool utf8_ = false;
+  bool after_letter_ = false;  // the last byte passed was a plain letter
   Utf8Decoder decoder_;
-  std::string held_;   // the start of a character, not yet whole
-  std::string ready_;  // for the door, not yet taken
+  std::string held_;     // the start of a character, not yet whole
+  std::string waiting_;  // a lone two-byte letter, until the next byte tells
+  std::string ready_;    // for the door, not yet taken
   size_t taken_ = 0;
 };
 

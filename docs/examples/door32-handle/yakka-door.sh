@@ -9,7 +9,10 @@
 # runs doors without a terminal (as a daemon), the door has no screen of
 # its own: answer with `yakkacon NODE`. When it runs them in a terminal of
 # the sysop's, that terminal is the door's local console.
+# yakkadrop passes the drop file's node on as YAKKA_NODE.
 export RA=/srv/bbs/yakka
-export YAKKA_NODE="$2"
 export YAKKA_RUN=/run/yakka
+# The caller's bytes as they are: auto asks the caller's terminal whether
+# it speaks UTF-8 or CP437.
+export YAKKA_CHARSET=auto
 exec /usr/bin/yakkadrop "$1"

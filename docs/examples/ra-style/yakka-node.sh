@@ -15,6 +15,9 @@ cd "/srv/bbs/node$node" || exit 1
 export RA=/srv/bbs/yakka
 export YAKKA_NODE="$node"
 export YAKKA_RUN=/run/yakka
+# The caller's bytes as they are: auto asks the caller's terminal whether
+# it speaks UTF-8 or CP437.
+export YAKKA_CHARSET=auto
 # The caller's socket, speaking telnet, on the descriptor the host names
 # (HANDLE, from the host's parameter for it): hosts leave other descriptors
 # open in the door too, so never write a number of your own. For a modem:

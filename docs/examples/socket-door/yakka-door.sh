@@ -8,9 +8,12 @@
 # It leaves: a pty as standard input and output that nobody reads, TERM,
 # no HOME, no PATH. The host closes that pty once no descriptor of it is
 # open, which hangs it up.
+# yakkadrop passes the drop file's node on as YAKKA_NODE.
 export RA=/srv/bbs/yakka
-export YAKKA_NODE="$2"
 export YAKKA_RUN=/run/yakka
+# The caller's bytes as they are: auto asks the caller's terminal whether
+# it speaks UTF-8 or CP437.
+export YAKKA_CHARSET=auto
 # The caller: the connection to the host's port, raw bytes.
 exec 3<>"/dev/tcp/127.0.0.1/$3" || exit 1
 # The pty's hang-up comes the moment the last descriptor of it closes,
