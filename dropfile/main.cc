@@ -40,7 +40,7 @@ constexpr const char* kUsage =
     "       yakkadrop --version | --help\n"
     "  DROPFILE is a DOOR32.SYS or DOOR.SYS; the door runs in a work directory of the node.\n"
     "  --stdio      the caller is on standard input and output, whatever the drop file says\n"
-    "  --line LINE  the caller's line is LINE (as YAKKA_COM1 takes it, e.g. fd:3), not the drop file's\n"
+    "  --line LINE  the caller's line is LINE (as YAKKA_COM1 takes it, e.g. fd:N), not the drop file's\n"
     "  --local      local mode: the sysop testing at the console; the door's terminal is the sysop's\n"
     "  A drop file's local mode (comm type 0, COM0) takes the caller from line 2 or standard input.\n"
     "  --make-config writes DIR/CONFIG.RA, makes the directories it names, and a\n"

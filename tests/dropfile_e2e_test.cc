@@ -357,7 +357,7 @@ TEST_F(DropE2eTest, CommandLineOptionsAndUnreadableDropFiles) {
       {"--stdio --line=fd:3 DOOR32.SYS", 2, "yakkadrop: clashing option --line\n"},
       {"--make-config", 2, "yakkadrop: --make-config needs the system directory\nusage:"},
       {"--line", 2, "yakkadrop: --line needs the line\n"},
-      {"--local --stdio DOOR32.SYS", 2, "yakkadrop: unknown or clashing option --stdio\n"},
+      {"--local --stdio DOOR32.SYS", 2, "yakkadrop: clashing option --stdio\n"},
       // Comm type 0 with neither a socket on line 2 nor a caller on standard
       // input: local mode is the sysop's to ask for.
       {"local.sys", 1,

@@ -160,9 +160,9 @@ TEST_F(ReadingApiTest, FilesAnyoneMayReadAreLoggedOnce) {
   std::ifstream in(dir.file("web.log"), std::ios::binary);
   const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(logged,
-            "+ 15:00:00  Web warning: any account of this machine may read " + dir.file("msgbase/MSGTOIDX.BBS") +
+            "+ 2026-12-21T15:00:00  Web warning: any account of this machine may read " + dir.file("msgbase/MSGTOIDX.BBS") +
                 " (chmod o-rwx it)\r\n"
-                "+ 15:00:00  Web warning: any account of this machine may read " + dir.file("YAKKA.LOG") +
+                "+ 2026-12-21T15:00:00  Web warning: any account of this machine may read " + dir.file("YAKKA.LOG") +
                 " (chmod o-rwx it)\r\n");
 }
 

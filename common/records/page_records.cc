@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "common/files/private_files.h"
 
@@ -132,7 +134,7 @@ PageRecords::PageRecords(const std::string& path, Access access) : path_(path), 
     if (access == Access::kWrite) {
       // The write-ahead log lets many doors write while readers read, and
       // a kill loses at most the transaction under way.
-      exec("PRAGMA journal_mode=WAL");
+      exec_waiting("PRAGMA journal_mode=WAL");
       exec("PRAGMA synchronous=NORMAL");
       // The -wal and -shm files stay when the last writer closes: a reader
       // that may read them but not make files here (the web service in the
@@ -175,6 +177,21 @@ PageRecords::~PageRecords() { sqlite3_close(db_); }
 
 void PageRecords::fail(const std::string& what) const {
   throw PageRecordsError("cannot " + what + " " + path_ + ": " + sqlite3_errmsg(db_));
+}
+
+void PageRecords::exec_waiting(const char* sql) {
+  // Doors that open a new database together race to make it a WAL one:
+  // the loser is told "locked" at once, without the busy handler, and
+  // simply tries again.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyWaitMs);
+  for (;;) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    const int primary = rc & 0xff;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  exec(sql);  // once more, for its error
 }
 
 void PageRecords::exec(const char* sql) {

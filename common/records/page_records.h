@@ -61,6 +61,8 @@ class PageRecords {
 
  private:
   void exec(const char* sql);
+  // exec, tried again while another connection holds the lock it needs.
+  void exec_waiting(const char* sql);
   int64_t version() const;
   [[noreturn]] void fail(const std::string& what) const;
 

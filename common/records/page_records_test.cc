@@ -208,7 +208,9 @@ TEST(PageRecordsTest, EightWritersUnderRandomKillsLeaveAConsistentDatabase) {
     kill(pids[victim], SIGKILL);
     int status = 0;
     waitpid(pids[victim], &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "a writer failed on its own";
+    // A failure still lets the others be killed below, or they would
+    // write on for ever.
+    EXPECT_TRUE(WIFSIGNALED(status)) << "a writer failed on its own";
     if ((pids[victim] = fork()) == 0) writer(static_cast<int>(victim) + 1);
   }
   for (pid_t pid : pids) {
