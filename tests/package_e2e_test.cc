@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/host_files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -608,6 +609,135 @@ TEST_F(PackageE2eTest, GuidesTmuxBindingPopsUpTheReason) {
                       "n\x1f"),
             std::string::npos);
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(screen_file) == blank; }));
+}
+
+// The text after `prefix` on the first indented line of the guide that
+// starts with it ("" when none does).
+std::string GuideLine(const std::string& prefix) {
+  std::istringstream guide(ReadFile(fs::path(YAKKA_SOURCE_DIR) / "docs/guide.md"));
+  for (std::string line; std::getline(guide, line);) {
+    if (line.rfind("    " + prefix, 0) == 0) return line.substr(4 + prefix.size());
+  }
+  return "";
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The service's sandbox as systemd makes it, in a mount namespace of the
+// test's own: every mount read-only but the kernel's (ProtectSystem=strict)
+// and the writable paths bound back writable. It keeps each mount's other
+// options, which a user namespace may not drop.
+std::string SandboxScript(const std::vector<std::string>& writable) {
+  std::string script =
+      "mount --make-rprivate / || exit 9\n"
+      "awk '{ print $5, $6 }' /proc/self/mountinfo | sort -u | while read -r point options; do\n"
+      "  case $point in /proc|/proc/*|/sys|/sys/*|/dev|/dev/*) continue ;; esac\n"
+      "  mount -o \"remount,bind,$(echo \"$options\" | sed 's/^rw/ro/; s/,rw,/,ro,/')\" \"$point\" 2>/dev/null\n"
+      "done\n";
+  for (const std::string& path : writable) {
+    script += "mount --bind " + ShellQuote(path) + " " + ShellQuote(path) + " && mount -o remount,bind,rw " +
+              ShellQuote(path) + " || exit 9\n";
+  }
+  return script;
+}
+
+// "unshare -m" as root, with a user namespace of its own otherwise; ""
+// where neither is allowed.
+std::string MountNamespace() {
+  for (const char* command : {"unshare -m", "unshare -r -m"}) {
+    if (Sh(std::string(command) + " true").status == 0) return command;
+  }
+  return "";
+}
+
+// The installed unit's web console as the guide sets it up for the BBS's
+// messages: RA from the unit's environment file, the guide's drop-in
+// making the BBS writable, the rest of the system read-only as under
+// ProtectSystem=strict. Marking and deleting work, and the history shows;
+// without the drop-in the base stays read-only, and the page says so.
+TEST_F(PackageE2eTest, ServiceSandboxWithTheGuidesDropInReadsAndChangesTheMessages) {
+  const std::string unshare = MountNamespace();
+  if (unshare.empty()) GTEST_SKIP() << "no mount namespaces here";
+  const std::string unit = ReadFile(in_.root / "usr/lib/systemd/system/yakkaweb.service");
+  ASSERT_EQ(UnitKey(unit, "ProtectSystem"), "strict");
+  ASSERT_EQ(UnitKey(unit, "EnvironmentFile"), "-/etc/yakka/yakkaweb.env");
+  const std::string env_line = GuideLine("echo ");
+  ASSERT_EQ(env_line, "RA=/srv/bbs | sudo tee /etc/yakka/yakkaweb.env");
+  const std::string drop_in = GuideLine("ReadWritePaths=");
+  ASSERT_EQ(drop_in, "/srv/bbs");
+
+  const fs::path dir = scratch_.path();
+  const fs::path bbs = CopyDemo("bbs");
+  WriteMessageBase((bbs / "MSGBASE").string(), {{.subject = "First", .text = "Hello sysop\r\n"},
+                                                {.subject = "Second", .text = "Bye\r\n"}});
+  WriteFile(bbs / "YAKKA.LOG", "+ 10:00:00  Anna detected in YAKKA\r\n+ 10:00:30  No response from sysop\r\n"
+                               "+ 10:01:00  YAKKA Finished\r\n");
+  fs::create_directories(dir / "etc");
+  fs::create_directories(dir / "log");
+  fs::create_directories(dir / "run");
+  fs::create_directories(dir / "client");  // the test's cookies
+  WriteFile(dir / "etc/yakkaweb.env", Replaced(env_line.substr(0, env_line.find(' ')), "/srv/bbs", bbs.string()) + "\n");
+  WriteFile(dir / "password", "read-my-mail\n");
+  const std::string web = (usr() / "bin/yakkaweb").string();
+  ASSERT_EQ(Sh(ShellQuote(web) + " --add-user jay --accounts " + ShellQuote((dir / "etc/yakkaweb.accounts").string()) +
+               " < " + ShellQuote((dir / "password").string()))
+                .status,
+            0);
+
+  std::string exec = UnitKey(unit, "ExecStart");
+  exec = Replaced(Replaced(Replaced(exec, "/usr/bin/", (usr() / "bin").string() + "/"), "/etc/yakka/",
+                           (dir / "etc").string() + "/"),
+                  "/var/log/" + UnitKey(unit, "LogsDirectory") + "/", (dir / "log").string() + "/");
+  const fs::path log = dir / "log/yakkaweb.log";
+  ASSERT_NE(exec.find(log.string()), std::string::npos) << exec;
+
+  auto run = [&](std::vector<std::string> writable) {
+    writable.push_back((dir / "client").string());
+    fs::remove(log);
+    const int port = FreePort();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    const std::string curl = "curl -s -b " + ShellQuote((dir / "client/jar").string()) + " -H 'Origin: " + url + "' ";
+    std::string script = SandboxScript(writable) +
+                         "touch " + ShellQuote((dir / "outside").string()) + " 2>/dev/null && echo 'writable outside'\n"
+                         "set -a; . " + ShellQuote((dir / "etc/yakkaweb.env").string()) + "; set +a\n"
+                         "export YAKKA_RUN=" + ShellQuote((dir / "run").string()) + "\n" +
+                         exec + " --listen 127.0.0.1:" + std::to_string(port) + " &\n"
+                         "for i in $(seq 100); do grep -q 'Web listening' " + ShellQuote(log.string()) +
+                         " 2>/dev/null && break; sleep 0.1; done\n"
+                         "curl -s -c " + ShellQuote((dir / "client/jar").string()) + " -H 'Origin: " + url +
+                         "' -d 'user=jay&password=read-my-mail' " + url + "/login >/dev/null\n"
+                         "echo \"mark: $(" + curl + "-X POST " + url + "/api/messages/1/mark)\"\n"
+                         "echo \"delete: $(" + curl + "-X POST " + url + "/api/messages/2/delete)\"\n"
+                         "echo \"list: $(" + curl + url + "/api/messages)\"\n"
+                         "echo \"history: $(" + curl + url + "/api/history)\"\n"
+                         "kill $!; wait\n";
+    WriteFile(dir / "sandbox.sh", script);
+    return Sh("cd " + ShellQuote(dir.string()) + " && " + unshare + " sh sandbox.sh");
+  };
+
+  const std::string messages = (bbs / "MSGBASE").string();
+  const std::string before = ReadFile(bbs / "MSGBASE/MSGHDR.BBS");
+  const CommandResult blocked = run({(dir / "log").string()});
+  ASSERT_EQ(blocked.status, 0) << blocked.out;
+  EXPECT_EQ(blocked.out.find("writable outside"), std::string::npos) << "the sandbox left the disk writable";
+  EXPECT_NE(blocked.out.find("mark: {\"error\":\"open " + messages + "/MSGINFO.BBS: Read-only file system (error 75)"),
+            std::string::npos)
+      << blocked.out;
+  EXPECT_EQ(ReadFile(bbs / "MSGBASE/MSGHDR.BBS"), before);
+
+  const CommandResult served = run({(dir / "log").string(), Replaced(drop_in, "/srv/bbs", bbs.string())});
+  ASSERT_EQ(served.status, 0) << served.out;
+  EXPECT_EQ(served.out.find("writable outside"), std::string::npos);
+  EXPECT_NE(served.out.find("mark: {\"ok\":true}\n"), std::string::npos) << served.out;
+  EXPECT_NE(served.out.find("delete: {\"ok\":true}\n"), std::string::npos) << served.out;
+  EXPECT_TRUE(std::regex_search(served.out, std::regex("list: \\{[^\n]*\"First\""))) << served.out;
+  EXPECT_EQ(served.out.find("\"Second\""), std::string::npos) << served.out;
+  EXPECT_NE(served.out.find("\"pages\":1,"), std::string::npos) << served.out;
+  EXPECT_NE(ReadFile(bbs / "MSGBASE/MSGHDR.BBS"), before);
+  EXPECT_FALSE(fs::exists(dir / "outside"));
 }
 
 // Every variable read by a program's sources, so a new one cannot go
