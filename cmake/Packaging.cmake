@@ -59,6 +59,32 @@ install(CODE "
 ")
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/yakka.tmpfiles DESTINATION lib/tmpfiles.d RENAME yakka.conf)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The package's history, signed by its maintainer, compressed as Debian
+# keeps a native package's changelog.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND ${YAKKA_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(yakka_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian reports of the package that is meant so, each with its reason.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME yakka)
+# A stripped program keeps the compilers' notes in .comment, of no use in a
+# package; strip itself takes only the symbols.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program bin/yakka bin/yakkacfg bin/yakkatsr bin/yakkadrop bin/yakkacon bin/yakkaweb bin/yakkamsg
+                    libexec/yakka/caller-terminal)
+      set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\")
+      if(EXISTS \"\${file}\")
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()
+")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm ${CMAKE_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -109,8 +135,10 @@ of the page history (yakkamsg), their manual pages and a demo system.")
 find_program(YAKKA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(YAKKA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The scripts make the web console's user with adduser.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2, libwebsockets17, libssl3, libcrypt1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2, libwebsockets17, libssl3, libcrypt1")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux")
 

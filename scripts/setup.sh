@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libncurses-dev libtelnet-dev libasound2-dev
           libwebsockets-dev libssl-dev libcrypt-dev libgtest-dev tmux faketime sox man-db groff-base telnet
-          chromium openssl curl strace)
+          chromium openssl curl strace lintian)
 # The web console's page is built with npm; a node from elsewhere will do.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()

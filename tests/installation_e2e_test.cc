@@ -81,7 +81,7 @@ class NodeDoor {
     const uid_t uid = account->pw_uid;
     const gid_t gid = account->pw_gid;
     RunCommand("chown -R " + user + " " + ShellQuote(system_dir) + " " + ShellQuote(node_dir_));
-    chown(caller_.slave_path().c_str(), uid, static_cast<gid_t>(-1));
+    EXPECT_EQ(chown(caller_.slave_path().c_str(), uid, static_cast<gid_t>(-1)), 0);
     std::map<std::string, std::string> env = {
         {"PATH", "/usr/bin:/bin"},          {"SHELL", "/bin/sh"},   {"RA", system_dir},
         {"YAKKA_COM1", caller_.slave_path()}, {"YAKKA_SPEAKER", "off"}, {"YAKKA_LOCKS", ""},

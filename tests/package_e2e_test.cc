@@ -106,6 +106,10 @@ const Installation& Installed() {
   return *installed;
 }
 
+// The programs of the package, as its tree holds them.
+constexpr const char* kPrograms[] = {"bin/yakka",    "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop",
+                                     "bin/yakkacon", "bin/yakkaweb", "bin/yakkamsg", "libexec/yakka/caller-terminal"};
+
 class PackageE2eTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(in_.error, ""); }
@@ -163,9 +167,7 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   for (const auto& entry : fs::directory_iterator(in_.root)) top.insert(entry.path().filename().string());
   EXPECT_EQ(top, std::set<std::string>{"usr"});
 
-  for (const char* program :
-       {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "bin/yakkacon", "bin/yakkaweb",
-        "bin/yakkamsg", "libexec/yakka/caller-terminal"}) {
+  for (const char* program : kPrograms) {
     struct stat st {};
     ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXOTH) << program;
@@ -175,6 +177,7 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
                            "share/man/man1/yakkacon.1.gz", "share/man/man1/yakkaweb.1.gz",
                            "share/man/man1/yakkamsg.1.gz",
                            "share/doc/yakka/guide.md", "share/doc/yakka/copyright",
+                           "share/doc/yakka/changelog.gz", "share/lintian/overrides/yakka",
                            "lib/systemd/system/yakkaweb.service", "lib/tmpfiles.d/yakka.conf",
                            "share/yakka/web/index.html",
                            "share/yakka/web/yakkaweb.js", "share/yakka/web/xterm.js"}) {
@@ -201,6 +204,53 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
 
   // cmake --install lays out the same tree as the package.
   EXPECT_EQ(FilesUnder(in_.prefix), FilesUnder(usr()));
+}
+
+// "unshare -m" as root, with a user namespace of its own otherwise; ""
+// where neither is allowed.
+std::string MountNamespace() {
+  for (const char* command : {"unshare -m", "unshare -r -m"}) {
+    if (Sh(std::string(command) + " true").status == 0) return command;
+  }
+  return "";
+}
+
+// lintian finds nothing but the placeholder maintainer, which whoever
+// publishes the package replaces; every program is built with Debian's
+// hardening; the changelog's newest entry is this version's.
+TEST_F(PackageE2eTest, PassesLintianAndCarriesTheHardening) {
+  ASSERT_EQ(Sh("command -v lintian").status, 0) << "no lintian (scripts/setup.sh installs it)";
+  const CommandResult lintian = Sh("lintian --info --fail-on none " + ShellQuote(in_.deb));
+  ASSERT_EQ(lintian.status, 0) << lintian.out;
+  const std::string maintainer = Sh("dpkg-deb -f " + ShellQuote(in_.deb) + " Maintainer").out;
+  const bool placeholder = maintainer.find("@localhost>") != std::string::npos;
+  std::set<std::string> tags;
+  std::istringstream lines(lintian.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, std::regex("^[EWIX]: yakka: ([a-z0-9-]+)"))) tags.insert(m[1].str());
+  }
+  const std::set<std::string> expected =
+      placeholder ? std::set<std::string>{"bogus-mail-host", "bogus-mail-host-in-debian-changelog"}
+                  : std::set<std::string>{};
+  EXPECT_EQ(tags, expected) << lintian.out;
+
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
+    const std::string file = ShellQuote((usr() / program).string());
+    const std::string dynamic = Sh("readelf -dW " + file).out;
+    EXPECT_TRUE(std::regex_search(dynamic, std::regex(R"(\(FLAGS\)\s+BIND_NOW|\(FLAGS_1\)\s+Flags:.* NOW)")))
+        << dynamic;
+    EXPECT_NE(Sh("readelf -lW " + file).out.find("GNU_RELRO"), std::string::npos);
+    EXPECT_NE(Sh("readelf -hW " + file).out.find("DYN (Position-Independent Executable file)"), std::string::npos);
+    const std::string symbols = Sh("readelf --dyn-syms -W " + file).out;
+    EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(symbols, std::regex(R"(__[a-z0-9_]+_chk@)"))) << "no fortified functions";
+  }
+
+  const CommandResult changelog = Sh("zcat " + ShellQuote((usr() / "share/doc/yakka/changelog.gz").string()));
+  ASSERT_EQ(changelog.status, 0) << changelog.out;
+  EXPECT_EQ(changelog.out.rfind("yakka (" + ProjectVersion() + ") ", 0), 0u) << changelog.out;
 }
 
 // A Debian system of nothing but its user and package databases, for
@@ -243,10 +293,19 @@ std::string UnitKey(const std::string& unit, const std::string& key) {
 TEST_F(PackageE2eTest, InstallsAsAServiceAndRemovesCleanly) {
   const fs::path root = EmptySystem(fs::path(scratch_.path()) / "system");
   const std::string dpkg = "dpkg --root=" + ShellQuote(root.string()) + " --force-script-chrootless --force-depends ";
-  for (int run = 1; run <= 2; ++run) {  // the second is an upgrade over the first
+  // The sysop enables the service between the installation and an upgrade
+  // over it, as systemctl enable links it.
+  const fs::path wants = root / "etc/systemd/system/multi-user.target.wants";
+  for (int run = 1; run <= 2; ++run) {
     const CommandResult installed = Sh(dpkg + "-i " + ShellQuote(in_.deb));
     ASSERT_EQ(installed.status, 0) << installed.out;
+    if (run == 1) {
+      ASSERT_FALSE(fs::exists(wants / "yakkaweb.service")) << "enabled by the installation";
+      fs::create_directories(wants);
+      fs::create_symlink("/usr/lib/systemd/system/yakkaweb.service", wants / "yakkaweb.service");
+    }
   }
+  EXPECT_TRUE(fs::is_symlink(wants / "yakkaweb.service")) << "the upgrade dropped the enable link";
 
   const std::vector<std::string> group = Entry(root, "group", "yakka");
   const std::vector<std::string> user = Entry(root, "passwd", "yakkaweb");
@@ -309,6 +368,12 @@ TEST_F(PackageE2eTest, InstallsAsAServiceAndRemovesCleanly) {
   EXPECT_FALSE(fs::exists(root / "etc/yakka"));
   EXPECT_TRUE(Entry(root, "passwd", "yakkaweb").empty());
   EXPECT_FALSE(Entry(root, "group", "yakka").empty());
+  // No link of the service is left to point at nothing.
+  std::vector<std::string> links;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "etc/systemd")) {
+    if (entry.path().filename() == "yakkaweb.service") links.push_back(entry.path().string());
+  }
+  EXPECT_EQ(links, std::vector<std::string>{});
 
   // Without members it goes, and the run directory with it.
   ASSERT_EQ(Sh("sed -i 's/^\\(yakka:x:[0-9]*:\\)bbs$/\\1/' " + ShellQuote((root / "etc/group").string())).status, 0);
@@ -327,7 +392,8 @@ TEST_F(PackageE2eTest, InstallsAsAServiceAndRemovesCleanly) {
 // where /etc is an overlay (its user files the test's) and /run an empty
 // tmpfs, so that nothing of the machine changes.
 TEST_F(PackageE2eTest, ScriptsOnTheRunningSystemMakeAndTakeTheGroupUserAndDirectories) {
-  if (Sh("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespaces here";
+  const std::string unshare = MountNamespace();
+  if (unshare.empty()) GTEST_SKIP() << "no mount namespaces here";
   const fs::path dir = scratch_.path();
   ASSERT_EQ(Sh("dpkg-deb -e " + ShellQuote(in_.deb) + " " + ShellQuote((dir / "control").string())).status, 0);
   const fs::path upper = dir / "upper";
@@ -337,22 +403,37 @@ TEST_F(PackageE2eTest, ScriptsOnTheRunningSystemMakeAndTakeTheGroupUserAndDirect
   for (const char* file : {"passwd", "group", "shadow", "gshadow"}) fs::copy(users / file, upper / file);
   fs::copy(fs::path(YAKKA_SOURCE_DIR) / "packaging/yakka.tmpfiles", dir / "yakka.conf");
 
+  // What the scripts ask of systemd, which this machine may not run: the
+  // two commands record their calls, /run says systemd is up.
+  const fs::path fake = dir / "bin";
+  fs::create_directories(fake);
+  for (const char* command : {"systemctl", "deb-systemd-invoke"}) {
+    WriteFile(fake / command, "#!/bin/sh\necho \"" + std::string(command) + " $*\" >> " + (dir / "calls").string() + "\n");
+    fs::permissions(fake / command, fs::perms::owner_all);
+  }
   const std::string control = (dir / "control").string();
   const std::string script =
       "mount -t overlay overlay -o lowerdir=/etc,upperdir=" + upper.string() + ",workdir=" + (dir / "work").string() +
       " /etc && mount -t tmpfs none /run && mkdir /run/tmpfiles.d && cp " + (dir / "yakka.conf").string() +
-      " /run/tmpfiles.d/ || exit 9\n"
+      " /run/tmpfiles.d/ && mkdir -p /run/systemd/system && mount -t tmpfs none /var/lib/systemd || exit 9\n"
       "unset DPKG_ROOT\n"
-      "sh " + control + "/postinst configure && sh " + control + "/postinst configure || echo 'postinst failed'\n"
+      "export PATH=" + fake.string() + ":$PATH\n"
+      "calls() { echo \"$1: $(cat " + (dir / "calls").string() + " 2>/dev/null | tr '\\n' ';')\"; rm -f " +
+      (dir / "calls").string() + "; }\n"
+      "sh " + control + "/postinst configure || echo 'postinst failed'\n"
+      "calls installed\n"
+      "sh " + control + "/postinst configure 3.9 || echo 'postinst failed'\n"
+      "calls upgraded\n"
       "echo \"group: $(getent group yakka)\"\n"
       "echo \"user: $(getent passwd yakkaweb)\"\n"
       "echo \"run: $(stat -c '%a %U %G' /run/yakka)\"\n"
       "echo \"accounts: $(stat -c '%a %U %G' /etc/yakka)\"\n"
-      "sh " + control + "/prerm remove && sh " + control + "/postrm remove && sh " + control +
-      "/postrm purge || echo 'postrm failed'\n"
+      "sh " + control + "/prerm remove || echo 'prerm failed'\n"
+      "calls stopped\n"
+      "sh " + control + "/postrm remove && sh " + control + "/postrm purge || echo 'postrm failed'\n"
       "echo \"after: $(getent group yakka)$(getent passwd yakkaweb)$(ls -d /etc/yakka /run/yakka 2>/dev/null)\"\n";
   WriteFile(dir / "steps.sh", script);
-  const CommandResult run = Sh("unshare -m sh " + ShellQuote((dir / "steps.sh").string()));
+  const CommandResult run = Sh(unshare + " sh " + ShellQuote((dir / "steps.sh").string()));
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
   std::smatch m;
@@ -363,6 +444,13 @@ TEST_F(PackageE2eTest, ScriptsOnTheRunningSystemMakeAndTakeTheGroupUserAndDirect
   EXPECT_NE(run.out.find("run: 2770 root yakka\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("accounts: 700 yakkaweb yakka\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("after: \n"), std::string::npos) << run.out;
+  // Installed, the service is not started; an upgrade restarts it if it
+  // runs; a removal stops it first.
+  EXPECT_NE(run.out.find("installed: systemctl --system daemon-reload;\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("upgraded: systemctl --system daemon-reload;deb-systemd-invoke try-restart yakkaweb.service;\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("stopped: deb-systemd-invoke stop yakkaweb.service;\n"), std::string::npos) << run.out;
   // The machine's own files were never touched.
   EXPECT_NE(Sh("getent passwd yakkaweb").status, 0);
 }
@@ -642,15 +730,6 @@ std::string SandboxScript(const std::vector<std::string>& writable) {
               ShellQuote(path) + " || exit 9\n";
   }
   return script;
-}
-
-// "unshare -m" as root, with a user namespace of its own otherwise; ""
-// where neither is allowed.
-std::string MountNamespace() {
-  for (const char* command : {"unshare -m", "unshare -r -m"}) {
-    if (Sh(std::string(command) + " true").status == 0) return command;
-  }
-  return "";
 }
 
 // The installed unit's web console as the guide sets it up for the BBS's

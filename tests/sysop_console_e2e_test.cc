@@ -352,7 +352,7 @@ TEST_F(SysopConsoleE2eTest, ProgramOutputThatCameWithTheHandOverShowsAtOnce) {
                                cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status)) +
                                sender.frame_for(screen, {}) + cp::EncodeFrame(cp::FrameType::kHandOver, "") +
                                cp::EncodeFrame(cp::FrameType::kOutput, "PROGRAM-OUTPUT-HERE\r\n");
-    (void)::write(fd, frames.data(), frames.size());
+    EXPECT_EQ(::write(fd, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
     char buf[256];
     while (::read(fd, buf, sizeof buf) > 0) {
     }

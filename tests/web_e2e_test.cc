@@ -162,11 +162,16 @@ class ForeignPage {
       int fd = ::accept(listener_, nullptr, nullptr);
       if (fd < 0) return;
       char buf[4096];
-      (void)::read(fd, buf, sizeof buf);
+      // A connection closed unasked gets no answer.
+      if (::read(fd, buf, sizeof buf) <= 0) {
+        ::close(fd);
+        continue;
+      }
       const std::string body = "<!DOCTYPE html><html><body>another site</body></html>";
       const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
                                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-      (void)::write(fd, reply.data(), reply.size());
+      // A browser that has gone needs no answer.
+      [[maybe_unused]] const ssize_t sent = ::write(fd, reply.data(), reply.size());
       ::close(fd);
     }
   }
