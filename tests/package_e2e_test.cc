@@ -253,6 +253,35 @@ TEST_F(PackageE2eTest, PassesLintianAndCarriesTheHardening) {
   EXPECT_EQ(changelog.out.rfind("yakka (" + ProjectVersion() + ") ", 0), 0u) << changelog.out;
 }
 
+// What scripts/demo.sh configures: the door and its companions without
+// the web console and the tests, so neither npm nor GoogleTest is looked
+// for (a search leaves its variable in the cache), and nothing of the web
+// console is built or installed.
+TEST_F(PackageE2eTest, ConfiguresTheDoorAloneWithoutNpmOrGoogleTest) {
+  const fs::path build = fs::path(scratch_.path()) / "door-build";
+  const CommandResult configured =
+      Sh("cmake -S " + ShellQuote(YAKKA_SOURCE_DIR) + " -B " + ShellQuote(build.string()) +
+         " -DYAKKA_WEB=OFF -DYAKKA_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON");
+  ASSERT_EQ(configured.status, 0) << configured.out;
+  const std::string cache = ReadFile(build / "CMakeCache.txt");
+  EXPECT_EQ(cache.find("YAKKA_NPM"), std::string::npos);
+  EXPECT_EQ(cache.find("GTest_DIR"), std::string::npos);
+  EXPECT_EQ(cache.find("WEBSOCKETS_FOUND"), std::string::npos);
+  const std::string targets = Sh("cmake --build " + ShellQuote(build.string()) + " --target help").out;
+  for (const char* program : {"yakka", "yakkacfg", "yakkatsr", "yakkadrop", "yakkacon", "yakkamsg", "caller-terminal"}) {
+    EXPECT_TRUE(std::regex_search(targets, std::regex(std::string("\n\\.\\.\\. ") + program + "\n"))) << program;
+  }
+  EXPECT_EQ(targets.find("yakkaweb"), std::string::npos) << targets;
+  EXPECT_EQ(targets.find("_test"), std::string::npos) << targets;
+
+  // Asked for the tests without the web console they drive, it says what to give.
+  const CommandResult refused = Sh("cmake -S " + ShellQuote(YAKKA_SOURCE_DIR) + " -B " +
+                                   ShellQuote((build.string() + "-2")) + " -DYAKKA_WEB=OFF");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.out.find("The tests drive the web console too: give -DYAKKA_WEB=ON, or"), std::string::npos)
+      << refused.out;
+}
+
 // A Debian system of nothing but its user and package databases, for
 // dpkg --root: the package's scripts make the group, the user and the
 // directories there and never touch this machine's.
