@@ -220,7 +220,9 @@ std::string MountNamespace() {
 // hardening; the changelog's newest entry is this version's.
 TEST_F(PackageE2eTest, PassesLintianAndCarriesTheHardening) {
   ASSERT_EQ(Sh("command -v lintian").status, 0) << "no lintian (scripts/setup.sh installs it)";
-  const CommandResult lintian = Sh("lintian --info --fail-on none " + ShellQuote(in_.deb));
+  // lintian leaves its scratch files where TMPDIR says.
+  const CommandResult lintian =
+      Sh("TMPDIR=" + ShellQuote(scratch_.path()) + " lintian --info --fail-on none " + ShellQuote(in_.deb));
   ASSERT_EQ(lintian.status, 0) << lintian.out;
   const std::string maintainer = Sh("dpkg-deb -f " + ShellQuote(in_.deb) + " Maintainer").out;
   const bool placeholder = maintainer.find("@localhost>") != std::string::npos;

@@ -26,6 +26,7 @@
 #include "common/sharing/console_protocol.h"
 #include "common/sharing/console_socket.h"
 #include "tests/support/host_files.h"
+#include "tests/support/private_etc.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
@@ -369,7 +370,8 @@ TEST_F(SysopConsoleE2eTest, ProgramOutputThatCameWithTheHandOverShowsAtOnce) {
 // Another local user is refused by the door itself, even where the socket's
 // mode would let them connect.
 TEST_F(SysopConsoleE2eTest, AnotherUserIsRefusedAtConnect) {
-  if (geteuid() != 0) GTEST_SKIP() << "making a second user account needs root";
+  std::string why;
+  if (!UsePrivateEtc(&why)) GTEST_SKIP() << why;
   const std::string user = "yakkat" + std::to_string(getpid() % 100000);
   if (RunCommand("useradd -M -N -s /bin/sh " + user + " 2>&1").status != 0)
     GTEST_SKIP() << "useradd is not available here";

@@ -12,6 +12,7 @@
 
 #include "common/speaker/speaker_backends.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -76,9 +77,7 @@ struct Wav {
 class WavSpeakerTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/yakka-wav-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = test::MakeScratchDirectory("yakka-wav");
     path_ = dir_ + "/song.wav";
   }
   void TearDown() override { fs::remove_all(dir_); }

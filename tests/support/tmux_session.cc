@@ -1,6 +1,7 @@
 #include "tests/support/tmux_session.h"
 
 #include "tests/support/run_directory.h"
+#include "tests/support/temp_dir.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -46,8 +48,8 @@ TmuxSession::TmuxSession(const std::string& command,
   socket_ = "yakka-test-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
   // tmux does not always reap a program that ends as its terminal closes, so
   // the wrapping shell records the exit status itself.
-  status_file_ = "/tmp/" + socket_ + ".status";
-  unlink(status_file_.c_str());
+  status_dir_ = MakeScratchDirectory("yakka-tmux");
+  status_file_ = status_dir_ + "/status";
   std::string inner = "cd " + ShellQuote(workdir) + " && env";
   for (const auto& [k, v] : env) inner += " " + ShellQuote(k + "=" + v);
   inner += " " + command + "; echo $? > " + ShellQuote(status_file_ + ".tmp") + " && mv " +
@@ -71,7 +73,8 @@ TmuxSession::~TmuxSession() {
   tmux("kill-server");
   // tmux leaves its socket file behind after kill-server.
   if (!socket_path_.empty()) unlink(socket_path_.c_str());
-  unlink(status_file_.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(status_dir_, ignored);
 }
 
 std::string TmuxSession::tmux(const std::string& args) const {

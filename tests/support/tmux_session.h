@@ -43,7 +43,10 @@ class TmuxSession {
  private:
   std::string socket_;
   std::string socket_path_;  // the server's socket file, removed at the end
-  std::string status_file_;  // the wrapping shell writes the exit status here
+  // The wrapping shell writes the exit status in a directory of its own,
+  // removed at the end: a shell killed late then leaves nothing behind.
+  std::string status_dir_;
+  std::string status_file_;
 };
 
 // `text` quoted for /bin/sh.
