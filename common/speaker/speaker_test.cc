@@ -243,9 +243,20 @@ TEST(OpenSpeaker, AutoTakesTheVirtualConsole) {
 }
 
 TEST(AlsaSpeaker, ADeviceThatDoesNotOpenFailsQuietly) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(AlsaSpeaker::Open("yakka_no_such_device"), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // Standard error into a file of the test's own (GoogleTest's capture
+  // writes to /tmp whatever TMPDIR says).
+  const test::TempDir dir;
+  const int saved = dup(2);
+  const int file = open(dir.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(dup2(file, 2), 2);
+  const bool opened = AlsaSpeaker::Open("yakka_no_such_device") != nullptr;
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(dir.read("stderr"), "");
 }
 
 TEST(AlsaSpeaker, FeedsTonesAndStopsCleanly) {
