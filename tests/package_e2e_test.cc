@@ -206,14 +206,6 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   EXPECT_EQ(FilesUnder(in_.prefix), FilesUnder(usr()));
 }
 
-// "unshare -m" as root, with a user namespace of its own otherwise; ""
-// where neither is allowed.
-std::string MountNamespace() {
-  for (const char* command : {"unshare -m", "unshare -r -m"}) {
-    if (Sh(std::string(command) + " true").status == 0) return command;
-  }
-  return "";
-}
 
 // lintian finds nothing but the placeholder maintainer, which whoever
 // publishes the package replaces; every program is built with Debian's
@@ -423,8 +415,9 @@ TEST_F(PackageE2eTest, InstallsAsAServiceAndRemovesCleanly) {
 // where /etc is an overlay (its user files the test's) and /run an empty
 // tmpfs, so that nothing of the machine changes.
 TEST_F(PackageE2eTest, ScriptsOnTheRunningSystemMakeAndTakeTheGroupUserAndDirectories) {
-  const std::string unshare = MountNamespace();
-  if (unshare.empty()) GTEST_SKIP() << "no mount namespaces here";
+  // groupadd cannot lock the user files of a user namespace.
+  if (geteuid() != 0) GTEST_SKIP() << "making accounts needs root";
+  if (Sh("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespaces here";
   const fs::path dir = scratch_.path();
   ASSERT_EQ(Sh("dpkg-deb -e " + ShellQuote(in_.deb) + " " + ShellQuote((dir / "control").string())).status, 0);
   const fs::path upper = dir / "upper";
@@ -464,7 +457,7 @@ TEST_F(PackageE2eTest, ScriptsOnTheRunningSystemMakeAndTakeTheGroupUserAndDirect
       "sh " + control + "/postrm remove && sh " + control + "/postrm purge || echo 'postrm failed'\n"
       "echo \"after: $(getent group yakka)$(getent passwd yakkaweb)$(ls -d /etc/yakka /run/yakka 2>/dev/null)\"\n";
   WriteFile(dir / "steps.sh", script);
-  const CommandResult run = Sh(unshare + " sh " + ShellQuote((dir / "steps.sh").string()));
+  const CommandResult run = Sh("unshare -m sh " + ShellQuote((dir / "steps.sh").string()));
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
   std::smatch m;
@@ -761,6 +754,15 @@ std::string SandboxScript(const std::vector<std::string>& writable) {
               ShellQuote(path) + " || exit 9\n";
   }
   return script;
+}
+
+// "unshare -m" as root, with a user namespace of its own otherwise; ""
+// where neither is allowed.
+std::string MountNamespace() {
+  for (const char* command : {"unshare -m", "unshare -r -m"}) {
+    if (Sh(std::string(command) + " true").status == 0) return command;
+  }
+  return "";
 }
 
 // The installed unit's web console as the guide sets it up for the BBS's
