@@ -202,6 +202,15 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   ASSERT_EQ(stat((usr() / "share/doc/yakka/examples/stdio-host/yakka-door.sh").c_str(), &entry), 0);
   EXPECT_TRUE(entry.st_mode & S_IXOTH);
 
+  // Every picture the guide shows comes with it.
+  const std::string guide = ReadFile(usr() / "share/doc/yakka/guide.md");
+  const std::regex picture(R"(!\[[^\]]+\]\((images/[^)]+)\))");
+  int pictures = 0;
+  for (std::sregex_iterator it(guide.begin(), guide.end(), picture), end; it != end; ++it, ++pictures) {
+    EXPECT_TRUE(fs::is_regular_file(usr() / "share/doc/yakka" / (*it)[1].str())) << (*it)[1].str();
+  }
+  EXPECT_GT(pictures, 0);
+
   // cmake --install lays out the same tree as the package.
   EXPECT_EQ(FilesUnder(in_.prefix), FilesUnder(usr()));
 }

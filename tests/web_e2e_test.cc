@@ -847,13 +847,6 @@ TEST_F(WebE2eTest, AHandedOverProgramHasTheTerminalToItself) {
          "the door's whole screen back");
 }
 
-// Where the tests leave screenshots for a person to look at.
-std::string Artefact(const std::string& name) {
-  const std::string dir = std::string(YAKKA_BIN_DIR) + "/../test-artifacts";
-  ::mkdir(dir.c_str(), 0755);
-  return dir + "/" + name;
-}
-
 // Nothing of the page needs sideways scrolling.
 constexpr const char* kFitsTheWidth = "document.documentElement.scrollWidth <= window.innerWidth";
 // All 80 columns of the door's screen are within the window.
