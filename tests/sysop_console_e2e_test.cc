@@ -154,6 +154,7 @@ TEST_F(SysopConsoleE2eTest, ListAttachAnswerChatSysopKeysDetachAndAttachAgain) {
   CallerSees("hello from the console");
   caller_.send("and hello back");
   Sees(*console, "and hello back");
+  console->save_picture(Artefact("yakkacon.svg"));  // the guide's
 
   console->send_keys("M-k");  // the sysop keys' help, on the attached screen
   Sees(*console, "ALT");

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -209,12 +208,6 @@ BrowserResult Browser::text(int page, const std::string& text) {
 }
 BrowserResult Browser::screenshot(int page, const std::string& path) {
   return call(PageOp("screenshot", page) + ",\"path\":" + JsonQuote(path) + "}", std::chrono::seconds(30));
-}
-
-std::string Artefact(const std::string& name) {
-  const std::string dir = std::string(YAKKA_BIN_DIR) + "/../test-artifacts";
-  ::mkdir(dir.c_str(), 0755);
-  return dir + "/" + name;
 }
 
 }  // namespace yakka::test

@@ -66,9 +66,4 @@ class Browser {
 // A JSON string literal.
 std::string JsonQuote(const std::string& text);
 
-// Where the tests leave screenshots for a person to look at (and
-// scripts/screenshots.sh takes the guide's pictures from):
-// build/test-artifacts/NAME.
-std::string Artefact(const std::string& name);
-
 }  // namespace yakka::test

@@ -1,6 +1,8 @@
 #include "tests/support/tmux_session.h"
 
+#include "tests/support/process.h"
 #include "tests/support/run_directory.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -99,6 +102,11 @@ std::string TmuxSession::screen_text() const { return tmux("capture-pane -p -t 0
 
 std::string TmuxSession::screen_with_attributes() const {
   return tmux("capture-pane -p -e -t 0");
+}
+
+void TmuxSession::save_picture(const std::string& path) const {
+  const std::string columns = tmux("display -p -t 0 '#{pane_width}'");
+  WriteFile(path, ScreenPicture(screen_with_attributes(), std::atoi(columns.c_str())));
 }
 
 bool TmuxSession::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
