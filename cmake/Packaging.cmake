@@ -11,7 +11,10 @@ include(GNUInstallDirs)
 # The manual pages go in compressed, as Debian expects them; man reads them
 # either way.
 find_program(YAKKA_GZIP gzip REQUIRED)
-set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1 yakkadrop.1 yakkacon.1 yakkaweb.1 yakkamsg.1)
+set(yakka_man_pages yakka.1 yakkacfg.1 yakkatsr.1 yakkadrop.1 yakkacon.1 yakkamsg.1)
+if(YAKKA_WEB)
+  list(APPEND yakka_man_pages yakkaweb.1)
+endif()
 set(yakka_man_outputs)
 foreach(page ${yakka_man_pages})
   set(source ${CMAKE_SOURCE_DIR}/man/${page})
@@ -32,6 +35,7 @@ install(FILES ${yakka_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # (the door writes its log and the caller's record there).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/yakka/demo)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Door entries for each kind of host, to be copied and edited by the sysop.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         USE_SOURCE_PERMISSIONS)
@@ -49,14 +53,16 @@ endif()
 # that make the group yakka and the web console's user. The unit names the
 # programs where this installation puts them, so it is written at install
 # time, when the prefix is known (cpack installs under /usr).
-install(CODE "
+if(YAKKA_WEB)
+  install(CODE "
   set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   set(docdir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
   set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/yakkaweb.service\")
   message(STATUS \"Installing: \${unit}\")
   configure_file(\"${CMAKE_SOURCE_DIR}/packaging/yakkaweb.service.in\" \"\${unit}\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
-")
+  ")
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/yakka.tmpfiles DESTINATION lib/tmpfiles.d RENAME yakka.conf)
 # The web console's log rotation, for the system's logrotate: only in a
 # system installation (the package's /usr), where the service runs.
@@ -67,6 +73,32 @@ install(CODE "
   endif()
 ")
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The package's history, signed by its maintainer, compressed as Debian
+# keeps a native package's changelog.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND ${YAKKA_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(yakka_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian reports of the package that is meant so, each with its reason.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME yakka)
+# A stripped program keeps the compilers' notes in .comment, of no use in a
+# package; strip itself takes only the symbols.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program bin/yakka bin/yakkacfg bin/yakkatsr bin/yakkadrop bin/yakkacon bin/yakkaweb bin/yakkamsg
+                    libexec/yakka/caller-terminal)
+      set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\")
+      if(EXISTS \"\${file}\")
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()
+")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm ${CMAKE_SOURCE_DIR}/packaging/postrm)
 # The logrotate file under /etc is the sysop's to change: a conffile.
@@ -119,8 +151,10 @@ of the page history (yakkamsg), their manual pages and a demo system.")
 find_program(YAKKA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(YAKKA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The scripts make the web console's user with adduser.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2, libwebsockets17, libssl3, libcrypt1, libsqlite3-0")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libtelnet2, libasound2, libwebsockets17, libssl3, libcrypt1, libsqlite3-0")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux")
 

@@ -10,7 +10,9 @@ root=$(pwd)
 
 build_dir=${BUILD_DIR:-build}
 case $build_dir in /*) ;; *) build_dir=$root/$build_dir ;; esac
-BUILD_DIR=$build_dir scripts/setup.sh yakka
+# The door alone: neither the web console nor the tests are built or
+# their packages installed.
+YAKKA_PARTS=door BUILD_DIR=$build_dir scripts/setup.sh yakka
 run_dir="$build_dir/demo-run"
 rm -rf "$run_dir"
 cp -R demo "$run_dir"

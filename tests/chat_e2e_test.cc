@@ -168,6 +168,7 @@ TEST_F(ChatE2eTest, TurnChangesWithAutoprompt) {
   caller_.send("yo");
   CallerGets("\r\n\r\n" + kSystem + "[Anna]\r\n" + kCaller + "yo");
   SysopSees("yo");
+  door_->save_picture(Artefact("chat-full.svg"));  // the guide's
   const char* rows[] = {"", "[Joe]", "hi", "", "[Anna]", "yo"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(SysopRow(6 + i), rows[i]) << door_->screen_text();
   Finish();
@@ -185,6 +186,7 @@ TEST_F(ChatE2eTest, SplitScreenWindowRunsFull) {
   CallerSees(At(14, 1) + kCaller + "l24" + std::string(76, ' ') + At(15, 1) + kEsc + "[K");
   CallerSees(At(24, 1) + kEsc + "[K" + At(15, 1) + "z");
   SysopSees("z");
+  door_->save_picture(Artefact("chat-split.svg"));  // the guide's
   EXPECT_EQ(SysopRow(2), "hi");
   EXPECT_EQ(SysopRow(14), "l24");
   EXPECT_EQ(SysopRow(15), "z");

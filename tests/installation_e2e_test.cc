@@ -25,6 +25,7 @@
 
 #include "tests/support/browser.h"
 #include "tests/support/host_files.h"
+#include "tests/support/private_etc.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
@@ -37,10 +38,11 @@ using namespace std::chrono_literals;
 
 constexpr const char* kNoVariables = "env -u YAKKA_RUN -u YAKKA_SYSOP_GROUP -u XDG_RUNTIME_DIR";
 
-// The group and the three users, made for the test and removed after it.
+// The group and the three users, made for the test in the private /etc
+// and removed after it.
 struct Accounts {
   std::string group, bbs, sysop, outsider;
-  bool made = false;
+  bool tried = false;
 
   Accounts() {
     const std::string tag = std::to_string(getpid() % 100000);
@@ -48,12 +50,16 @@ struct Accounts {
     bbs = "ykb" + tag;
     sysop = "yks" + tag;
     outsider = "yko" + tag;
-    if (RunCommand("groupadd " + group + " 2>&1").status != 0) return;
-    made = RunCommand("useradd -M -N -s /bin/sh -G " + group + " " + bbs + " 2>&1").status == 0 &&
+  }
+  bool make() {
+    tried = true;
+    if (RunCommand("groupadd " + group + " 2>&1").status != 0) return false;
+    return RunCommand("useradd -M -N -s /bin/sh -G " + group + " " + bbs + " 2>&1").status == 0 &&
            RunCommand("useradd -M -N -s /bin/sh -G " + group + " " + sysop + " 2>&1").status == 0 &&
            RunCommand("useradd -M -N -s /bin/sh " + outsider + " 2>&1").status == 0;
   }
   ~Accounts() {
+    if (!tried) return;
     for (const std::string& user : {bbs, sysop, outsider}) RunCommand("userdel " + user + " 2>/dev/null");
     RunCommand("groupdel " + group + " 2>/dev/null");
   }
@@ -81,7 +87,7 @@ class NodeDoor {
     const uid_t uid = account->pw_uid;
     const gid_t gid = account->pw_gid;
     RunCommand("chown -R " + user + " " + ShellQuote(system_dir) + " " + ShellQuote(node_dir_));
-    chown(caller_.slave_path().c_str(), uid, static_cast<gid_t>(-1));
+    EXPECT_EQ(chown(caller_.slave_path().c_str(), uid, static_cast<gid_t>(-1)), 0);
     std::map<std::string, std::string> env = {
         {"PATH", "/usr/bin:/bin"},          {"SHELL", "/bin/sh"},   {"RA", system_dir},
         {"YAKKA_COM1", caller_.slave_path()}, {"YAKKA_SPEAKER", "off"}, {"YAKKA_LOCKS", ""},
@@ -185,8 +191,9 @@ std::string ListRowHas(int node, const std::string& text) {
 class InstallationE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "making accounts needs root";
-    if (!accounts_.made) GTEST_SKIP() << "useradd and groupadd are not available here";
+    std::string why;
+    if (!UsePrivateEtc(&why)) GTEST_SKIP() << why;
+    if (!accounts_.make()) GTEST_SKIP() << "useradd and groupadd are not available here";
     // A /run of the test's own, so /run/yakka is the one the programs find
     // by themselves, and the machine's is left alone.
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||

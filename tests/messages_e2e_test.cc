@@ -26,25 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)}; }
-
-std::string Field(const std::string& text, size_t size) {
-  std::string field(1, static_cast<char>(text.size()));
-  field += text;
-  field.resize(size, ' ');
-  return field;
-}
-
-// A message as the BBS writes one: reply links and net fields set.
-std::string BbsHeader(int number, int first_block, int board, const std::string& to, const std::string& from) {
-  std::string h = Le16(number) + Le16(0) + Le16(7) + Le16(2) + Le16(first_block) + Le16(1) + std::string(12, '\x11');
-  h += '\x40';  // local
-  h += '\0';
-  h += static_cast<char>(board);
-  h += Field("09:30", 6) + Field("12-01-26", 9) + Field(to, 36) + Field(from, 36) + Field("Board news", 73);
-  return h;
-}
-
 // Prints each record of the five files as the layout gives it, nothing
 // taken from yakkamsg: "info LOW HIGH TOTAL b1 b2 b5", then per record
 // "NUMBER BOARD ATTRIBUTE INDEX-NUMBER TO-INDEX|TEXT".
@@ -92,13 +73,7 @@ class MessagesE2eTest : public ::testing::Test {
     host_.caller.attributes = 0;
     fs::create_directories(base_dir_);
     // Two of the BBS's own messages, on boards 1 and 2.
-    std::string info = Le16(1) + Le16(2) + Le16(2) + Le16(1) + Le16(1) + std::string(396, '\0');
-    dir_.write("ra/msgbase/MSGINFO.BBS", info);
-    std::string text = Field("Welcome to all\r\n", 256) + Field("Second board\r\n", 256);
-    dir_.write("ra/msgbase/MSGTXT.BBS", text);
-    dir_.write("ra/msgbase/MSGHDR.BBS", BbsHeader(1, 0, 1, "All", "Joe Sysop") + BbsHeader(2, 1, 2, "All", "Joe Sysop"));
-    dir_.write("ra/msgbase/MSGIDX.BBS", Le16(1) + '\x01' + Le16(2) + '\x02');
-    dir_.write("ra/msgbase/MSGTOIDX.BBS", Field("All", 36) + Field("All", 36));
+    WriteMessageBase(base_dir_, {{.board = 1, .text = "Welcome to all\r\n"}, {.board = 2, .text = "Second board\r\n"}});
     // Closed to others, as the guide's installation leaves a base.
     for (const char* name : {"MSGINFO.BBS", "MSGTXT.BBS", "MSGHDR.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"})
       fs::permissions(dir_.file("ra/msgbase/") + name, fs::perms::owner_read | fs::perms::owner_write);
@@ -315,7 +290,7 @@ TEST_F(MessagesE2eTest, DamagedOrMissingBasesGiveClearErrors) {
     std::string says;
   };
   // A header whose text lies past MSGTXT.BBS's end, and a cut record.
-  dir_.write("bad/MSGHDR.BBS", BbsHeader(1, 40, 1, "All", "X") + std::string(20, 'h'));
+  dir_.write("bad/MSGHDR.BBS", BuildMessageHeader(1, 40, {.from = "X", .text = ""}) + std::string(20, 'h'));
   dir_.write("bad/MSGTXT.BBS", std::string(256, ' '));
   const Case cases[] = {
       {"text past the end", "read 1 --base " + ShellQuote(dir_.file("bad")), 1,
@@ -348,7 +323,7 @@ TEST_F(MessagesE2eTest, AWrappedBaseListsEachMessageOnceAndSaysSoOnce) {
   constexpr int kRecords = 65536 + 3;
   std::string headers;
   headers.reserve(static_cast<size_t>(kRecords) * 187);
-  for (int record = 1; record <= kRecords; ++record) headers += BbsHeader(record % 65536, 0, 1, "All", "Other Program");
+  for (int record = 1; record <= kRecords; ++record) headers += BuildMessageHeader(record % 65536, 0, {.from = "Other Program"});
   dir_.write("wrapped/MSGHDR.BBS", headers);
   dir_.write("wrapped/MSGTXT.BBS", Field("Same text\r\n", 256));
   // Closed as the door makes a base, so the only warning is the wrap's.

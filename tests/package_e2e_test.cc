@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/host_files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -105,6 +106,10 @@ const Installation& Installed() {
   return *installed;
 }
 
+// The programs of the package, as its tree holds them.
+constexpr const char* kPrograms[] = {"bin/yakka",    "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop",
+                                     "bin/yakkacon", "bin/yakkaweb", "bin/yakkamsg", "libexec/yakka/caller-terminal"};
+
 class PackageE2eTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(in_.error, ""); }
@@ -164,9 +169,7 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   EXPECT_EQ(top, (std::set<std::string>{"etc", "usr"}));
   EXPECT_EQ(FilesUnder(in_.root / "etc"), std::set<std::string>{"logrotate.d/yakkaweb"});
 
-  for (const char* program :
-       {"bin/yakka", "bin/yakkacfg", "bin/yakkatsr", "bin/yakkadrop", "bin/yakkacon", "bin/yakkaweb",
-        "bin/yakkamsg", "libexec/yakka/caller-terminal"}) {
+  for (const char* program : kPrograms) {
     struct stat st {};
     ASSERT_EQ(stat((usr() / program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXOTH) << program;
@@ -176,6 +179,7 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
                            "share/man/man1/yakkacon.1.gz", "share/man/man1/yakkaweb.1.gz",
                            "share/man/man1/yakkamsg.1.gz",
                            "share/doc/yakka/guide.md", "share/doc/yakka/copyright",
+                           "share/doc/yakka/changelog.gz", "share/lintian/overrides/yakka",
                            "lib/systemd/system/yakkaweb.service", "lib/tmpfiles.d/yakka.conf",
                            "share/yakka/web/index.html",
                            "share/yakka/web/yakkaweb.js", "share/yakka/web/xterm.js"}) {
@@ -200,8 +204,87 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
   ASSERT_EQ(stat((usr() / "share/doc/yakka/examples/stdio-host/yakka-door.sh").c_str(), &entry), 0);
   EXPECT_TRUE(entry.st_mode & S_IXOTH);
 
+  // Every picture the guide shows comes with it.
+  const std::string guide = ReadFile(usr() / "share/doc/yakka/guide.md");
+  const std::regex picture(R"(!\[[^\]]+\]\((images/[^)]+)\))");
+  int pictures = 0;
+  for (std::sregex_iterator it(guide.begin(), guide.end(), picture), end; it != end; ++it, ++pictures) {
+    EXPECT_TRUE(fs::is_regular_file(usr() / "share/doc/yakka" / (*it)[1].str())) << (*it)[1].str();
+  }
+  EXPECT_GT(pictures, 0);
+
   // cmake --install lays out the same tree as the package.
   EXPECT_EQ(FilesUnder(in_.prefix), FilesUnder(usr()));
+}
+
+
+// lintian finds nothing but the placeholder maintainer, which whoever
+// publishes the package replaces; every program is built with Debian's
+// hardening; the changelog's newest entry is this version's.
+TEST_F(PackageE2eTest, PassesLintianAndCarriesTheHardening) {
+  ASSERT_EQ(Sh("command -v lintian").status, 0) << "no lintian (scripts/setup.sh installs it)";
+  // lintian leaves its scratch files where TMPDIR says.
+  const CommandResult lintian =
+      Sh("TMPDIR=" + ShellQuote(scratch_.path()) + " lintian --info --fail-on none " + ShellQuote(in_.deb));
+  ASSERT_EQ(lintian.status, 0) << lintian.out;
+  const std::string maintainer = Sh("dpkg-deb -f " + ShellQuote(in_.deb) + " Maintainer").out;
+  const bool placeholder = maintainer.find("@localhost>") != std::string::npos;
+  std::set<std::string> tags;
+  std::istringstream lines(lintian.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, std::regex("^[EWIX]: yakka: ([a-z0-9-]+)"))) tags.insert(m[1].str());
+  }
+  const std::set<std::string> expected =
+      placeholder ? std::set<std::string>{"bogus-mail-host", "bogus-mail-host-in-debian-changelog"}
+                  : std::set<std::string>{};
+  EXPECT_EQ(tags, expected) << lintian.out;
+
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
+    const std::string file = ShellQuote((usr() / program).string());
+    const std::string dynamic = Sh("readelf -dW " + file).out;
+    EXPECT_TRUE(std::regex_search(dynamic, std::regex(R"(\(FLAGS\)\s+BIND_NOW|\(FLAGS_1\)\s+Flags:.* NOW)")))
+        << dynamic;
+    EXPECT_NE(Sh("readelf -lW " + file).out.find("GNU_RELRO"), std::string::npos);
+    EXPECT_NE(Sh("readelf -hW " + file).out.find("DYN (Position-Independent Executable file)"), std::string::npos);
+    const std::string symbols = Sh("readelf --dyn-syms -W " + file).out;
+    EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(symbols, std::regex(R"(__[a-z0-9_]+_chk@)"))) << "no fortified functions";
+  }
+
+  const CommandResult changelog = Sh("zcat " + ShellQuote((usr() / "share/doc/yakka/changelog.gz").string()));
+  ASSERT_EQ(changelog.status, 0) << changelog.out;
+  EXPECT_EQ(changelog.out.rfind("yakka (" + ProjectVersion() + ") ", 0), 0u) << changelog.out;
+}
+
+// What scripts/demo.sh configures: the door and its companions without
+// the web console and the tests, so neither npm nor GoogleTest is looked
+// for (a search leaves its variable in the cache), and nothing of the web
+// console is built or installed.
+TEST_F(PackageE2eTest, ConfiguresTheDoorAloneWithoutNpmOrGoogleTest) {
+  const fs::path build = fs::path(scratch_.path()) / "door-build";
+  const CommandResult configured =
+      Sh("cmake -S " + ShellQuote(YAKKA_SOURCE_DIR) + " -B " + ShellQuote(build.string()) +
+         " -DYAKKA_WEB=OFF -DYAKKA_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON");
+  ASSERT_EQ(configured.status, 0) << configured.out;
+  const std::string cache = ReadFile(build / "CMakeCache.txt");
+  EXPECT_EQ(cache.find("YAKKA_NPM"), std::string::npos);
+  EXPECT_EQ(cache.find("GTest_DIR"), std::string::npos);
+  EXPECT_EQ(cache.find("WEBSOCKETS_FOUND"), std::string::npos);
+  const std::string targets = Sh("cmake --build " + ShellQuote(build.string()) + " --target help").out;
+  for (const char* program : {"yakka", "yakkacfg", "yakkatsr", "yakkadrop", "yakkacon", "yakkamsg", "caller-terminal"}) {
+    EXPECT_TRUE(std::regex_search(targets, std::regex(std::string("\n\\.\\.\\. ") + program + "\n"))) << program;
+  }
+  EXPECT_EQ(targets.find("yakkaweb"), std::string::npos) << targets;
+  EXPECT_EQ(targets.find("_test"), std::string::npos) << targets;
+
+  // Asked for the tests without the web console they drive, it says what to give.
+  const CommandResult refused = Sh("cmake -S " + ShellQuote(YAKKA_SOURCE_DIR) + " -B " +
+                                   ShellQuote((build.string() + "-2")) + " -DYAKKA_WEB=OFF");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.out.find("The tests drive the web console too: give -DYAKKA_WEB=ON, or"), std::string::npos)
+      << refused.out;
 }
 
 // A Debian system of nothing but its user and package databases, for
@@ -244,10 +327,19 @@ std::string UnitKey(const std::string& unit, const std::string& key) {
 TEST_F(PackageE2eTest, InstallsAsAServiceAndRemovesCleanly) {
   const fs::path root = EmptySystem(fs::path(scratch_.path()) / "system");
   const std::string dpkg = "dpkg --root=" + ShellQuote(root.string()) + " --force-script-chrootless --force-depends ";
-  for (int run = 1; run <= 2; ++run) {  // the second is an upgrade over the first
+  // The sysop enables the service between the installation and an upgrade
+  // over it, as systemctl enable links it.
+  const fs::path wants = root / "etc/systemd/system/multi-user.target.wants";
+  for (int run = 1; run <= 2; ++run) {
     const CommandResult installed = Sh(dpkg + "-i " + ShellQuote(in_.deb));
     ASSERT_EQ(installed.status, 0) << installed.out;
+    if (run == 1) {
+      ASSERT_FALSE(fs::exists(wants / "yakkaweb.service")) << "enabled by the installation";
+      fs::create_directories(wants);
+      fs::create_symlink("/usr/lib/systemd/system/yakkaweb.service", wants / "yakkaweb.service");
+    }
   }
+  EXPECT_TRUE(fs::is_symlink(wants / "yakkaweb.service")) << "the upgrade dropped the enable link";
 
   const std::vector<std::string> group = Entry(root, "group", "yakka");
   const std::vector<std::string> user = Entry(root, "passwd", "yakkaweb");
@@ -310,6 +402,12 @@ TEST_F(PackageE2eTest, InstallsAsAServiceAndRemovesCleanly) {
   EXPECT_FALSE(fs::exists(root / "etc/yakka"));
   EXPECT_TRUE(Entry(root, "passwd", "yakkaweb").empty());
   EXPECT_FALSE(Entry(root, "group", "yakka").empty());
+  // No link of the service is left to point at nothing.
+  std::vector<std::string> links;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "etc/systemd")) {
+    if (entry.path().filename() == "yakkaweb.service") links.push_back(entry.path().string());
+  }
+  EXPECT_EQ(links, std::vector<std::string>{});
 
   // Without members it goes, and the run directory with it.
   ASSERT_EQ(Sh("sed -i 's/^\\(yakka:x:[0-9]*:\\)bbs$/\\1/' " + ShellQuote((root / "etc/group").string())).status, 0);
@@ -328,6 +426,8 @@ TEST_F(PackageE2eTest, InstallsAsAServiceAndRemovesCleanly) {
 // where /etc is an overlay (its user files the test's) and /run an empty
 // tmpfs, so that nothing of the machine changes.
 TEST_F(PackageE2eTest, ScriptsOnTheRunningSystemMakeAndTakeTheGroupUserAndDirectories) {
+  // groupadd cannot lock the user files of a user namespace.
+  if (geteuid() != 0) GTEST_SKIP() << "making accounts needs root";
   if (Sh("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespaces here";
   const fs::path dir = scratch_.path();
   ASSERT_EQ(Sh("dpkg-deb -e " + ShellQuote(in_.deb) + " " + ShellQuote((dir / "control").string())).status, 0);
@@ -338,19 +438,34 @@ TEST_F(PackageE2eTest, ScriptsOnTheRunningSystemMakeAndTakeTheGroupUserAndDirect
   for (const char* file : {"passwd", "group", "shadow", "gshadow"}) fs::copy(users / file, upper / file);
   fs::copy(fs::path(YAKKA_SOURCE_DIR) / "packaging/yakka.tmpfiles", dir / "yakka.conf");
 
+  // What the scripts ask of systemd, which this machine may not run: the
+  // two commands record their calls, /run says systemd is up.
+  const fs::path fake = dir / "bin";
+  fs::create_directories(fake);
+  for (const char* command : {"systemctl", "deb-systemd-invoke"}) {
+    WriteFile(fake / command, "#!/bin/sh\necho \"" + std::string(command) + " $*\" >> " + (dir / "calls").string() + "\n");
+    fs::permissions(fake / command, fs::perms::owner_all);
+  }
   const std::string control = (dir / "control").string();
   const std::string script =
       "mount -t overlay overlay -o lowerdir=/etc,upperdir=" + upper.string() + ",workdir=" + (dir / "work").string() +
       " /etc && mount -t tmpfs none /run && mkdir /run/tmpfiles.d && cp " + (dir / "yakka.conf").string() +
-      " /run/tmpfiles.d/ || exit 9\n"
+      " /run/tmpfiles.d/ && mkdir -p /run/systemd/system && mount -t tmpfs none /var/lib/systemd || exit 9\n"
       "unset DPKG_ROOT\n"
-      "sh " + control + "/postinst configure && sh " + control + "/postinst configure || echo 'postinst failed'\n"
+      "export PATH=" + fake.string() + ":$PATH\n"
+      "calls() { echo \"$1: $(cat " + (dir / "calls").string() + " 2>/dev/null | tr '\\n' ';')\"; rm -f " +
+      (dir / "calls").string() + "; }\n"
+      "sh " + control + "/postinst configure || echo 'postinst failed'\n"
+      "calls installed\n"
+      "sh " + control + "/postinst configure 3.9 || echo 'postinst failed'\n"
+      "calls upgraded\n"
       "echo \"group: $(getent group yakka)\"\n"
       "echo \"user: $(getent passwd yakkaweb)\"\n"
       "echo \"run: $(stat -c '%a %U %G' /run/yakka)\"\n"
       "echo \"accounts: $(stat -c '%a %U %G' /etc/yakka)\"\n"
-      "sh " + control + "/prerm remove && sh " + control + "/postrm remove && sh " + control +
-      "/postrm purge || echo 'postrm failed'\n"
+      "sh " + control + "/prerm remove || echo 'prerm failed'\n"
+      "calls stopped\n"
+      "sh " + control + "/postrm remove && sh " + control + "/postrm purge || echo 'postrm failed'\n"
       "echo \"after: $(getent group yakka)$(getent passwd yakkaweb)$(ls -d /etc/yakka /run/yakka 2>/dev/null)\"\n";
   WriteFile(dir / "steps.sh", script);
   const CommandResult run = Sh("unshare -m sh " + ShellQuote((dir / "steps.sh").string()));
@@ -364,6 +479,13 @@ TEST_F(PackageE2eTest, ScriptsOnTheRunningSystemMakeAndTakeTheGroupUserAndDirect
   EXPECT_NE(run.out.find("run: 2770 root yakka\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("accounts: 700 yakkaweb yakka\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("after: \n"), std::string::npos) << run.out;
+  // Installed, the service is not started; an upgrade restarts it if it
+  // runs; a removal stops it first.
+  EXPECT_NE(run.out.find("installed: systemctl --system daemon-reload;\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("upgraded: systemctl --system daemon-reload;deb-systemd-invoke try-restart yakkaweb.service;\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("stopped: deb-systemd-invoke stop yakkaweb.service;\n"), std::string::npos) << run.out;
   // The machine's own files were never touched.
   EXPECT_NE(Sh("getent passwd yakkaweb").status, 0);
 }
@@ -610,6 +732,135 @@ TEST_F(PackageE2eTest, GuidesTmuxBindingPopsUpTheReason) {
                       "n\x1f"),
             std::string::npos);
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(screen_file) == blank; }));
+}
+
+// The text after `prefix` on the first indented line of the guide that
+// starts with it ("" when none does).
+std::string GuideLine(const std::string& prefix) {
+  std::istringstream guide(ReadFile(fs::path(YAKKA_SOURCE_DIR) / "docs/guide.md"));
+  for (std::string line; std::getline(guide, line);) {
+    if (line.rfind("    " + prefix, 0) == 0) return line.substr(4 + prefix.size());
+  }
+  return "";
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The service's sandbox as systemd makes it, in a mount namespace of the
+// test's own: every mount read-only but the kernel's (ProtectSystem=strict)
+// and the writable paths bound back writable. It keeps each mount's other
+// options, which a user namespace may not drop.
+std::string SandboxScript(const std::vector<std::string>& writable) {
+  std::string script =
+      "mount --make-rprivate / || exit 9\n"
+      "awk '{ print $5, $6 }' /proc/self/mountinfo | sort -u | while read -r point options; do\n"
+      "  case $point in /proc|/proc/*|/sys|/sys/*|/dev|/dev/*) continue ;; esac\n"
+      "  mount -o \"remount,bind,$(echo \"$options\" | sed 's/^rw/ro/; s/,rw,/,ro,/')\" \"$point\" 2>/dev/null\n"
+      "done\n";
+  for (const std::string& path : writable) {
+    script += "mount --bind " + ShellQuote(path) + " " + ShellQuote(path) + " && mount -o remount,bind,rw " +
+              ShellQuote(path) + " || exit 9\n";
+  }
+  return script;
+}
+
+// "unshare -m" as root, with a user namespace of its own otherwise; ""
+// where neither is allowed.
+std::string MountNamespace() {
+  for (const char* command : {"unshare -m", "unshare -r -m"}) {
+    if (Sh(std::string(command) + " true").status == 0) return command;
+  }
+  return "";
+}
+
+// The installed unit's web console as the guide sets it up for the BBS's
+// messages: RA from the unit's environment file, the guide's drop-in
+// making the BBS writable, the rest of the system read-only as under
+// ProtectSystem=strict. Marking and deleting work, and the history shows;
+// without the drop-in the base stays read-only, and the page says so.
+TEST_F(PackageE2eTest, ServiceSandboxWithTheGuidesDropInReadsAndChangesTheMessages) {
+  const std::string unshare = MountNamespace();
+  if (unshare.empty()) GTEST_SKIP() << "no mount namespaces here";
+  const std::string unit = ReadFile(in_.root / "usr/lib/systemd/system/yakkaweb.service");
+  ASSERT_EQ(UnitKey(unit, "ProtectSystem"), "strict");
+  ASSERT_EQ(UnitKey(unit, "EnvironmentFile"), "-/etc/yakka/yakkaweb.env");
+  const std::string env_line = GuideLine("echo ");
+  ASSERT_EQ(env_line, "RA=/srv/bbs | sudo tee /etc/yakka/yakkaweb.env");
+  const std::string drop_in = GuideLine("ReadWritePaths=");
+  ASSERT_EQ(drop_in, "/srv/bbs");
+
+  const fs::path dir = scratch_.path();
+  const fs::path bbs = CopyDemo("bbs");
+  WriteMessageBase((bbs / "MSGBASE").string(), {{.subject = "First", .text = "Hello sysop\r\n"},
+                                                {.subject = "Second", .text = "Bye\r\n"}});
+  WriteFile(bbs / "YAKKA.LOG", "+ 10:00:00  Anna detected in YAKKA\r\n+ 10:00:30  No response from sysop\r\n"
+                               "+ 10:01:00  YAKKA Finished\r\n");
+  fs::create_directories(dir / "etc");
+  fs::create_directories(dir / "log");
+  fs::create_directories(dir / "run");
+  fs::create_directories(dir / "client");  // the test's cookies
+  WriteFile(dir / "etc/yakkaweb.env", Replaced(env_line.substr(0, env_line.find(' ')), "/srv/bbs", bbs.string()) + "\n");
+  WriteFile(dir / "password", "read-my-mail\n");
+  const std::string web = (usr() / "bin/yakkaweb").string();
+  ASSERT_EQ(Sh(ShellQuote(web) + " --add-user jay --accounts " + ShellQuote((dir / "etc/yakkaweb.accounts").string()) +
+               " < " + ShellQuote((dir / "password").string()))
+                .status,
+            0);
+
+  std::string exec = UnitKey(unit, "ExecStart");
+  exec = Replaced(Replaced(Replaced(exec, "/usr/bin/", (usr() / "bin").string() + "/"), "/etc/yakka/",
+                           (dir / "etc").string() + "/"),
+                  "/var/log/" + UnitKey(unit, "LogsDirectory") + "/", (dir / "log").string() + "/");
+  const fs::path log = dir / "log/yakkaweb.log";
+  ASSERT_NE(exec.find(log.string()), std::string::npos) << exec;
+
+  auto run = [&](std::vector<std::string> writable) {
+    writable.push_back((dir / "client").string());
+    fs::remove(log);
+    const int port = FreePort();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    const std::string curl = "curl -s -b " + ShellQuote((dir / "client/jar").string()) + " -H 'Origin: " + url + "' ";
+    std::string script = SandboxScript(writable) +
+                         "touch " + ShellQuote((dir / "outside").string()) + " 2>/dev/null && echo 'writable outside'\n"
+                         "set -a; . " + ShellQuote((dir / "etc/yakkaweb.env").string()) + "; set +a\n"
+                         "export YAKKA_RUN=" + ShellQuote((dir / "run").string()) + "\n" +
+                         exec + " --listen 127.0.0.1:" + std::to_string(port) + " &\n"
+                         "for i in $(seq 100); do grep -q 'Web listening' " + ShellQuote(log.string()) +
+                         " 2>/dev/null && break; sleep 0.1; done\n"
+                         "curl -s -c " + ShellQuote((dir / "client/jar").string()) + " -H 'Origin: " + url +
+                         "' -d 'user=jay&password=read-my-mail' " + url + "/login >/dev/null\n"
+                         "echo \"mark: $(" + curl + "-X POST " + url + "/api/messages/1/mark)\"\n"
+                         "echo \"delete: $(" + curl + "-X POST " + url + "/api/messages/2/delete)\"\n"
+                         "echo \"list: $(" + curl + url + "/api/messages)\"\n"
+                         "echo \"history: $(" + curl + url + "/api/history)\"\n"
+                         "kill $!; wait\n";
+    WriteFile(dir / "sandbox.sh", script);
+    return Sh("cd " + ShellQuote(dir.string()) + " && " + unshare + " sh sandbox.sh");
+  };
+
+  const std::string messages = (bbs / "MSGBASE").string();
+  const std::string before = ReadFile(bbs / "MSGBASE/MSGHDR.BBS");
+  const CommandResult blocked = run({(dir / "log").string()});
+  ASSERT_EQ(blocked.status, 0) << blocked.out;
+  EXPECT_EQ(blocked.out.find("writable outside"), std::string::npos) << "the sandbox left the disk writable";
+  EXPECT_NE(blocked.out.find("mark: {\"error\":\"open " + messages + "/MSGINFO.BBS: Read-only file system (error 75)"),
+            std::string::npos)
+      << blocked.out;
+  EXPECT_EQ(ReadFile(bbs / "MSGBASE/MSGHDR.BBS"), before);
+
+  const CommandResult served = run({(dir / "log").string(), Replaced(drop_in, "/srv/bbs", bbs.string())});
+  ASSERT_EQ(served.status, 0) << served.out;
+  EXPECT_EQ(served.out.find("writable outside"), std::string::npos);
+  EXPECT_NE(served.out.find("mark: {\"ok\":true}\n"), std::string::npos) << served.out;
+  EXPECT_NE(served.out.find("delete: {\"ok\":true}\n"), std::string::npos) << served.out;
+  EXPECT_TRUE(std::regex_search(served.out, std::regex("list: \\{[^\n]*\"First\""))) << served.out;
+  EXPECT_EQ(served.out.find("\"Second\""), std::string::npos) << served.out;
+  EXPECT_NE(served.out.find("\"pages\":1,"), std::string::npos) << served.out;
+  EXPECT_NE(ReadFile(bbs / "MSGBASE/MSGHDR.BBS"), before);
+  EXPECT_FALSE(fs::exists(dir / "outside"));
 }
 
 // Every variable read by a program's sources, so a new one cannot go

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/private_etc.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -40,6 +41,7 @@ using yakka::test::RunCommand;
 using yakka::test::ShellQuote;
 using yakka::test::TempDir;
 using yakka::test::TmuxSession;
+using yakka::test::UsePrivateEtc;
 using yakka::test::WaitUntil;
 using yakka::test::WriteFile;
 
@@ -456,12 +458,12 @@ TEST_F(ResidentTest, AnotherUserMayNeitherPopUpNorRemove) {
   EXPECT_EQ(Ask(address(), "PING"), "YAKKATSR");
 }
 
-// A second local account, made for the test and removed after it; its uid
-// is 0 when accounts cannot be made here.
+// A second local account, made for the test in the private /etc and
+// removed after it; its uid is 0 when accounts cannot be made here.
 class OtherUser {
  public:
   OtherUser() : name_("ytsr" + std::to_string(getpid())) {
-    if (geteuid() != 0) return;
+    if (!UsePrivateEtc(nullptr)) return;
     if (RunCommand("useradd -M -N -s /usr/sbin/nologin " + name_ + " 2>&1").status != 0) return;
     if (passwd* pw = getpwnam(name_.c_str())) {
       uid_ = pw->pw_uid;

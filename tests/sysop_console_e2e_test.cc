@@ -26,6 +26,7 @@
 #include "common/sharing/console_protocol.h"
 #include "common/sharing/console_socket.h"
 #include "tests/support/host_files.h"
+#include "tests/support/private_etc.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/temp_dir.h"
@@ -153,6 +154,7 @@ TEST_F(SysopConsoleE2eTest, ListAttachAnswerChatSysopKeysDetachAndAttachAgain) {
   CallerSees("hello from the console");
   caller_.send("and hello back");
   Sees(*console, "and hello back");
+  console->save_picture(Artefact("yakkacon.svg"));  // the guide's
 
   console->send_keys("M-k");  // the sysop keys' help, on the attached screen
   Sees(*console, "ALT");
@@ -374,7 +376,7 @@ TEST_F(SysopConsoleE2eTest, ProgramOutputThatCameWithTheHandOverShowsAtOnce) {
                                cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status)) +
                                sender.frame_for(screen, {}) + cp::EncodeFrame(cp::FrameType::kHandOver, "") +
                                cp::EncodeFrame(cp::FrameType::kOutput, "PROGRAM-OUTPUT-HERE\r\n");
-    (void)::write(fd, frames.data(), frames.size());
+    EXPECT_EQ(::write(fd, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
     char buf[256];
     while (::read(fd, buf, sizeof buf) > 0) {
     }
@@ -391,7 +393,8 @@ TEST_F(SysopConsoleE2eTest, ProgramOutputThatCameWithTheHandOverShowsAtOnce) {
 // Another local user is refused by the door itself, even where the socket's
 // mode would let them connect.
 TEST_F(SysopConsoleE2eTest, AnotherUserIsRefusedAtConnect) {
-  if (geteuid() != 0) GTEST_SKIP() << "making a second user account needs root";
+  std::string why;
+  if (!UsePrivateEtc(&why)) GTEST_SKIP() << why;
   const std::string user = "yakkat" + std::to_string(getpid() % 100000);
   if (RunCommand("useradd -M -N -s /bin/sh " + user + " 2>&1").status != 0)
     GTEST_SKIP() << "useradd is not available here";

@@ -167,11 +167,16 @@ class ForeignPage {
       int fd = ::accept(listener_, nullptr, nullptr);
       if (fd < 0) return;
       char buf[4096];
-      (void)::read(fd, buf, sizeof buf);
+      // A connection closed unasked gets no answer.
+      if (::read(fd, buf, sizeof buf) <= 0) {
+        ::close(fd);
+        continue;
+      }
       const std::string body = "<!DOCTYPE html><html><body>another site</body></html>";
       const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
                                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-      (void)::write(fd, reply.data(), reply.size());
+      // A browser that has gone needs no answer.
+      [[maybe_unused]] const ssize_t sent = ::write(fd, reply.data(), reply.size());
       ::close(fd);
     }
   }
@@ -889,13 +894,6 @@ TEST_F(WebE2eTest, AHandedOverProgramHasTheTerminalToItself) {
   Expect(browser_.wait(page, "!(" + TerminalHas("you typed") + ") && " + TerminalHas("Minutes Left") + " && " +
                                  TerminalHas("Anna Caller")),
          "the door's whole screen back");
-}
-
-// Where the tests leave screenshots for a person to look at.
-std::string Artefact(const std::string& name) {
-  const std::string dir = std::string(YAKKA_BIN_DIR) + "/../test-artifacts";
-  ::mkdir(dir.c_str(), 0755);
-  return dir + "/" + name;
 }
 
 // Nothing of the page needs sideways scrolling.

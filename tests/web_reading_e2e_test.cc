@@ -232,6 +232,14 @@ TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPh
               "1,1,1,1,1,1");
     // Nothing wider than the screen on a phone.
     EXPECT_EQ(Eval(page, "String(document.documentElement.scrollWidth <= window.innerWidth)"), "true");
+    if (width > 1000) {  // the guide's pictures of both views
+      Ok(browser_.screenshot(page, Artefact("web-history.png")), "screenshot");
+      Ok(browser_.click(page, "#view-messages"), "Messages");
+      Ok(browser_.wait(page, "document.querySelectorAll('#message-rows tr').length === 1"), "the list");
+      Ok(browser_.click(page, "#message-rows tr"), "open it");
+      Ok(browser_.wait(page, "!document.querySelector('#message').hidden"), "the message");
+      Ok(browser_.screenshot(page, Artefact("web-messages.png")), "screenshot");
+    }
   }
 }
 

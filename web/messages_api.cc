@@ -4,6 +4,7 @@
 
 #include "common/files/file_error.h"
 #include "common/history/page_source.h"
+#include "common/files/system_directory.h"
 #include "common/msgbase/message_base_reader.h"
 #include "common/records/page_records.h"
 #include "messages/system_files.h"
@@ -28,6 +29,12 @@ std::optional<int> MessageNumber(std::string_view text) {
 
 ApiAnswer Error(unsigned status, const std::string& text) { return {status, ErrorJson(text)}; }
 
+// yakkaweb has no option for the system directory: the page says where RA
+// is set, for the service and by hand.
+constexpr const char* kRaNotSet =
+    "RA is not set: it names the BBS's system directory, the one with CONFIG.RA. For the service, put "
+    "RA=DIR in /etc/yakka/yakkaweb.env and restart it; by hand, start yakkaweb with RA=DIR set.";
+
 CivilDate DateOf(const LocalTime& t) { return {t.year, t.month, t.day}; }
 
 }  // namespace
@@ -41,6 +48,8 @@ ReadingApi::ReadingApi(const Environment& env, const Clock& clock)
 std::optional<ApiAnswer> ReadingApi::answer(const std::string& method, const std::string& path,
                                             const std::string& query) {
   try {
+    const bool ours = path == "/api/history" || path == "/api/messages" || path.starts_with("/api/messages/");
+    if (ours && FindSystemDirectory(env_).empty()) return Error(404, kRaNotSet);
     if (path == "/api/history") {
       if (method != "GET") return Error(405, "GET only");
       return history(query);

@@ -95,10 +95,17 @@ TEST_F(ReadingApiTest, PathsAndMethodsItDoesNotTake) {
   EXPECT_FALSE(api.answer("GET", "/api/other"));
   EXPECT_FALSE(api.answer("GET", "/api/messagesX"));
 
+  // Without RA the page names where the service takes it from, not an
+  // option yakkaweb lacks.
   ReadingApi without{Environment{}, clock};
-  const std::optional<ApiAnswer> a = without.answer("GET", "/api/messages");
-  ASSERT_TRUE(a);
-  EXPECT_NE(a->body.find("RA is not set"), std::string::npos) << a->body;
+  for (const char* path : {"/api/messages", "/api/messages/1", "/api/history"}) {
+    const std::optional<ApiAnswer> a = without.answer("GET", path);
+    ASSERT_TRUE(a) << path;
+    EXPECT_EQ(a->status, 404u) << path;
+    EXPECT_NE(a->body.find("RA is not set"), std::string::npos) << a->body;
+    EXPECT_NE(a->body.find("/etc/yakka/yakkaweb.env"), std::string::npos) << a->body;
+    EXPECT_EQ(a->body.find("--"), std::string::npos) << a->body;
+  }
 }
 
 // Without records the history is the log's; once a door has imported the

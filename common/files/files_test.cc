@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/temp_dir.h"
 #include "common/files/file_error.h"
 
 namespace yakka {
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/yakka-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = test::MakeScratchDirectory("yakka-files");
     chmod(root_.c_str(), 0755);  // so an unprivileged child can enter it
   }
   void TearDown() override { fs::remove_all(root_); }

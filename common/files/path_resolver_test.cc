@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace yakka {
 namespace {
 
@@ -16,9 +18,7 @@ namespace fs = std::filesystem;
 class PathResolverTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/yakka-resolver-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = test::MakeScratchDirectory("yakka-resolver");
     fs::create_directories(root_ + "/Sys/MSGBASE");
     Touch("Sys/CONFIG.RA");
     Touch("Sys/MSGBASE/MSGHDR.BBS");

@@ -12,6 +12,7 @@
 
 #include "common/speaker/speaker_backends.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -76,9 +77,7 @@ struct Wav {
 class WavSpeakerTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/yakka-wav-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = test::MakeScratchDirectory("yakka-wav");
     path_ = dir_ + "/song.wav";
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -244,9 +243,20 @@ TEST(OpenSpeaker, AutoTakesTheVirtualConsole) {
 }
 
 TEST(AlsaSpeaker, ADeviceThatDoesNotOpenFailsQuietly) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(AlsaSpeaker::Open("yakka_no_such_device"), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // Standard error into a file of the test's own (GoogleTest's capture
+  // writes to /tmp whatever TMPDIR says).
+  const test::TempDir dir;
+  const int saved = dup(2);
+  const int file = open(dir.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(dup2(file, 2), 2);
+  const bool opened = AlsaSpeaker::Open("yakka_no_such_device") != nullptr;
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(dir.read("stderr"), "");
 }
 
 TEST(AlsaSpeaker, FeedsTonesAndStopsCleanly) {

@@ -19,6 +19,7 @@
 #include "common/files/file_error.h"
 #include "door/door_error.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -33,8 +34,7 @@ const std::string kTail = std::string("\r\n") + kClosing + "\r\n";
 class MessageBaseTest : public ::testing::Test {
  protected:
   MessageBaseTest() {
-    char tmpl[] = "/tmp/yakka-msgbase-XXXXXX";
-    root_ = mkdtemp(tmpl);
+    root_ = test::MakeScratchDirectory("yakka-msgbase");
     base_ = root_ + "/ra/msgbase/";
     fs::create_directories(base_);
     fs::create_directories(root_ + "/node1");

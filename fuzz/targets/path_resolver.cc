@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -27,7 +28,7 @@ const yakka::PathResolver& Resolver() {
                              "/odd \xC3\xBC name"}) {
       std::ofstream(tree + file) << "x";
     }
-    ::symlink("loop", (tree + "/loop").c_str());
+    if (::symlink("loop", (tree + "/loop").c_str()) != 0) std::abort();
     yakka::Environment env;
     for (char drive = 'A'; drive <= 'Z'; ++drive) {
       env.strings.push_back(std::string("YAKKA_DRIVE_") + drive + "=" + tree);

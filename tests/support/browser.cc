@@ -1,5 +1,7 @@
 #include "tests/support/browser.h"
 
+#include "tests/support/temp_dir.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -52,12 +54,12 @@ Browser::Browser() {
     why_ = "Chromium is not installed (scripts/setup.sh installs it)";
     return;
   }
-  char profile[] = "/tmp/yakka-browser-XXXXXX";
-  if (::mkdtemp(profile) == nullptr) {
-    why_ = "no scratch directory for the browser";
+  try {
+    profile_ = MakeScratchDirectory("yakka-browser");
+  } catch (const std::exception& e) {
+    why_ = std::string("no scratch directory for the browser: ") + e.what();
     return;
   }
-  profile_ = profile;
   int in[2];
   int out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -69,7 +71,7 @@ Browser::Browser() {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::setenv("YAKKA_NODE_MODULES", YAKKA_NODE_MODULES, 1);
-    ::setenv("YAKKA_BROWSER_PROFILE", profile, 1);
+    ::setenv("YAKKA_BROWSER_PROFILE", profile_.c_str(), 1);
     ::execlp("node", "node", driver.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -80,6 +80,52 @@ std::string BuildDorinfo(int port, int32_t baud, const std::string& caller) {
 
 std::string BuildPageStat(int status) { return std::to_string(status) + "\r\n"; }
 
+namespace {
+
+std::string Le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)}; }
+
+// A length byte, the text, blanks to `size`.
+std::string Field(const std::string& text, size_t size) {
+  if (text.size() >= size) throw std::invalid_argument("text longer than its field: " + text);
+  std::string field(1, static_cast<char>(text.size()));
+  field += text;
+  field.resize(size, ' ');
+  return field;
+}
+
+}  // namespace
+
+std::string BuildMessageHeader(int number, int first_block, const BaseMessageFields& m) {
+  std::string h = Le16(number) + Le16(0) + Le16(7) + Le16(2) + Le16(first_block) + Le16(1) + std::string(12, '\x11');
+  h += '\x40';  // local
+  h += '\0';
+  h += static_cast<char>(m.board);
+  h += Field("09:30", 6) + Field("12-01-26", 9) + Field(m.to, 36) + Field(m.from, 36) + Field(m.subject, 73);
+  return h;
+}
+
+void WriteMessageBase(const std::string& dir, const std::vector<BaseMessageFields>& messages) {
+  const int count = static_cast<int>(messages.size());
+  std::vector<int> boards(200, 0);
+  std::string text, headers, index, to_index;
+  for (int i = 0; i < count; ++i) {
+    const BaseMessageFields& m = messages[static_cast<size_t>(i)];
+    ++boards.at(static_cast<size_t>(m.board - 1));
+    text += Field(m.text, 256);
+    headers += BuildMessageHeader(i + 1, i, m);
+    index += Le16(i + 1) + static_cast<char>(m.board);
+    to_index += Field(m.to, 36);
+  }
+  std::string info = Le16(count > 0 ? 1 : 0) + Le16(count) + Le16(count);
+  for (int board : boards) info += Le16(board);
+  std::filesystem::create_directories(dir);
+  WriteFile(dir + "/MSGINFO.BBS", info);
+  WriteFile(dir + "/MSGTXT.BBS", text);
+  WriteFile(dir + "/MSGHDR.BBS", headers);
+  WriteFile(dir + "/MSGIDX.BBS", index);
+  WriteFile(dir + "/MSGTOIDX.BBS", to_index);
+}
+
 int Le16At(const std::string& bytes, size_t at) {
   if (at + 1 >= bytes.size()) throw std::out_of_range("record too short for offset " + std::to_string(at));
   const int value = static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace yakka::test {
 
@@ -52,6 +53,21 @@ std::string BuildExitInfo(const ExitInfoFields& fields);
 // Five lines and the caller's; `baud` 0 gives "0 BAUD", local mode.
 std::string BuildDorinfo(int port, int32_t baud, const std::string& caller = "ANNA CALLER");
 std::string BuildPageStat(int status);
+
+// A message of the BBS's base, its text in one block (up to 255 bytes).
+struct BaseMessageFields {
+  int board = 1;
+  std::string to = "All";
+  std::string from = "Joe Sysop";
+  std::string subject = "Board news";
+  std::string text;
+};
+
+// A header record as the BBS writes one: reply links and net fields set,
+// local, its text `first_block` on for one block.
+std::string BuildMessageHeader(int number, int first_block, const BaseMessageFields& message);
+// The five files of a message base in `dir`, the messages numbered from 1.
+void WriteMessageBase(const std::string& dir, const std::vector<BaseMessageFields>& messages);
 
 // A 16-bit signed little-endian number of a record; std::out_of_range when
 // it lies past the end.

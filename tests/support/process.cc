@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,12 @@ pid_t ResidentViewerPid(const std::string& id) {
   }
   close(fd);
   return pid;
+}
+
+std::string Artefact(const std::string& name) {
+  const std::string dir = std::string(YAKKA_BIN_DIR) + "/../test-artifacts";
+  ::mkdir(dir.c_str(), 0755);
+  return dir + "/" + name;
 }
 
 }  // namespace yakka::test

@@ -30,4 +30,8 @@ bool WaitUntil(const std::function<bool()>& done,
 // (the viewer's YAKKATSR_ID) of this user; 0 when none does.
 pid_t ResidentViewerPid(const std::string& id);
 
+// Where the tests leave pictures for a person to look at (and
+// scripts/screenshots.sh takes the guide's from): build/test-artifacts/NAME.
+std::string Artefact(const std::string& name);
+
 }  // namespace yakka::test

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace yakka::test {
 namespace {
 
@@ -12,10 +14,10 @@ class ProcessRunDirectory {
  public:
   ProcessRunDirectory() {
     if (getenv("YAKKA_RUN") != nullptr) return;
-    char tmpl[] = "/tmp/yakka-run-XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    path_ = tmpl;
-    setenv("YAKKA_RUN", tmpl, 1);
+    path_ = MakeScratchDirectory("yakka-run");
+    setenv("YAKKA_RUN", path_.c_str(), 1);
+    // tmux's sockets go beside the doors' (a user may not write /tmp).
+    if (getenv("TMUX_TMPDIR") == nullptr) setenv("TMUX_TMPDIR", path_.c_str(), 1);
   }
   ~ProcessRunDirectory() {
     if (path_.empty()) return;

@@ -6,7 +6,7 @@
 namespace yakka::test {
 
 // Sets YAKKA_RUN (unless the test run has it already) to a scratch
-// directory removed when the process ends.
+// directory removed when the process ends, TMUX_TMPDIR too unless set.
 void UseProcessRunDirectory();
 
 }  // namespace yakka::test

@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,11 +13,22 @@
 
 namespace yakka::test {
 
+std::string ScratchBase() {
+  const char* dir = getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+std::string MakeScratchDirectory(const std::string& prefix) {
+  std::string path = ScratchBase() + "/" + prefix + "-XXXXXX";
+  if (mkdtemp(path.data()) == nullptr) {
+    throw std::runtime_error("cannot make " + path + ": " + std::strerror(errno) + " (set TMPDIR to a writable directory)");
+  }
+  return path;
+}
+
 TempDir::TempDir() {
   UseProcessRunDirectory();
-  char tmpl[] = "/tmp/yakka-test-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
+  path_ = MakeScratchDirectory("yakka-test");
 }
 
 TempDir::~TempDir() {

@@ -5,6 +5,12 @@
 
 namespace yakka::test {
 
+// Where scratch files go: $TMPDIR, else /tmp.
+std::string ScratchBase();
+// A new directory BASE/PREFIX-XXXXXX of this user alone; a
+// std::runtime_error naming it when it cannot be made.
+std::string MakeScratchDirectory(const std::string& prefix);
+
 class TempDir {
  public:
   TempDir();

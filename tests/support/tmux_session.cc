@@ -1,13 +1,18 @@
 #include "tests/support/tmux_session.h"
 
+#include "tests/support/process.h"
 #include "tests/support/run_directory.h"
+#include "tests/support/screen_picture.h"
+#include "tests/support/temp_dir.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -46,8 +51,8 @@ TmuxSession::TmuxSession(const std::string& command,
   socket_ = "yakka-test-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
   // tmux does not always reap a program that ends as its terminal closes, so
   // the wrapping shell records the exit status itself.
-  status_file_ = "/tmp/" + socket_ + ".status";
-  unlink(status_file_.c_str());
+  status_dir_ = MakeScratchDirectory("yakka-tmux");
+  status_file_ = status_dir_ + "/status";
   std::string inner = "cd " + ShellQuote(workdir) + " && env";
   for (const auto& [k, v] : env) inner += " " + ShellQuote(k + "=" + v);
   inner += " " + command + "; echo $? > " + ShellQuote(status_file_ + ".tmp") + " && mv " +
@@ -71,7 +76,8 @@ TmuxSession::~TmuxSession() {
   tmux("kill-server");
   // tmux leaves its socket file behind after kill-server.
   if (!socket_path_.empty()) unlink(socket_path_.c_str());
-  unlink(status_file_.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(status_dir_, ignored);
 }
 
 std::string TmuxSession::tmux(const std::string& args) const {
@@ -96,6 +102,11 @@ std::string TmuxSession::screen_text() const { return tmux("capture-pane -p -t 0
 
 std::string TmuxSession::screen_with_attributes() const {
   return tmux("capture-pane -p -e -t 0");
+}
+
+void TmuxSession::save_picture(const std::string& path) const {
+  const std::string columns = tmux("display -p -t 0 '#{pane_width}'");
+  WriteFile(path, ScreenPicture(screen_with_attributes(), std::atoi(columns.c_str())));
 }
 
 bool TmuxSession::wait_for(const std::string& text, std::chrono::milliseconds timeout) {

@@ -29,6 +29,8 @@ class TmuxSession {
   std::string screen_text() const;  // rows joined by '\n'
   // Screen with escape sequences for attributes (capture-pane -e).
   std::string screen_with_attributes() const;
+  // The screen with its colours as an SVG picture, written to `path`.
+  void save_picture(const std::string& path) const;
   // Waits until `text` shows anywhere on the screen.
   bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Waits until the program has ended; its exit status, or -1 on time-out.
@@ -43,7 +45,10 @@ class TmuxSession {
  private:
   std::string socket_;
   std::string socket_path_;  // the server's socket file, removed at the end
-  std::string status_file_;  // the wrapping shell writes the exit status here
+  // The wrapping shell writes the exit status in a directory of its own,
+  // removed at the end: a shell killed late then leaves nothing behind.
+  std::string status_dir_;
+  std::string status_file_;
 };
 
 // `text` quoted for /bin/sh.
