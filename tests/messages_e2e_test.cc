@@ -323,12 +323,17 @@ TEST_F(MessagesE2eTest, AWrappedBaseListsEachMessageOnceAndSaysSoOnce) {
   constexpr int kRecords = 65536 + 3;
   std::string headers;
   headers.reserve(static_cast<size_t>(kRecords) * 187);
-  for (int record = 1; record <= kRecords; ++record) headers += BuildMessageHeader(record % 65536, 0, {.from = "Other Program"});
+  for (int record = 1; record <= kRecords; ++record)
+    headers += BuildMessageHeader(record % 65536, 0, {.from = "Other Program", .text = ""});
+  // One text block all the headers share, then the wrapped headers.
+  fs::create_directories(dir_.file("wrapped"));
+  WriteMessageBase(dir_.file("wrapped"), {{.from = "Other Program", .text = "Same text\r\n"}});
   dir_.write("wrapped/MSGHDR.BBS", headers);
-  dir_.write("wrapped/MSGTXT.BBS", Field("Same text\r\n", 256));
+  // The other program's indexes and counts are not what is tried here.
+  for (const char* file : {"MSGINFO.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS"}) fs::remove(dir_.file("wrapped/") + file);
   // Closed as the door makes a base, so the only warning is the wrap's.
-  for (const char* file : {"wrapped/MSGHDR.BBS", "wrapped/MSGTXT.BBS"})
-    fs::permissions(dir_.file(file), fs::perms::owner_read | fs::perms::owner_write);
+  for (const char* file : {"MSGTXT.BBS", "MSGHDR.BBS"})
+    fs::permissions(dir_.file("wrapped/") + file, fs::perms::owner_read | fs::perms::owner_write);
   const CommandResult listed = Msg("--base " + ShellQuote(dir_.file("wrapped")));
   EXPECT_EQ(listed.status, 0);
   std::istringstream lines(listed.out);

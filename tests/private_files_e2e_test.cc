@@ -57,7 +57,7 @@ bool Reads(uid_t uid, gid_t gid, std::vector<gid_t> groups, const std::string& p
 class BbsDoor {
  public:
   BbsDoor(const std::string& node_dir, const std::string& system_dir, const std::string& run_dir, PtyCaller& caller) {
-    chown(caller.slave_path().c_str(), kBbsUser, static_cast<gid_t>(-1));
+    EXPECT_EQ(chown(caller.slave_path().c_str(), kBbsUser, static_cast<gid_t>(-1)), 0);
     const std::map<std::string, std::string> env = {
         {"PATH", "/usr/bin:/bin"},  {"RA", system_dir},     {"YAKKA_COM1", caller.slave_path()},
         {"YAKKA_SPEAKER", "off"},   {"YAKKA_LOCKS", ""},    {"YAKKA_RUN", run_dir},
@@ -118,7 +118,9 @@ class PrivateFilesE2eTest : public ::testing::Test {
       ASSERT_EQ(chmod(dir.c_str(), 02775), 0);
     }
     for (const auto& entry : fs::recursive_directory_iterator(system_dir_))
-      if (entry.is_regular_file()) chown(entry.path().c_str(), kBbsUser, kBbsGroup);
+      if (entry.is_regular_file()) {
+        ASSERT_EQ(chown(entry.path().c_str(), kBbsUser, kBbsGroup), 0);
+      }
     mkdir(run_dir_.c_str(), 0700);
     ASSERT_EQ(chown(run_dir_.c_str(), kBbsUser, kBbsGroup), 0);
   }
