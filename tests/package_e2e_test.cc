@@ -222,6 +222,9 @@ TEST_F(PackageE2eTest, HoldsTheProgramsPagesGuideAndDemoSystem) {
 // publishes the package replaces; every program is built with Debian's
 // hardening; the changelog's newest entry is this version's.
 TEST_F(PackageE2eTest, PassesLintianAndCarriesTheHardening) {
+  // The sanitizer build links its runtime by a search path and replaces the
+  // hardening: only a hardened build makes the package lintian judges.
+  if (!YAKKA_HARDENED) GTEST_SKIP() << "this build is not hardened (YAKKA_HARDEN is off)";
   ASSERT_EQ(Sh("command -v lintian").status, 0) << "no lintian (scripts/setup.sh installs it)";
   // lintian leaves its scratch files where TMPDIR says.
   const CommandResult lintian =

@@ -897,14 +897,19 @@ bool WebServer::start(std::string* error) {
     // HTTP/1.1 only: the console's WebSocket is an HTTP/1.1 upgrade.
     info.alpn = "http/1.1";
   }
-  s.context = lws_create_context(&info);
-  if (s.context != nullptr) s.vhost = lws_get_vhost_by_name(s.context, "default");
-  if (s.vhost == nullptr || lws_get_vhost_listen_port(s.vhost) <= 0) {
-    const std::string why = ListenRefusal(s.settings.listen_address, s.settings.port);
+  const auto refused = [&](const std::string& why) {
     *error = "Cannot listen on " + s.settings.listen_address + " port " + std::to_string(s.settings.port) +
              (why.empty() ? std::string() : ": " + why);
     return false;
-  }
+  };
+  // A taken or forbidden address is found before the library tries it:
+  // its own failure leaves what it had set up unfreed, and says no reason.
+  if (const std::string why = ListenRefusal(s.settings.listen_address, s.settings.port); !why.empty())
+    return refused(why);
+  s.context = lws_create_context(&info);
+  if (s.context != nullptr) s.vhost = lws_get_vhost_by_name(s.context, "default");
+  if (s.vhost == nullptr || lws_get_vhost_listen_port(s.vhost) <= 0)
+    return refused(ListenRefusal(s.settings.listen_address, s.settings.port));
   return true;
 }
 

@@ -89,6 +89,9 @@ std::string WwivDoor32Sys(int node, int seconds_left) {
 }
 
 StdioHost::StdioHost(const StdioHostRun& run) {
+  // A caller typing on after the door has closed her socket is told so by
+  // the write, as a telnet client is, not killed by SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
   int slave = -1, output_end = -1;
   if (run.terminal) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
