@@ -140,6 +140,11 @@ StdioHost::StdioHost(const StdioHostRun& run) {
 
   std::map<std::string, std::string> env = run.environment;
   env.try_emplace("TERM", "xterm");
+  // The sanitizer build's runtimes take their options from the environment
+  // (where reports go, and that faketime may be preloaded before them):
+  // they are the build's, not the host's, so they pass through.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = getenv(name)) env.try_emplace(name, value);
   std::vector<std::string> env_strings;
   for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
   std::vector<char*> envp, argv;
