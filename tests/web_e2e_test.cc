@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <memory>
@@ -525,6 +526,153 @@ TEST(WebHttpE2eTest, WebSocketRefusalsThePageCanTellApart) {
   ASSERT_EQ(rebound.status_lines.size(), 1u) << rebound.bytes;
   EXPECT_NE(rebound.status_lines[0].find(" 403 "), std::string::npos) << rebound.status_lines[0];
   EXPECT_TRUE(web.logged("WebSocket /ws 403 foreign host evil.example:" + port)) << web.log();
+}
+
+// A TCP connection to yakkaweb from `source` (any of 127.0.0.0/8), or -1.
+int ConnectFrom(const std::string& source, int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  timeval limit{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The status of a login as `user` from `source`, and the answer's head.
+struct LoginAnswer {
+  int status = 0;
+  std::string head;
+};
+LoginAnswer LogInFrom(const std::string& source, int port, const std::string& user, const std::string& password) {
+  LoginAnswer got;
+  int fd = ConnectFrom(source, port);
+  if (fd < 0) return got;
+  const std::string body = "user=" + user + "&password=" + password;
+  const std::string request = "POST /login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nOrigin: http://127.0.0.1:" + std::to_string(port) +
+                              "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string bytes;
+  char buf[8192];
+  while (bytes.find("\r\n\r\n") == std::string::npos) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  got.head = bytes.substr(0, bytes.find("\r\n\r\n"));
+  if (bytes.starts_with("HTTP/1.1 ")) got.status = std::atoi(bytes.c_str() + 9);
+  return got;
+}
+
+// Cheap failures (a made-up name) from 4,100 other addresses fill every
+// table an address can fill; the account's own waits hold all the same,
+// and the sysop, from the address the account logged in from, still gets in.
+TEST(WebAbuseE2eTest, AFloodOfFailuresFromElsewhereNeitherFlushesNorLocksOut) {
+  TempDir run_dir;
+  WebConsole web(run_dir.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  ASSERT_EQ(LogInFrom("127.0.0.1", web.port(), kSysop, kPassword).status, 303);
+  // Guessers at the sysop's account from ten addresses.
+  for (int i = 1; i <= 10; ++i) {
+    EXPECT_EQ(LogInFrom("127.0.1." + std::to_string(i), web.port(), kSysop, "guess").status, 401) << i;
+  }
+  EXPECT_EQ(LogInFrom("127.0.1.1", web.port(), kSysop, "guess").status, 429);
+  const auto flood_started = std::chrono::steady_clock::now();
+  int refused = 0;
+  for (int i = 0; i < 4100; ++i) {
+    const std::string source = "127.2." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250);
+    refused += LogInFrom(source, web.port(), "no such name!", "x").status == 401;
+  }
+  EXPECT_EQ(refused, 4100);
+  // The account's wait is still there, for a guesser old or new.
+  EXPECT_EQ(LogInFrom("127.0.1.1", web.port(), kSysop, "guess").status, 429)
+      << "after a flood of " << std::chrono::duration<double>(std::chrono::steady_clock::now() - flood_started).count()
+      << " s";
+  EXPECT_EQ(LogInFrom("127.0.3.1", web.port(), kSysop, "guess").status, 429);
+  LoginAnswer sysop = LogInFrom("127.0.0.1", web.port(), kSysop, kPassword);
+  EXPECT_EQ(sysop.status, 303) << sysop.head;
+  EXPECT_NE(sysop.head.find("set-cookie: yakkaweb="), std::string::npos) << sysop.head;
+  // One line for each address's refusals of the minute, not one for each.
+  const std::string log = web.log();
+  size_t lines = 0;
+  for (size_t at = log.find("Web 127.0.1.1 POST /login "); at != std::string::npos;
+       at = log.find("Web 127.0.1.1 POST /login ", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << log.substr(0, 2000);
+}
+
+uint64_t ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::strtoull(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// One address opening 19,000 connections that never finish a request is
+// refused past its cap at once: memory stays put and a login from
+// elsewhere is answered at once.
+TEST(WebAbuseE2eTest, UnfinishedRequestsFromOneAddressAreCapped) {
+  TempDir run_dir;
+  WebConsole web(run_dir.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  ASSERT_EQ(LogInFrom("127.0.0.1", web.port(), kSysop, kPassword).status, 303);
+  const uint64_t before_kb = ResidentKb(web.pid());
+  const std::string part = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(web.port()) + "\r\nX-Slow: a";
+  std::vector<int> held;
+  int opened = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (int i = 0; i < 19000 && std::chrono::steady_clock::now() < deadline; ++i) {
+    int fd = ConnectFrom("127.0.0.9", web.port());
+    if (fd < 0) continue;
+    ++opened;
+    (void)::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+    held.push_back(fd);
+    // Those the server closed are let go, so the test's own descriptors last.
+    if (held.size() >= 2000) {
+      std::vector<int> still;
+      for (int h : held) {
+        pollfd p{h, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+          ::close(h);
+        } else {
+          still.push_back(h);
+        }
+      }
+      held.swap(still);
+    }
+  }
+  EXPECT_EQ(opened, 19000);
+  const uint64_t during_kb = ResidentKb(web.pid());
+  const auto login_started = std::chrono::steady_clock::now();
+  EXPECT_EQ(LogInFrom("127.0.0.1", web.port(), kSysop, kPassword).status, 303);
+  const double login_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - login_started).count();
+  EXPECT_LT(login_s, 1.0);
+  EXPECT_LT(during_kb, before_kb + 4096) << before_kb << " kB before, " << during_kb << " kB during";
+  // The server kept no more than its cap of them open.
+  size_t open_at_server = 0;
+  for (int h : held) {
+    pollfd p{h, POLLIN, 0};
+    if (::poll(&p, 1, 50) == 0) ++open_at_server;
+  }
+  EXPECT_LE(open_at_server, 32u);
+  for (int h : held) ::close(h);
+  EXPECT_TRUE(web.running());
 }
 
 // The login page, told why it is shown.

@@ -8,6 +8,7 @@
 
 #include "web/connection_limits.h"
 #include "web/login_throttle.h"
+#include "web/read_budget.h"
 #include "web/refusal_log.h"
 #include "web/request_log.h"
 #include "web/sessions.h"
@@ -104,6 +105,23 @@ TEST(ConnectionLimitsTest, CappedPerAddressAndClosedConnectionsLeaveTheCount) {
   open.erase(6);
   EXPECT_TRUE(limits.admit(1003, "10.0.0.1"));
   EXPECT_EQ(limits.open_from("10.0.0.1"), ConnectionLimits::kMaxPerAddress - 1);
+}
+
+TEST(ReadBudgetTest, AFloodIsHeldBackUntilTheBudgetFillsAgain) {
+  ReadBudget b;
+  EXPECT_TRUE(b.update(1000, 0));
+  // Typing and pages: well inside it, for as long as it goes on.
+  uint64_t total = 1000;
+  int64_t now = 0;
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(b.update(total += 2000, now += 100));
+  // A burst past it holds the browser back; the budget refills with time.
+  EXPECT_FALSE(b.update(total += 2 * ReadBudget::kBurstBytes, now += 100));
+  EXPECT_FALSE(b.update(total, now += 1000));
+  int64_t held = 1000;
+  while (!b.update(total, now += 100)) held += 100;
+  EXPECT_LE(held, 5000);  // at most a few seconds however far over
+  // A counter that starts again (another socket) starts a fresh count.
+  EXPECT_TRUE(b.update(10, now += 100));
 }
 
 TEST(HttpFieldsTest, CookieValue) {

@@ -22,6 +22,7 @@
 #include "web/message_assembler.h"
 #include "web/poll_log.h"
 #include "web/raw_http.h"
+#include "web/read_budget.h"
 #include "web/refusal_log.h"
 #include "web/screen_ansi.h"
 
@@ -182,6 +183,9 @@ struct Browser {
   std::string program_output;  // a handed-over program's bytes, still to send
   int64_t last_bell_ms = -kBellEveryMs;
   int close_code = 0;  // set: the socket is closed with it when writable
+  ReadBudget budget;
+  bool held_back = false;  // not read from until its budget fills again
+  bool told_held_back = false;
 };
 
 struct Timer {
@@ -694,6 +698,21 @@ struct WebServer::Impl {
     }
   }
 
+  // A browser sending more than its budget (a flood of pings, say) is not
+  // read from for a while.
+  void hold_back_floods() {
+    for (auto& [wsi, b] : browsers) {
+      const bool may_read = b->budget.update(SocketBytesReceived(lws_get_socket_fd(wsi)), now());
+      if (may_read != b->held_back) continue;
+      b->held_back = !may_read;
+      lws_rx_flow_control(wsi, may_read ? 1 : 0);
+      if (b->held_back && !b->told_held_back) {
+        b->told_held_back = true;
+        log_browser(*b, "sends too fast: read more slowly");
+      }
+    }
+  }
+
   void toggle_blink() {
     blink_off = !blink_off;
     for (auto& [wsi, b] : browsers) {
@@ -722,6 +741,7 @@ struct WebServer::Impl {
   static void on_stop_timer(lws_sorted_usec_list_t* sul) {
     Impl* self = of(sul);
     self->expire_slow_bodies();
+    self->hold_back_floods();
     if (*self->stop == 0) self->schedule(self->stop_timer, on_stop_timer, kStopCheckUs);
   }
 
