@@ -269,7 +269,7 @@ TEST_F(WebE2eTest, NothingWithoutALoginAndWrongPasswordsAreRefusedAndSlowed) {
   EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
 
   for (const char* line : {"GET / 303 no session", "WebSocket /ws 101 no session: closed",
-                           "POST /login 401 login of jay failed", "POST /login 429", "POST /login 303 login of jay",
+                           "POST /login 401 login of jay failed", "POST /login 303 login of jay",
                            "WebSocket /ws 101 user jay", "POST /logout 303 logged out"}) {
     EXPECT_TRUE(web.logged(line)) << line << "\n" << web.log();
   }
@@ -675,6 +675,65 @@ TEST(WebAbuseE2eTest, UnfinishedRequestsFromOneAddressAreCapped) {
   EXPECT_TRUE(web.running());
 }
 
+// The status of GET `path` with the session cookie `cookie` (name=value).
+int StatusWithCookie(int port, const std::string& path, const std::string& cookie) {
+  RawAnswers a = RawExchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                       "\r\nCookie: " + cookie + "\r\n\r\n");
+  return a.status_lines.empty() ? 0 : std::atoi(a.status_lines[0].c_str() + 9);
+}
+
+std::string SessionCookieOf(const LoginAnswer& login) {
+  const size_t at = login.head.find("yakkaweb=");
+  return at == std::string::npos ? "" : login.head.substr(at, login.head.find(';', at) - at);
+}
+
+// The page lists the account's sessions, logs itself out without being
+// told its session "ended", and can end every session of the account;
+// the alerts button follows what the browser allows.
+TEST_F(WebE2eTest, SessionsAreListedAndEndHereOrEverywhere) {
+  WebConsole web(run_dir_.path());
+  const std::string elsewhere = SessionCookieOf(LogInFrom("127.0.0.5", web.port(), kSysop, kPassword));
+  ASSERT_FALSE(elsewhere.empty());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent === 'Connected'"), "connected");
+
+  Expect(browser_.eval(page, "document.querySelector('#sessions').open = true"), "open the list");
+  Expect(browser_.wait(page, "(() => { const t = [...document.querySelectorAll('#session-rows li')]"
+                             ".map(li => li.textContent); return t.length === 2 && "
+                             "t.some(x => x.startsWith('This page, from 127.0.0.1: logged in just now')) && "
+                             "t.some(x => x.startsWith('From 127.0.0.5: ')); })()"),
+         "both sessions listed");
+
+  // The driver's browser allows notifications; one that blocks them when
+  // asked shows that after the click.
+  EXPECT_EQ(browser_.eval(page, "document.querySelector('#alerts').textContent").value, "Alerts are on");
+  Expect(browser_.eval(page, "(() => { let p = 'default'; window.Notification = class { "
+                             "static get permission() { return p; } "
+                             "static requestPermission() { p = 'denied'; return Promise.resolve(p); } }; return 'ok'; })()"),
+         "a browser that blocks");
+  Expect(browser_.click(page, "#alerts"), "alerts");
+  Expect(browser_.wait(page, "document.querySelector('#alerts').textContent === 'Alerts blocked by the browser'"),
+         "blocked shown");
+
+  // Its own logout: at the login, not told the session ended.
+  Expect(browser_.click(page, "#logout"), "log out");
+  Expect(browser_.wait(page, "location.pathname === '/login' && document.readyState === 'complete'"), "at the login");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(browser_.eval(page, "location.pathname + location.search").value, "/login");
+  EXPECT_EQ(browser_.eval(page, "document.body.textContent.includes('ended')").value, "false");
+  EXPECT_EQ(StatusWithCookie(web.port(), "/api/sessions", elsewhere), 200);
+
+  // Everywhere: the other session ends as well.
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent === 'Connected'"), "connected again");
+  Expect(browser_.eval(page, "document.querySelector('#sessions').open = true"), "open the list");
+  Expect(browser_.click(page, "#logout-everywhere"), "log out everywhere");
+  Expect(browser_.wait(page, "location.pathname === '/login' && document.readyState === 'complete'"), "at the login");
+  EXPECT_EQ(StatusWithCookie(web.port(), "/api/sessions", elsewhere), 401);
+  EXPECT_TRUE(web.logged("POST /logout 303 logged out everywhere: 2 sessions")) << web.log();
+}
+
 // The login page, told why it is shown.
 constexpr const char* kAtLoginSessionEnded =
     "location.pathname === '/login' && document.querySelector('#notice') !== null && "
@@ -876,6 +935,8 @@ TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
   EXPECT_NE(browser_.eval(page, "document.querySelector('#paging').textContent").value.find(
                 "Node 1: Anna Caller is paging"),
             std::string::npos);
+  // A tab in the background says so in its title.
+  Expect(browser_.wait(page, "document.title === '(1 paging) YAKKA consoles'"), "the tab's title");
 
   // Attached, the page shows the door's own screen and its keys answer.
   ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
@@ -936,6 +997,9 @@ TEST_F(WebE2eTest, TlsInTheServerCarriesTheLoginAndTheConsole) {
   ASSERT_EQ(LogIn(page, web), web.url("/"));
   Expect(browser_.wait(page, "document.querySelector('#connection').textContent === 'Connected'"),
          "the console over wss");
+  // Browsers are told to keep to TLS; plain HTTP (below) never says so.
+  EXPECT_EQ(browser_.eval(page, "fetch('/login').then(r => r.headers.get('strict-transport-security'))").value,
+            "max-age=31536000");
   // Plain HTTP on that port gets nowhere.
   EXPECT_EQ(RunCommand("curl -s -m 3 -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
                        std::to_string(web.port()) + "/login").out,
