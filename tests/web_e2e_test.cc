@@ -734,6 +734,72 @@ TEST_F(WebE2eTest, SessionsAreListedAndEndHereOrEverywhere) {
   EXPECT_TRUE(web.logged("POST /logout 303 logged out everywhere: 2 sessions")) << web.log();
 }
 
+// The CPU time the process has used, in clock ticks.
+uint64_t CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  uint64_t utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return utime + stime;
+}
+
+// A logged-in console that floods the server with pings is read more
+// slowly: the server's CPU stays low and other browsers are answered.
+TEST(WebAbuseE2eTest, APingFloodIsReadAtTheBudgetsPace) {
+  TempDir run_dir;
+  WebConsole web(run_dir.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  const std::string cookie = SessionCookieOf(LogInFrom("127.0.0.1", web.port(), kSysop, kPassword));
+  ASSERT_FALSE(cookie.empty());
+  const std::string port = std::to_string(web.port());
+  int fd = ConnectFrom("127.0.0.1", web.port());
+  ASSERT_GE(fd, 0);
+  const std::string upgrade = "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:" + port +
+                              "\r\nCookie: " + cookie +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Protocol: yakka\r\n\r\n";
+  ASSERT_EQ(::send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL), static_cast<ssize_t>(upgrade.size()));
+  std::string answer;
+  char buf[65536];
+  while (answer.find("\r\n\r\n") == std::string::npos) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0) << answer;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  ASSERT_TRUE(answer.starts_with("HTTP/1.1 101")) << answer;
+  ASSERT_TRUE(web.logged("WebSocket /ws 101 user jay")) << web.log();
+
+  // Masked empty pings, as a browser would send them, for three seconds.
+  std::string pings;
+  for (int i = 0; i < 10000; ++i) pings += std::string("\x89\x80\x01\x02\x03\x04", 6);
+  const uint64_t ticks_before = CpuTicks(web.pid());
+  const auto started = std::chrono::steady_clock::now();
+  uint64_t sent = 0;
+  while (std::chrono::steady_clock::now() - started < 3s) {
+    pollfd p{fd, POLLOUT | POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    if (p.revents & POLLIN) (void)::recv(fd, buf, sizeof buf, MSG_DONTWAIT);  // the pongs
+    if (p.revents & POLLOUT) {
+      ssize_t n = ::send(fd, pings.data(), pings.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent += static_cast<uint64_t>(n);
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double cpu = static_cast<double>(CpuTicks(web.pid()) - ticks_before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  // Another browser gets in meanwhile.
+  const auto login_started = std::chrono::steady_clock::now();
+  EXPECT_EQ(LogInFrom("127.0.0.2", web.port(), kSysop, kPassword).status, 303);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - login_started).count(), 1.0);
+  ::close(fd);
+  EXPECT_LT(cpu / seconds, 0.5) << cpu << " s of CPU in " << seconds << " s; " << sent << " bytes sent";
+  EXPECT_TRUE(web.logged("user jay sends too fast: read more slowly")) << web.log();
+}
+
 // The login page, told why it is shown.
 constexpr const char* kAtLoginSessionEnded =
     "location.pathname === '/login' && document.querySelector('#notice') !== null && "
