@@ -756,8 +756,8 @@ int WebServer::Impl::WebCallback(lws* wsi, lws_callback_reasons reason, void* us
   if (self == nullptr) return lws_callback_http_dummy(wsi, reason, nullptr, in, len);
   switch (reason) {
     case LWS_CALLBACK_FILTER_NETWORK_CONNECTION:
-      // The accepted descriptor comes as `in`; later versions of the
-      // library pass it in a record as `user` as well.
+      // The accepted descriptor comes in a record as `user`, or, where
+      // the library passes none, as `in`.
       return self->on_new_connection(
           user != nullptr ? static_cast<int>(static_cast<lws_filter_network_conn_args*>(user)->accept_fd)
                           : static_cast<int>(reinterpret_cast<intptr_t>(in)));
