@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <memory>
@@ -273,7 +274,7 @@ TEST_F(WebE2eTest, NothingWithoutALoginAndWrongPasswordsAreRefusedAndSlowed) {
   EXPECT_EQ(browser_.eval(page, "location.pathname").value, "/login");
 
   for (const char* line : {"GET / 303 no session", "WebSocket /ws 101 no session: closed",
-                           "POST /login 401 login of jay failed", "POST /login 429", "POST /login 303 login of jay",
+                           "POST /login 401 login of jay failed", "POST /login 303 login of jay",
                            "WebSocket /ws 101 user jay", "POST /logout 303 logged out"}) {
     EXPECT_TRUE(web.logged(line)) << line << "\n" << web.log();
   }
@@ -532,6 +533,278 @@ TEST(WebHttpE2eTest, WebSocketRefusalsThePageCanTellApart) {
   EXPECT_TRUE(web.logged("WebSocket /ws 403 foreign host evil.example:" + port)) << web.log();
 }
 
+// A TCP connection to yakkaweb from `source` (any of 127.0.0.0/8), or -1.
+int ConnectFrom(const std::string& source, int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  timeval limit{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The status of a login as `user` from `source`, and the answer's head.
+struct LoginAnswer {
+  int status = 0;
+  std::string head;
+};
+LoginAnswer LogInFrom(const std::string& source, int port, const std::string& user, const std::string& password) {
+  LoginAnswer got;
+  int fd = ConnectFrom(source, port);
+  if (fd < 0) return got;
+  const std::string body = "user=" + user + "&password=" + password;
+  const std::string request = "POST /login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nOrigin: http://127.0.0.1:" + std::to_string(port) +
+                              "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string bytes;
+  char buf[8192];
+  while (bytes.find("\r\n\r\n") == std::string::npos) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  got.head = bytes.substr(0, bytes.find("\r\n\r\n"));
+  if (bytes.starts_with("HTTP/1.1 ")) got.status = std::atoi(bytes.c_str() + 9);
+  return got;
+}
+
+// Cheap failures (a made-up name) from 4,100 other addresses fill every
+// table an address can fill; the account's own waits hold all the same,
+// and the sysop, from the address the account logged in from, still gets in.
+TEST(WebAbuseE2eTest, AFloodOfFailuresFromElsewhereNeitherFlushesNorLocksOut) {
+  TempDir run_dir;
+  WebConsole web(run_dir.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  ASSERT_EQ(LogInFrom("127.0.0.1", web.port(), kSysop, kPassword).status, 303);
+  // Guessers at the sysop's account from ten addresses.
+  for (int i = 1; i <= 10; ++i) {
+    EXPECT_EQ(LogInFrom("127.0.1." + std::to_string(i), web.port(), kSysop, "guess").status, 401) << i;
+  }
+  EXPECT_EQ(LogInFrom("127.0.1.1", web.port(), kSysop, "guess").status, 429);
+  const auto flood_started = std::chrono::steady_clock::now();
+  int refused = 0;
+  for (int i = 0; i < 4100; ++i) {
+    const std::string source = "127.2." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250);
+    refused += LogInFrom(source, web.port(), "no such name!", "x").status == 401;
+  }
+  EXPECT_EQ(refused, 4100);
+  // The account's wait is still there, for a guesser old or new.
+  EXPECT_EQ(LogInFrom("127.0.1.1", web.port(), kSysop, "guess").status, 429)
+      << "after a flood of " << std::chrono::duration<double>(std::chrono::steady_clock::now() - flood_started).count()
+      << " s";
+  EXPECT_EQ(LogInFrom("127.0.3.1", web.port(), kSysop, "guess").status, 429);
+  LoginAnswer sysop = LogInFrom("127.0.0.1", web.port(), kSysop, kPassword);
+  EXPECT_EQ(sysop.status, 303) << sysop.head;
+  EXPECT_NE(sysop.head.find("set-cookie: yakkaweb="), std::string::npos) << sysop.head;
+  // One line for each address's refusals of the minute, not one for each.
+  const std::string log = web.log();
+  size_t lines = 0;
+  for (size_t at = log.find("Web 127.0.1.1 POST /login "); at != std::string::npos;
+       at = log.find("Web 127.0.1.1 POST /login ", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << log.substr(0, 2000);
+}
+
+uint64_t ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::strtoull(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// One address opening 19,000 connections that never finish a request is
+// refused past its cap at once: memory stays put and a login from
+// elsewhere is answered at once.
+TEST(WebAbuseE2eTest, UnfinishedRequestsFromOneAddressAreCapped) {
+  TempDir run_dir;
+  WebConsole web(run_dir.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  ASSERT_EQ(LogInFrom("127.0.0.1", web.port(), kSysop, kPassword).status, 303);
+  const uint64_t before_kb = ResidentKb(web.pid());
+  const std::string part = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(web.port()) + "\r\nX-Slow: a";
+  std::vector<int> held;
+  int opened = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (int i = 0; i < 19000 && std::chrono::steady_clock::now() < deadline; ++i) {
+    int fd = ConnectFrom("127.0.0.9", web.port());
+    if (fd < 0) continue;
+    ++opened;
+    (void)::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+    held.push_back(fd);
+    // Those the server closed are let go, so the test's own descriptors last.
+    if (held.size() >= 2000) {
+      std::vector<int> still;
+      for (int h : held) {
+        pollfd p{h, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+          ::close(h);
+        } else {
+          still.push_back(h);
+        }
+      }
+      held.swap(still);
+    }
+  }
+  EXPECT_EQ(opened, 19000);
+  const uint64_t during_kb = ResidentKb(web.pid());
+  const auto login_started = std::chrono::steady_clock::now();
+  EXPECT_EQ(LogInFrom("127.0.0.1", web.port(), kSysop, kPassword).status, 303);
+  const double login_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - login_started).count();
+  EXPECT_LT(login_s, 1.0);
+  EXPECT_LT(during_kb, before_kb + 4096) << before_kb << " kB before, " << during_kb << " kB during";
+  // The server kept no more than its cap of them open.
+  size_t open_at_server = 0;
+  for (int h : held) {
+    pollfd p{h, POLLIN, 0};
+    if (::poll(&p, 1, 50) == 0) ++open_at_server;
+  }
+  EXPECT_LE(open_at_server, 32u);
+  for (int h : held) ::close(h);
+  EXPECT_TRUE(web.running());
+}
+
+// The status of GET `path` with the session cookie `cookie` (name=value).
+int StatusWithCookie(int port, const std::string& path, const std::string& cookie) {
+  RawAnswers a = RawExchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                       "\r\nCookie: " + cookie + "\r\n\r\n");
+  return a.status_lines.empty() ? 0 : std::atoi(a.status_lines[0].c_str() + 9);
+}
+
+std::string SessionCookieOf(const LoginAnswer& login) {
+  const size_t at = login.head.find("yakkaweb=");
+  return at == std::string::npos ? "" : login.head.substr(at, login.head.find(';', at) - at);
+}
+
+// The page lists the account's sessions, logs itself out without being
+// told its session "ended", and can end every session of the account;
+// the alerts button follows what the browser allows.
+TEST_F(WebE2eTest, SessionsAreListedAndEndHereOrEverywhere) {
+  WebConsole web(run_dir_.path());
+  const std::string elsewhere = SessionCookieOf(LogInFrom("127.0.0.5", web.port(), kSysop, kPassword));
+  ASSERT_FALSE(elsewhere.empty());
+  int page = browser_.open_page();
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent === 'Connected'"), "connected");
+
+  Expect(browser_.eval(page, "document.querySelector('#sessions').open = true"), "open the list");
+  Expect(browser_.wait(page, "(() => { const t = [...document.querySelectorAll('#session-rows li')]"
+                             ".map(li => li.textContent); return t.length === 2 && "
+                             "t.some(x => x.startsWith('This page, from 127.0.0.1: logged in just now')) && "
+                             "t.some(x => x.startsWith('From 127.0.0.5: ')); })()"),
+         "both sessions listed");
+
+  // The driver's browser allows notifications; one that blocks them when
+  // asked shows that after the click.
+  EXPECT_EQ(browser_.eval(page, "document.querySelector('#alerts').textContent").value, "Alerts are on");
+  Expect(browser_.eval(page, "(() => { let p = 'default'; window.Notification = class { "
+                             "static get permission() { return p; } "
+                             "static requestPermission() { p = 'denied'; return Promise.resolve(p); } }; return 'ok'; })()"),
+         "a browser that blocks");
+  Expect(browser_.click(page, "#alerts"), "alerts");
+  Expect(browser_.wait(page, "document.querySelector('#alerts').textContent === 'Alerts blocked by the browser'"),
+         "blocked shown");
+
+  // Its own logout: at the login, not told the session ended.
+  Expect(browser_.click(page, "#logout"), "log out");
+  Expect(browser_.wait(page, "location.pathname === '/login' && document.readyState === 'complete'"), "at the login");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(browser_.eval(page, "location.pathname + location.search").value, "/login");
+  EXPECT_EQ(browser_.eval(page, "document.body.textContent.includes('ended')").value, "false");
+  EXPECT_EQ(StatusWithCookie(web.port(), "/api/sessions", elsewhere), 200);
+
+  // Everywhere: the other session ends as well.
+  ASSERT_EQ(LogIn(page, web), web.url("/"));
+  Expect(browser_.wait(page, "document.querySelector('#connection').textContent === 'Connected'"), "connected again");
+  Expect(browser_.eval(page, "document.querySelector('#sessions').open = true"), "open the list");
+  Expect(browser_.click(page, "#logout-everywhere"), "log out everywhere");
+  Expect(browser_.wait(page, "location.pathname === '/login' && document.readyState === 'complete'"), "at the login");
+  EXPECT_EQ(StatusWithCookie(web.port(), "/api/sessions", elsewhere), 401);
+  EXPECT_TRUE(web.logged("POST /logout 303 logged out everywhere: 2 sessions")) << web.log();
+}
+
+// The CPU time the process has used, in clock ticks.
+uint64_t CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  uint64_t utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return utime + stime;
+}
+
+// A logged-in console that floods the server with pings is read more
+// slowly: the server's CPU stays low and other browsers are answered.
+TEST(WebAbuseE2eTest, APingFloodIsReadAtTheBudgetsPace) {
+  TempDir run_dir;
+  WebConsole web(run_dir.path());
+  ASSERT_GT(web.port(), 0) << web.log();
+  const std::string cookie = SessionCookieOf(LogInFrom("127.0.0.1", web.port(), kSysop, kPassword));
+  ASSERT_FALSE(cookie.empty());
+  const std::string port = std::to_string(web.port());
+  int fd = ConnectFrom("127.0.0.1", web.port());
+  ASSERT_GE(fd, 0);
+  const std::string upgrade = "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:" + port +
+                              "\r\nCookie: " + cookie +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Protocol: yakka\r\n\r\n";
+  ASSERT_EQ(::send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL), static_cast<ssize_t>(upgrade.size()));
+  std::string answer;
+  char buf[65536];
+  while (answer.find("\r\n\r\n") == std::string::npos) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0) << answer;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  ASSERT_TRUE(answer.starts_with("HTTP/1.1 101")) << answer;
+  ASSERT_TRUE(web.logged("WebSocket /ws 101 user jay")) << web.log();
+
+  // Masked empty pings, as a browser would send them, for three seconds.
+  std::string pings;
+  for (int i = 0; i < 10000; ++i) pings += std::string("\x89\x80\x01\x02\x03\x04", 6);
+  const uint64_t ticks_before = CpuTicks(web.pid());
+  const auto started = std::chrono::steady_clock::now();
+  uint64_t sent = 0;
+  while (std::chrono::steady_clock::now() - started < 3s) {
+    pollfd p{fd, POLLOUT | POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    if (p.revents & POLLIN) (void)::recv(fd, buf, sizeof buf, MSG_DONTWAIT);  // the pongs
+    if (p.revents & POLLOUT) {
+      ssize_t n = ::send(fd, pings.data(), pings.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent += static_cast<uint64_t>(n);
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double cpu = static_cast<double>(CpuTicks(web.pid()) - ticks_before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  // Another browser gets in meanwhile.
+  const auto login_started = std::chrono::steady_clock::now();
+  EXPECT_EQ(LogInFrom("127.0.0.2", web.port(), kSysop, kPassword).status, 303);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - login_started).count(), 1.0);
+  ::close(fd);
+  EXPECT_LT(cpu / seconds, 0.5) << cpu << " s of CPU in " << seconds << " s; " << sent << " bytes sent";
+  EXPECT_TRUE(web.logged("user jay sends too fast: read more slowly")) << web.log();
+}
+
 // The login page, told why it is shown.
 constexpr const char* kAtLoginSessionEnded =
     "location.pathname === '/login' && document.querySelector('#notice') !== null && "
@@ -733,6 +1006,8 @@ TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
   EXPECT_NE(browser_.eval(page, "document.querySelector('#paging').textContent").value.find(
                 "Node 1: Anna Caller is paging"),
             std::string::npos);
+  // A tab in the background says so in its title.
+  Expect(browser_.wait(page, "document.title === '(1 paging) YAKKA consoles'"), "the tab's title");
 
   // Attached, the page shows the door's own screen and its keys answer.
   ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
@@ -793,6 +1068,9 @@ TEST_F(WebE2eTest, TlsInTheServerCarriesTheLoginAndTheConsole) {
   ASSERT_EQ(LogIn(page, web), web.url("/"));
   Expect(browser_.wait(page, "document.querySelector('#connection').textContent === 'Connected'"),
          "the console over wss");
+  // Browsers are told to keep to TLS; plain HTTP (below) never says so.
+  EXPECT_EQ(browser_.eval(page, "fetch('/login').then(r => r.headers.get('strict-transport-security'))").value,
+            "max-age=31536000");
   // Plain HTTP on that port gets nowhere.
   EXPECT_EQ(RunCommand("curl -s -m 3 -o /dev/null -w '%{http_code}' http://127.0.0.1:" +
                        std::to_string(web.port()) + "/login").out,

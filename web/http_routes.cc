@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "web/browser_messages.h"
 #include "web/login_page.h"
 #include "web/messages_api.h"
 #include "web/request_log.h"
@@ -46,7 +47,7 @@ std::string AllowedMethods(const std::string& path) {
   if (path == "/logout") return "POST";
   if (FindAsset(path) != nullptr) return "GET, HEAD";
   // The reading views' answers; each says itself which method it takes.
-  if (path == "/api/messages" || path == "/api/history") return "GET, HEAD";
+  if (path == "/api/messages" || path == "/api/history" || path == "/api/sessions") return "GET, HEAD";
   if (path.starts_with("/api/messages/")) return "GET, HEAD, POST";
   return "";
 }
@@ -146,13 +147,13 @@ HttpAnswer WebRoutes::answer(const HttpRequest& request, int64_t now_ms) {
     if (request.method == "POST" && !origin_allowed(request)) {
       return Plain(403, "Forbidden\n", "foreign origin " + LogValue(request.origin, 80));
     }
-    a = reading_answer(request, now_ms);
+    a = request.path == "/api/sessions" ? sessions_answer(request, now_ms) : reading_answer(request, now_ms);
   } else if (request.method == "POST") {
     // A form from another site is refused before anything is looked at.
     if (!origin_allowed(request)) {
       return Plain(403, "Forbidden\n", "foreign origin " + LogValue(request.origin, 80));
     }
-    a = request.path == "/logout" ? logout(request) : login(request, now_ms);
+    a = request.path == "/logout" ? logout(request, now_ms) : login(request, now_ms);
   } else if (request.path == "/login") {
     a = Plain(200, LoginPage(request.query == "ended" ? "Your session has ended. Log in again." : ""));
   } else {
@@ -189,12 +190,49 @@ HttpAnswer WebRoutes::reading_answer(const HttpRequest& request, int64_t now_ms)
   return a;
 }
 
-HttpAnswer WebRoutes::logout(const HttpRequest& request) {
+// The page's own logout: this session, or with "everywhere" every
+// session of its user.
+HttpAnswer WebRoutes::logout(const HttpRequest& request, int64_t now_ms) {
   HttpAnswer a = Redirect("/login", "logged out", ExpiredSessionCookie(settings_.secure_cookie));
-  if (std::optional<std::string> token = CookieValue(request.cookie, Sessions::kCookieName)) {
-    sessions_.close(*token);
-    a.ended_session = *token;
+  std::optional<std::string> token = CookieValue(request.cookie, Sessions::kCookieName);
+  if (!token) return a;
+  std::map<std::string, std::string> form = ParseForm(request.body);
+  if (form["everywhere"] == "1") {
+    if (std::optional<std::string> user = sessions_.user_of(*token, now_ms); user) {
+      a.ended_sessions = sessions_.close_user(*user);
+      a.log_note = "logged out everywhere: " + std::to_string(a.ended_sessions.size()) + " sessions";
+      return a;
+    }
   }
+  sessions_.close(*token);
+  a.ended_sessions.push_back(*token);
+  return a;
+}
+
+// The sessions of the user asking, for the page to list: when and from
+// where each was opened, and which is the page's own.
+HttpAnswer WebRoutes::sessions_answer(const HttpRequest& request, int64_t now_ms) {
+  HttpAnswer a;
+  a.content_type = "application/json; charset=utf-8";
+  std::optional<std::string> token = CookieValue(request.cookie, Sessions::kCookieName);
+  std::optional<std::string> user = token ? sessions_.user_of(*token, now_ms) : std::nullopt;
+  if (!user) {
+    a.status = 401;
+    a.body = "{\"error\":\"Log in again.\"}";
+    a.log_note = "no session";
+    return a;
+  }
+  a.log_note = "user " + LogValue(*user);
+  a.body = "[";
+  bool first = true;
+  for (const Sessions::Listed& s : sessions_.list(*user, *token, now_ms)) {
+    if (!first) a.body += ",";
+    first = false;
+    a.body += "{\"id\":" + JsonUtf8String(s.id) + ",\"address\":" + JsonUtf8String(s.address) +
+              ",\"age_s\":" + std::to_string(s.age_ms / 1000) + ",\"idle_s\":" + std::to_string(s.idle_ms / 1000) +
+              ",\"current\":" + (s.current ? "true" : "false") + "}";
+  }
+  a.body += "]";
   return a;
 }
 
@@ -202,27 +240,28 @@ HttpAnswer WebRoutes::login(const HttpRequest& request, int64_t now_ms) {
   std::map<std::string, std::string> form = ParseForm(request.body);
   const std::string& name = form["user"];
   const std::string& password = form["password"];
-  const std::string address_key = "address " + request.peer;
-  // Only real accounts are counted by name, so made-up names cannot
-  // fill the table.
-  const std::string name_key = accounts_.find(name) != nullptr ? "account " + name : "";
-  int64_t wait = throttle_.wait_ms(address_key, now_ms);
-  if (!name_key.empty()) wait = std::max(wait, throttle_.wait_ms(name_key, now_ms));
-  if (wait > 0) {
+  // Only real accounts have a record of their own, so made-up names
+  // cannot fill the table; they count against the address all the same.
+  const std::string account = ValidAccountName(name) && accounts_.find(name) != nullptr ? name : "";
+  if (int64_t wait = throttle_.wait_ms(account, request.peer, now_ms); wait > 0) {
     int64_t seconds = (wait + 999) / 1000;
-    return Plain(429,
-                 LoginPage("Too many failed logins. Try again in " + std::to_string(seconds) +
-                           (seconds == 1 ? " second." : " seconds.")),
-                 "login of " + LogValue(name, 40) + " refused: waiting");
+    HttpAnswer a = Plain(429,
+                         LoginPage("Too many failed logins. Try again in " + std::to_string(seconds) +
+                                   (seconds == 1 ? " second." : " seconds.")),
+                         "login of " + LogValue(name, 40) + " refused: waiting");
+    a.login_refused = true;
+    return a;
   }
+  // A valid but unknown name costs the same hash as a known one, so
+  // timing tells nobody which names exist.
   if (!ValidAccountName(name) || !accounts_.check(name, password)) {
-    throttle_.failed(address_key, now_ms);
-    if (!name_key.empty()) throttle_.failed(name_key, now_ms);
-    return Plain(401, LoginPage("Wrong name or password."), "login of " + LogValue(name, 40) + " failed");
+    throttle_.failed(account, request.peer, now_ms);
+    HttpAnswer a = Plain(401, LoginPage("Wrong name or password."), "login of " + LogValue(name, 40) + " failed");
+    a.login_refused = true;
+    return a;
   }
-  throttle_.succeeded(address_key);
-  throttle_.succeeded(name_key);
-  std::string token = sessions_.open(name, now_ms);
+  throttle_.succeeded(account, request.peer);
+  std::string token = sessions_.open(name, request.peer, now_ms);
   return Redirect("/", "login of " + LogValue(name, 40), SessionCookie(token, settings_.secure_cookie));
 }
 
@@ -258,6 +297,9 @@ std::vector<std::string> WebRoutes::replace_accounts(AccountList accounts) {
     for (std::string& token : sessions_.close_user(name)) ended.push_back(std::move(token));
   }
   accounts_ = std::move(accounts);
+  std::vector<std::string> names;
+  for (const Account& a : accounts_.all()) names.push_back(a.name);
+  throttle_.keep_accounts(names);
   return ended;
 }
 

@@ -53,8 +53,10 @@ struct HttpAnswer {
   std::string set_cookie;
   std::string allow;  // with 405: the methods the path takes
   std::string log_note;
-  // A logout: the consoles of this session end with it.
-  std::string ended_session;
+  // A logout: the consoles of these sessions end with it.
+  std::vector<std::string> ended_sessions;
+  // A login refused (wrong, or made to wait): logged in summary only.
+  bool login_refused = false;
 };
 
 // What a WebSocket upgrade gets: refused before it (status 403 or 404), or
@@ -94,7 +96,8 @@ class WebRoutes {
  private:
   HttpAnswer reading_answer(const HttpRequest& request, int64_t now_ms);
   HttpAnswer login(const HttpRequest& request, int64_t now_ms);
-  HttpAnswer logout(const HttpRequest& request);
+  HttpAnswer logout(const HttpRequest& request, int64_t now_ms);
+  HttpAnswer sessions_answer(const HttpRequest& request, int64_t now_ms);
   std::optional<std::string> session_user(const HttpRequest& request, int64_t now_ms);
   bool origin_allowed(const HttpRequest& request) const;
 

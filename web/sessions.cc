@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -26,20 +27,33 @@ std::string RandomToken() {
   return token;
 }
 
-std::string Sessions::open(const std::string& user, int64_t now_ms) {
+bool Sessions::Ended(const Session& s, int64_t now_ms) {
+  return now_ms - s.last_use_ms > kIdleLimitMs || now_ms - s.started_ms > kLifetimeMs;
+}
+
+std::string Sessions::open(const std::string& user, const std::string& address, int64_t now_ms) {
   // Ended sessions are swept whenever a new one starts.
-  for (auto it = sessions_.begin(); it != sessions_.end();) {
-    it = now_ms - it->second.last_use_ms > kIdleLimitMs ? sessions_.erase(it) : std::next(it);
-  }
+  std::erase_if(sessions_, [&](const auto& entry) { return Ended(entry.second, now_ms); });
   std::string token = RandomToken();
-  sessions_[token] = Session{user, now_ms};
+  sessions_[token] = Session{user, address, RandomToken().substr(0, 16), now_ms, now_ms};
   return token;
+}
+
+std::vector<Sessions::Listed> Sessions::list(std::string_view user, std::string_view current,
+                                             int64_t now_ms) const {
+  std::vector<Listed> listed;
+  for (const auto& [token, s] : sessions_) {
+    if (s.user != user || Ended(s, now_ms)) continue;
+    listed.push_back(Listed{s.id, s.address, now_ms - s.started_ms, now_ms - s.last_use_ms, token == current});
+  }
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.age_ms > b.age_ms; });
+  return listed;
 }
 
 std::optional<std::string> Sessions::user_of(std::string_view token, int64_t now_ms) {
   auto it = sessions_.find(token);
   if (it == sessions_.end()) return std::nullopt;
-  if (now_ms - it->second.last_use_ms > kIdleLimitMs) {
+  if (Ended(it->second, now_ms)) {
     sessions_.erase(it);
     return std::nullopt;
   }

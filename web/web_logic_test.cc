@@ -4,7 +4,12 @@
 
 #include "web/command_line.h"
 #include "web/http_fields.h"
+#include <set>
+
+#include "web/connection_limits.h"
 #include "web/login_throttle.h"
+#include "web/read_budget.h"
+#include "web/refusal_log.h"
 #include "web/request_log.h"
 #include "web/sessions.h"
 
@@ -13,30 +18,110 @@ namespace {
 
 TEST(LoginThrottleTest, WaitDoublesUpToAMinuteAndSuccessClears) {
   LoginThrottle t;
-  EXPECT_EQ(t.wait_ms("a", 0), 0);
+  EXPECT_EQ(t.wait_ms("jay", "10.0.0.1", 0), 0);
   const int64_t expected[] = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000};
   int64_t now = 0;
   for (int64_t wait : expected) {
-    t.failed("a", now);
-    EXPECT_EQ(t.wait_ms("a", now), wait);
-    EXPECT_EQ(t.wait_ms("a", now + wait - 1), 1);
-    EXPECT_EQ(t.wait_ms("b", now), 0);  // other keys unaffected
+    t.failed("", "10.0.0.1", now);  // a made-up name counts for the address
+    EXPECT_EQ(t.wait_ms("jay", "10.0.0.1", now), wait);
+    EXPECT_EQ(t.wait_ms("", "10.0.0.1", now + wait - 1), 1);
+    EXPECT_EQ(t.wait_ms("jay", "10.0.0.2", now), 0);  // other addresses unaffected
     now += wait;
-    EXPECT_EQ(t.wait_ms("a", now), 0);
+    EXPECT_EQ(t.wait_ms("jay", "10.0.0.1", now), 0);
   }
-  t.succeeded("a");
-  t.failed("a", now);
-  EXPECT_EQ(t.wait_ms("a", now), 1000);
+  t.succeeded("jay", "10.0.0.1");
+  t.failed("jay", "10.0.0.1", now);
+  EXPECT_EQ(t.wait_ms("jay", "10.0.0.1", now), 1000);
+  // Forgotten after a quarter of an hour.
+  EXPECT_EQ(t.wait_ms("jay", "10.0.0.1", now + LoginThrottle::kForgetAfterMs + 1), 0);
 }
 
-TEST(LoginThrottleTest, OldFailuresAreForgottenAndTheTableStaysBounded) {
+// Cheap failures from thousands of other addresses fill the address table
+// but never reach the account's record: the guesser still waits.
+TEST(LoginThrottleTest, AnAccountsWaitCannotBeFlushed) {
   LoginThrottle t;
-  for (int i = 0; i < 5; ++i) t.failed("a", 0);
-  t.failed("b", LoginThrottle::kForgetAfterMs + 1);  // sweeps "a"
-  EXPECT_EQ(t.wait_ms("a", LoginThrottle::kForgetAfterMs + 1), 0);
-  for (size_t i = 0; i < LoginThrottle::kMaxKeys + 10; ++i) t.failed("k" + std::to_string(i), 100);
-  // The newest failure is always kept.
-  EXPECT_GT(t.wait_ms("k" + std::to_string(LoginThrottle::kMaxKeys + 9), 100), 0);
+  for (int i = 0; i < 6; ++i) t.failed("jay", "10.0.0.1", i * 100);
+  const int64_t wait = t.wait_ms("jay", "10.0.0.1", 600);
+  EXPECT_GT(wait, 30000);
+  for (size_t i = 0; i < LoginThrottle::kMaxAddresses + 100; ++i) {
+    t.failed("", "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), 700);
+  }
+  EXPECT_GT(t.wait_ms("jay", "10.0.0.1", 700), 30000);
+  // The newest address failure is kept all the same.
+  EXPECT_GT(t.wait_ms("", "10.1.16.99", 700), 0);
+}
+
+// Guesses at one account from many addresses slow every new address down,
+// but not one the account logged in from.
+TEST(LoginThrottleTest, TheCeilingSlowsGuessersButNotTheSysopsOwnAddress) {
+  LoginThrottle t;
+  t.failed("jay", "192.168.1.5", 0);
+  t.succeeded("jay", "192.168.1.5");
+  int64_t now = 1000;
+  for (int i = 0; i < LoginThrottle::kCeilingFailures; ++i) t.failed("jay", "10.2.0." + std::to_string(i), now);
+  EXPECT_EQ(t.wait_ms("jay", "10.3.0.1", now), LoginThrottle::kCeilingSpacingMs);
+  EXPECT_EQ(t.wait_ms("", "10.3.0.1", now), 0);  // other names are not held by it
+  EXPECT_EQ(t.wait_ms("jay", "192.168.1.5", now), 0);
+  // It only slows: once the spacing is over a new address is checked.
+  EXPECT_EQ(t.wait_ms("jay", "10.3.0.1", now + LoginThrottle::kCeilingSpacingMs), 0);
+  // A removed account's record goes with it.
+  t.keep_accounts({"other"});
+  EXPECT_EQ(t.wait_ms("jay", "10.3.0.1", now), 0);
+}
+
+TEST(RefusalLogTest, OneLineAMinutePerAddressAndTheCountAfter) {
+  RefusalLog r;
+  EXPECT_EQ(r.pass("10.0.0.1", "first", 0), "first");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(r.pass("10.0.0.1", "again", 10 + i), std::nullopt);
+  EXPECT_EQ(r.pass("10.0.0.2", "other", 20), "other");
+  EXPECT_TRUE(r.due(RefusalLog::kMinuteMs - 1).empty());
+  EXPECT_EQ(r.due(RefusalLog::kMinuteMs + 20),
+            std::vector<std::string>{"Web 10.0.0.1 5 more refused logins in the minute"});
+  EXPECT_EQ(r.pass("10.0.0.1", "next minute", RefusalLog::kMinuteMs + 30), "next minute");
+  // Past the limit of addresses the rest share one count.
+  for (size_t i = 0; i < RefusalLog::kMaxAddresses + 3; ++i) r.pass("a" + std::to_string(i), "x", 100000);
+  std::vector<std::string> lines = r.due(100000 + RefusalLog::kMinuteMs);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Web (other addresses) 4 more refused logins in the minute");
+}
+
+TEST(ConnectionLimitsTest, CappedPerAddressAndClosedConnectionsLeaveTheCount) {
+  std::set<int> open;
+  ConnectionLimits limits([&](int fd, const std::string&) { return open.contains(fd); });
+  for (int fd = 0; fd < static_cast<int>(ConnectionLimits::kMaxPerAddress); ++fd) {
+    EXPECT_TRUE(limits.admit(fd, "10.0.0.1"));
+    open.insert(fd);
+  }
+  EXPECT_FALSE(limits.admit(1000, "10.0.0.1"));
+  EXPECT_TRUE(limits.admit(1001, "10.0.0.2"));
+  // A descriptor handed out again is a new connection: the old one closed.
+  open.erase(3);
+  EXPECT_TRUE(limits.admit(3, "10.0.0.3"));
+  EXPECT_EQ(limits.open_from("10.0.0.1"), ConnectionLimits::kMaxPerAddress - 1);
+  EXPECT_TRUE(limits.admit(1002, "10.0.0.1"));
+  open.insert(1002);
+  // Closed ones not yet handed out again are found when the cap is hit.
+  open.erase(5);
+  open.erase(6);
+  EXPECT_TRUE(limits.admit(1003, "10.0.0.1"));
+  EXPECT_EQ(limits.open_from("10.0.0.1"), ConnectionLimits::kMaxPerAddress - 1);
+}
+
+TEST(ReadBudgetTest, AFloodIsHeldBackUntilTheBudgetFillsAgain) {
+  ReadBudget b;
+  EXPECT_TRUE(b.update(1000, 0));
+  // Typing and pages: well inside it, for as long as it goes on.
+  uint64_t total = 1000;
+  int64_t now = 0;
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(b.update(total += 2000, now += 100));
+  // A burst past it holds the browser back; the budget refills with time.
+  EXPECT_FALSE(b.update(total += 2 * ReadBudget::kBurstBytes, now += 100));
+  EXPECT_FALSE(b.update(total, now += 1000));
+  int64_t held = 1000;
+  while (!b.update(total, now += 100)) held += 100;
+  EXPECT_LE(held, 5000);  // at most a few seconds however far over
+  // A counter that starts again (another socket) starts a fresh count.
+  EXPECT_TRUE(b.update(10, now += 100));
 }
 
 TEST(HttpFieldsTest, CookieValue) {
@@ -137,8 +222,8 @@ TEST(RequestLogTest, ValuesStayOnOneLine) {
 
 TEST(SessionsTest, TokensAreRandomAndSessionsEnd) {
   Sessions s;
-  std::string a = s.open("jay", 0);
-  std::string b = s.open("jay", 0);
+  std::string a = s.open("jay", "10.0.0.1", 0);
+  std::string b = s.open("jay", "10.0.0.2", 0);
   EXPECT_EQ(a.size(), 64u);
   EXPECT_NE(a, b);
   EXPECT_EQ(s.user_of(a, 1000), "jay");
@@ -150,6 +235,32 @@ TEST(SessionsTest, TokensAreRandomAndSessionsEnd) {
   EXPECT_EQ(s.user_of(b, 2 * Sessions::kIdleLimitMs + 1), std::nullopt);
   EXPECT_EQ(SessionCookie("t", false), "yakkaweb=t; Path=/; HttpOnly; SameSite=Strict");
   EXPECT_NE(SessionCookie("t", true).find("; Secure"), std::string::npos);
+}
+
+TEST(SessionsTest, ALifetimeUseCannotStretchAndTheUsersListOfSessions) {
+  Sessions s;
+  std::string a = s.open("jay", "10.0.0.1", 0);
+  const int64_t hour = 60 * 60 * 1000;
+  for (int64_t t = hour; t <= Sessions::kLifetimeMs; t += hour) ASSERT_EQ(s.user_of(a, t), "jay") << t;
+  EXPECT_EQ(s.user_of(a, Sessions::kLifetimeMs + 1), std::nullopt);
+
+  std::string b = s.open("jay", "10.0.0.1", 100);
+  std::string c = s.open("jay", "10.0.0.2", 200);
+  std::string d = s.open("kim", "10.0.0.3", 300);
+  std::vector<Sessions::Listed> listed = s.list("jay", c, 1300);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].address, "10.0.0.1");
+  EXPECT_EQ(listed[0].age_ms, 1200);
+  EXPECT_FALSE(listed[0].current);
+  EXPECT_TRUE(listed[1].current);
+  for (const Sessions::Listed& l : listed) {
+    EXPECT_EQ(l.id.size(), 16u);
+    EXPECT_EQ(b.find(l.id), std::string::npos);  // no part of a token
+    EXPECT_EQ(c.find(l.id), std::string::npos);
+  }
+  EXPECT_EQ(s.close_user("jay").size(), 2u);
+  EXPECT_TRUE(s.list("jay", c, 1400).empty());
+  EXPECT_EQ(s.user_of(d, 1400), "kim");
 }
 
 TEST(CommandLineTest, ListenAddresses) {

@@ -17,10 +17,13 @@
 
 #include "common/screen/cp437.h"
 #include "web/browser_messages.h"
+#include "web/connection_limits.h"
 #include "web/http_routes.h"
 #include "web/message_assembler.h"
 #include "web/poll_log.h"
 #include "web/raw_http.h"
+#include "web/read_budget.h"
+#include "web/refusal_log.h"
 #include "web/screen_ansi.h"
 
 namespace yakka {
@@ -75,13 +78,16 @@ constexpr NamedHeader kSecurityHeaders[] = {
     {"X-Frame-Options:", "DENY"},
     {"Referrer-Policy:", "same-origin"},
 };
+// Served over TLS, browsers are told to come back over TLS only.
+constexpr NamedHeader kTlsOnlyHeader = {"Strict-Transport-Security:", "max-age=31536000"};
 constexpr const char* kNoStore = "Cache-Control: no-store\r\n";
 // A file whose URL names its version never changes.
 constexpr const char* kKeep = "Cache-Control: private, max-age=31536000, immutable\r\n";
 
-std::string SecurityHeaderLines() {
+std::string SecurityHeaderLines(bool tls) {
   std::string lines;
   for (const NamedHeader& h : kSecurityHeaders) lines += h.name + std::string(" ") + h.value + "\r\n";
+  if (tls) lines += kTlsOnlyHeader.name + std::string(" ") + kTlsOnlyHeader.value + "\r\n";
   return lines;
 }
 
@@ -177,6 +183,9 @@ struct Browser {
   std::string program_output;  // a handed-over program's bytes, still to send
   int64_t last_bell_ms = -kBellEveryMs;
   int close_code = 0;  // set: the socket is closed with it when writable
+  ReadBudget budget;
+  bool held_back = false;  // not read from until its budget fills again
+  bool told_held_back = false;
 };
 
 struct Timer {
@@ -211,6 +220,8 @@ struct WebServer::Impl {
   const volatile std::sig_atomic_t* stop = nullptr;
   Timer list_timer, blink_timer, stop_timer;
   PollLog polls;
+  RefusalLog refusals;
+  ConnectionLimits connections{[](int fd, const std::string& address) { return SocketPeerAddress(fd) == address; }};
 
   Impl(WebSettings s, AccountList a, DoorDirectory& d, const Clock& c, const RequestLog& l)
       : settings(std::move(s)), doors(d), clock(c), log(l), routes(settings, std::move(a)) {
@@ -233,6 +244,16 @@ struct WebServer::Impl {
     }
     log.write(line);
   }
+
+  void log_login_refused(const HttpRequest& r, unsigned status, std::string_view note) {
+    const std::string line = "Web " + LogValue(r.peer, 60) + " " + LogValue(r.method, 16) + " " +
+                             LogValue(r.path) + " " + std::to_string(status) + " " + std::string(note);
+    if (std::optional<std::string> kept = refusals.pass(r.peer, line, now())) log.write(*kept);
+  }
+
+  // A connection is refused before a byte is read when its address has
+  // too many open already.
+  int on_new_connection(int fd) { return connections.admit(fd, SocketPeerAddress(fd)) ? 0 : 1; }
 
   int on_http(lws* wsi) {
     HttpExchange& ex = http[wsi];
@@ -273,8 +294,12 @@ struct WebServer::Impl {
   int answer(lws* wsi, HttpExchange& ex, HttpAnswer a) {
     if (ex.answered) return -1;
     ex.answered = true;
-    log_request(ex.request, a.status, a.log_note);
-    if (!a.ended_session.empty()) end_consoles_of({a.ended_session});
+    if (a.login_refused) {
+      log_login_refused(ex.request, a.status, a.log_note);
+    } else {
+      log_request(ex.request, a.status, a.log_note);
+    }
+    if (!a.ended_sessions.empty()) end_consoles_of(a.ended_sessions);
     if (!a.asset_file.empty() && !a.head_only) {
       std::string file = settings.assets_dir + "/" + a.asset_file;
       std::string headers = a.cacheable ? kKeep : kNoStore;
@@ -369,7 +394,7 @@ struct WebServer::Impl {
     r.peer = PeerAddress(wsi);
     if (r.method.empty()) r.method = r.path = "-";
     log_request(r, a.status, a.log_note);
-    unparsed_answers[wsi] = RawAnswerBytes(a, SecurityHeaderLines() + kNoStore);
+    unparsed_answers[wsi] = RawAnswerBytes(a, SecurityHeaderLines(!settings.tls_certificate.empty()) + kNoStore);
     lws_callback_on_writable(wsi);
     lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, 5);
   }
@@ -673,6 +698,21 @@ struct WebServer::Impl {
     }
   }
 
+  // A browser sending more than its budget (a flood of pings, say) is not
+  // read from for a while.
+  void hold_back_floods() {
+    for (auto& [wsi, b] : browsers) {
+      const bool may_read = b->budget.update(SocketBytesReceived(lws_get_socket_fd(wsi)), now());
+      if (may_read != b->held_back) continue;
+      b->held_back = !may_read;
+      lws_rx_flow_control(wsi, may_read ? 1 : 0);
+      if (b->held_back && !b->told_held_back) {
+        b->told_held_back = true;
+        log_browser(*b, "sends too fast: read more slowly");
+      }
+    }
+  }
+
   void toggle_blink() {
     blink_off = !blink_off;
     for (auto& [wsi, b] : browsers) {
@@ -690,6 +730,7 @@ struct WebServer::Impl {
     Impl* self = of(sul);
     self->refresh_list();
     self->reload_accounts();
+    for (const std::string& line : self->refusals.due(self->now())) self->log.write(line);
     self->schedule(self->list_timer, on_list_timer, kListEveryUs);
   }
   static void on_blink_timer(lws_sorted_usec_list_t* sul) {
@@ -700,6 +741,7 @@ struct WebServer::Impl {
   static void on_stop_timer(lws_sorted_usec_list_t* sul) {
     Impl* self = of(sul);
     self->expire_slow_bodies();
+    self->hold_back_floods();
     if (*self->stop == 0) self->schedule(self->stop_timer, on_stop_timer, kStopCheckUs);
   }
 
@@ -708,11 +750,17 @@ struct WebServer::Impl {
   static int UnparsedCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
 };
 
-int WebServer::Impl::WebCallback(lws* wsi, lws_callback_reasons reason, void*, void* in,
+int WebServer::Impl::WebCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in,
                                  size_t len) {
   auto* self = static_cast<Impl*>(lws_context_user(lws_get_context(wsi)));
   if (self == nullptr) return lws_callback_http_dummy(wsi, reason, nullptr, in, len);
   switch (reason) {
+    case LWS_CALLBACK_FILTER_NETWORK_CONNECTION:
+      // The accepted descriptor comes in a record as `user`, or, where
+      // the library passes none, as `in`.
+      return self->on_new_connection(
+          user != nullptr ? static_cast<int>(static_cast<lws_filter_network_conn_args*>(user)->accept_fd)
+                          : static_cast<int>(reinterpret_cast<intptr_t>(in)));
     case LWS_CALLBACK_HTTP:
       return self->on_http(wsi);
     case LWS_CALLBACK_HTTP_BODY:
@@ -881,6 +929,12 @@ bool WebServer::start(std::string* error) {
     lws_protocol_vhost_options o{};
     o.name = h.name;
     o.value = h.value;
+    s.answer_headers.push_back(o);
+  }
+  if (!s.settings.tls_certificate.empty()) {
+    lws_protocol_vhost_options o{};
+    o.name = kTlsOnlyHeader.name;
+    o.value = kTlsOnlyHeader.value;
     s.answer_headers.push_back(o);
   }
   for (size_t i = 0; i + 1 < s.answer_headers.size(); ++i) s.answer_headers[i].next = &s.answer_headers[i + 1];

@@ -40,6 +40,9 @@
   // The close code for a session that has ended (logged out elsewhere,
   // yakkaweb restarted, the password changed).
   const kSessionEnded = 4001;
+  // This page's own logout closes its console too: not "ended" then.
+  let loggingOut = false;
+  const kTitle = document.title;
 
   function send(message) {
     if (socket && socket.readyState === WebSocket.OPEN) socket.send(message);
@@ -112,6 +115,7 @@
       }
     }
     wasYelling = yelling;
+    document.title = yelling.size ? '(' + yelling.size + ' paging) ' + kTitle : kTitle;
     $('paging').textContent = banner.join('\n');
     $('paging').hidden = banner.length === 0;
   }
@@ -219,6 +223,7 @@
     $('no-doors').hidden = true;
     $('paging').hidden = true;
     wasYelling = new Set();
+    document.title = kTitle;
   }
 
   function connect() {
@@ -231,6 +236,7 @@
     };
     socket.onmessage = onMessage;
     socket.onclose = (event) => {
+      if (loggingOut) return;
       if (event.code === kSessionEnded) {
         toLogin();
         return;
@@ -248,9 +254,41 @@
   }
 
   $('detach').addEventListener('click', () => send('d'));
+  // The button says what the browser allows now, also after it was asked.
+  function showAlertsState() {
+    const permission = 'Notification' in window ? Notification.permission : 'denied';
+    $('alerts').textContent = permission === 'granted' ? 'Alerts are on'
+      : permission === 'denied' ? 'Alerts blocked by the browser' : 'Turn alerts on';
+  }
   $('alerts').addEventListener('click', () => {
-    if ('Notification' in window) Notification.requestPermission();
+    if ('Notification' in window) Promise.resolve(Notification.requestPermission()).then(showAlertsState);
     beep(1);  // a click lets the page make sounds from now on
   });
+  showAlertsState();
+
+  function minutesAgo(seconds) {
+    const m = Math.floor(seconds / 60);
+    return m < 1 ? 'just now' : m < 120 ? m + ' min ago' : Math.floor(m / 60) + ' h ago';
+  }
+
+  // The list of this account's sessions, fetched each time it is opened.
+  function showSessions() {
+    if (!$('sessions').open) return;
+    fetch('/api/sessions', { cache: 'no-store' })
+      .then((r) => (r.ok ? r.json() : []))
+      .then((sessions) => {
+        $('session-rows').replaceChildren(...sessions.map((s) => {
+          const li = document.createElement('li');
+          li.textContent = (s.current ? 'This page, from ' : 'From ') + s.address + ': logged in ' +
+            minutesAgo(s.age_s) + ', last used ' + minutesAgo(s.idle_s);
+          return li;
+        }));
+      })
+      .catch(() => {});
+  }
+  $('sessions').addEventListener('toggle', showSessions);
+  for (const form of document.querySelectorAll('form[action="/logout"]')) {
+    form.addEventListener('submit', () => { loggingOut = true; });
+  }
   connect();
 })();
