@@ -136,6 +136,12 @@ class WebAccessE2eTest : public ::testing::Test {
     EXPECT_TRUE(r.ok) << js << ": " << r.value;
     return r.value;
   }
+  void LogIn(int page, const Yakkaweb& web) {
+    Ok(browser_.go(page, web.url("/login")), "login page");
+    Ok(browser_.type(page, "#user", kWebSysop), "user");
+    Ok(browser_.type(page, "#password", kWebPassword), "password");
+    Ok(browser_.submit(page, "#login"), "log in");
+  }
   // What axe finds on the page as it is now; empty when nothing.
   std::string Axe(int page) {
     if (Eval(page, "String(typeof window.axe)") != "object") Ok(browser_.eval(page, axe_ + "\n;'loaded'"), "axe");
@@ -181,9 +187,7 @@ TEST_F(WebAccessE2eTest, EveryViewPassesAxeAndAPhoneKeepsItsWidth) {
                                   : browser_.open_page(screen.width, screen.height);
     Ok(browser_.go(page, web.url("/login")), "login page");
     EXPECT_EQ(Axe(page), "") << "the login";
-    Ok(browser_.type(page, "#user", kWebSysop), "user");
-    Ok(browser_.type(page, "#password", kWebPassword), "password");
-    Ok(browser_.submit(page, "#login"), "log in");
+    LogIn(page, web);
 
     // The list with the yelling node: its page is one line of the banner.
     Ok(browser_.wait(page, "(() => { const r = document.querySelector('tr[data-node=\"1\"]');"
@@ -199,6 +203,15 @@ TEST_F(WebAccessE2eTest, EveryViewPassesAxeAndAPhoneKeepsItsWidth) {
     Ok(browser_.wait(page, std::string(kConsoleShown) + " && " + TerminalHas(kHostileName)), "the door's screen");
     EXPECT_EQ(Eval(page, kFitsTheWidth), "true");
     EXPECT_EQ(Axe(page), "") << "the console";
+    // The terminal's screen-reader mode, asked for: the screen as text
+    // for the reader, and still nothing axe objects to.
+    Ok(browser_.click(page, "#screen-reader"), "screen-reader mode");
+    Ok(browser_.wait(page, "document.querySelector('#screen-reader').getAttribute('aria-pressed') === 'true' && "
+                           "document.querySelector('#terminal .xterm-accessibility-tree') !== null && "
+                           "document.querySelector('#terminal .xterm-accessibility-tree').textContent.includes(" +
+                               JsonQuote(kHostileName) + ")"),
+       "the terminal's text for a screen reader");
+    EXPECT_EQ(Axe(page), "") << "the console in screen-reader mode";
     if (screen.phone) {
       EXPECT_NE(Eval(page, "getComputedStyle(document.querySelector('#sysop-keys')).display"), "none");
       Ok(browser_.click(page, "#sysop-keys button[title^='Enter ']"), "answer");
@@ -320,10 +333,7 @@ TEST_F(WebAccessE2eTest, TheListIsUpdatedInPlace) {
   Page("need help with my modem");
   Yakkaweb web(dir_, system_dir_);
   const int page = browser_.open_page(1280, 800);
-  Ok(browser_.go(page, web.url("/login")), "login page");
-  Ok(browser_.type(page, "#user", kWebSysop), "user");
-  Ok(browser_.type(page, "#password", kWebPassword), "password");
-  Ok(browser_.submit(page, "#login"), "log in");
+  LogIn(page, web);
   Ok(browser_.wait(page, "document.querySelector('#paging li') !== null"), "the page");
   Ok(browser_.eval(page,
                    "window.changes = []; window.row = document.querySelector('tr[data-node=\"1\"]');"
