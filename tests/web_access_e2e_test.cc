@@ -77,15 +77,15 @@ class WebAccessE2eTest : public ::testing::Test {
     if (!browser_.ready()) GTEST_SKIP() << browser_.why();
   }
 
-  // The door in the background with no terminal, its console socket where
-  // yakkaweb looks.
-  void StartDoor() {
-    host_.write(system_dir_, dir_.file("node"));
-    caller_.clear_received();
-    const DoorLaunch launch{.node_dir = dir_.file("node"), .system_dir = system_dir_, .line = caller_.slave_path(),
-                            .env = {{"YAKKA_RUN", dir_.file("run")}}};
-    door_ = fork();
-    if (door_ != 0) return;
+  // The door in the background with no terminal, its caller on `caller`,
+  // its console socket in `run` (where yakkaweb looks, or elsewhere).
+  pid_t StartDoor(PtyCaller& caller, const std::string& node, const std::string& run) {
+    host_.write(system_dir_, dir_.file(node));
+    caller.clear_received();
+    const DoorLaunch launch{.node_dir = dir_.file(node), .system_dir = system_dir_, .line = caller.slave_path(),
+                            .env = {{"YAKKA_RUN", dir_.file(run)}}};
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
@@ -99,34 +99,36 @@ class WebAccessE2eTest : public ::testing::Test {
     waitpid(door_, nullptr, 0);
     door_ = -1;
   }
-  void CallerSees(const std::string& text) { ASSERT_TRUE(CallerSaw(caller_, text, 20s)); }
+  void CallerSees(PtyCaller& caller, const std::string& text) { ASSERT_TRUE(CallerSaw(caller, text, 20s)); }
 
-  // Paging is off: the caller leaves a message with `subject` instead.
+  // Paging is off for another caller, on a door yakkaweb does not list:
+  // the caller leaves a message with `subject` instead.
   void LeaveMessage(const std::string& subject) {
+    PtyCaller caller;
+    fs::create_directories(dir_.file("elsewhere"));
     dir_.write("ra/PAGESTAT.RA", BuildPageStat(2));
-    StartDoor();
-    CallerSees("Leave a message to Joe Sysop (");
-    caller_.send("y");
-    CallerSees("Subject : ");
-    caller_.send(subject + "\r");
-    CallerSees("01> ");
-    caller_.send("Call me back\r");
-    CallerSees("02> ");
-    caller_.send("\r");
-    CallerSees("uit : ");
-    caller_.send("S");
-    CallerSees("Back to the BBS...");
-    ASSERT_TRUE(WaitUntil([&] { return waitpid(door_, nullptr, WNOHANG) == door_; }, 20s));
-    door_ = -1;
+    const pid_t door = StartDoor(caller, "message-node", "elsewhere");
+    CallerSees(caller, "Leave a message to Joe Sysop (");
+    caller.send("y");
+    CallerSees(caller, "Subject : ");
+    caller.send(subject + "\r");
+    CallerSees(caller, "01> ");
+    caller.send("Call me back\r");
+    CallerSees(caller, "02> ");
+    caller.send("\r");
+    CallerSees(caller, "uit : ");
+    caller.send("S");
+    CallerSees(caller, "Back to the BBS...");
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(door, nullptr, WNOHANG) == door; }, 20s));
     fs::remove(dir_.file("ra/PAGESTAT.RA"));
   }
 
-  // The caller pages the sysop with `reason`; the door then yells.
+  // The caller of node 1 pages the sysop with `reason`; the door then yells.
   void Page(const std::string& reason) {
-    StartDoor();
-    CallerSees("Reason for chat:");
+    door_ = StartDoor(caller_, "node", "run");
+    CallerSees(caller_, "Reason for chat:");
     caller_.send(reason + "\r");
-    CallerSees("press a key to quit yelling");
+    CallerSees(caller_, "press a key to quit yelling");
   }
 
   void Ok(const BrowserResult& r, const std::string& what) { ASSERT_TRUE(r.ok) << what << ": " << r.value; }
@@ -168,7 +170,6 @@ class WebAccessE2eTest : public ::testing::Test {
 };
 
 TEST_F(WebAccessE2eTest, EveryViewPassesAxeAndAPhoneKeepsItsWidth) {
-  LeaveMessage("<b>Hi</b>" + std::string(48, 'W'));
   host_.caller.full_name = kHostileName;
   host_.caller.city = kHostileCity;
   Page(kLongReason);
@@ -179,17 +180,31 @@ TEST_F(WebAccessE2eTest, EveryViewPassesAxeAndAPhoneKeepsItsWidth) {
     int width;
     int height;
     bool phone;
+    int page = -1;
   } screens[] = {{"desktop", 1280, 800, false}, {"phone", 390, 844, true}};
+  for (Screen& screen : screens) {
+    screen.page = screen.phone ? browser_.open_phone(screen.width, screen.height)
+                               : browser_.open_page(screen.width, screen.height);
+    Ok(browser_.go(screen.page, web.url("/login")), "login page");
+    EXPECT_EQ(Axe(screen.page), "") << "the login on the " << screen.what;
+    LogIn(screen.page, web);
+    Ok(browser_.wait(screen.page, "document.querySelector('#view-messages') !== null"), "the views");
+  }
+  // A message that comes while the pages are open is announced on both.
+  const std::string subject = "<b>Hi</b>" + std::string(48, 'W');
+  LeaveMessage(subject);
+  for (const Screen& screen : screens) {
+    Ok(browser_.wait(screen.page, "!document.querySelector('#message-banner').hidden", 20000), "the banner");
+    EXPECT_EQ(Eval(screen.page, "document.querySelector('#message-banner').textContent"),
+              "New message 1 from " + kHostileName + ": " + subject);
+  }
+
   for (const Screen& screen : screens) {
     SCOPED_TRACE(screen.what);
-    const int page = screen.phone ? browser_.open_phone(screen.width, screen.height)
-                                  : browser_.open_page(screen.width, screen.height);
+    const int page = screen.page;
     // A phone zooms out to show a wider page: the window then grows with it.
     const std::string kFitsTheWidth = "String(window.innerWidth === " + std::to_string(screen.width) +
                                       " && document.documentElement.scrollWidth <= " + std::to_string(screen.width) + ")";
-    Ok(browser_.go(page, web.url("/login")), "login page");
-    EXPECT_EQ(Axe(page), "") << "the login";
-    LogIn(page, web);
 
     // The list with the yelling node: its page is one line of the banner.
     Ok(browser_.wait(page, "(() => { const r = document.querySelector('tr[data-node=\"1\"]');"
@@ -218,7 +233,7 @@ TEST_F(WebAccessE2eTest, EveryViewPassesAxeAndAPhoneKeepsItsWidth) {
     if (screen.phone) {
       EXPECT_NE(Eval(page, "getComputedStyle(document.querySelector('#sysop-keys')).display"), "none");
       Ok(browser_.click(page, "#sysop-keys button[title^='Enter ']"), "answer");
-      CallerSees("this is Joe");
+      CallerSees(caller_, "this is Joe");
       Ok(browser_.click(page, "#sysop-keys button[title^='Alt-K ']"), "Alt-K");
       Ok(browser_.wait(page, TerminalHas("ALT-W - Wipe Screen")), "the help screen");
       const std::string missing = Eval(page,
@@ -261,7 +276,7 @@ TEST_F(WebAccessE2eTest, EveryViewPassesAxeAndAPhoneKeepsItsWidth) {
 
     // Nothing a caller typed ran.
     EXPECT_EQ(Eval(page, "typeof window.pwned"), "undefined");
-    EXPECT_EQ(Eval(page, "String(document.querySelectorAll('main img, main script, main b, #paging *:not(li)').length)"), "0");
+    EXPECT_EQ(Eval(page, "String(document.querySelectorAll('main img, main script, main b, #paging *:not(li), #message-banner *:not(button)').length)"), "0");
   }
 }
 
@@ -291,10 +306,10 @@ TEST_F(WebAccessE2eTest, AKeyboardAloneAnswersChatsAndDeletesAMessage) {
                              " && document.activeElement.closest('#terminal') !== null"),
      "the door's screen, focused");
   Ok(browser_.keys(page, {"Enter"}), "answer");
-  CallerSees("Hello Anna, this is Joe");
+  CallerSees(caller_, "Hello Anna, this is Joe");
   Ok(browser_.text(page, "Typed, not clicked"), "typing");
   Ok(browser_.keys(page, {"Enter"}), "enter");
-  CallerSees("Typed, not clicked");
+  CallerSees(caller_, "Typed, not clicked");
   caller_.send("Got it\r");
   Ok(browser_.wait(page, TerminalHas("Got it")), "the caller's answer");
 
