@@ -264,6 +264,16 @@ TEST_F(WebAccessE2eTest, EveryViewPassesAxeAndAPhoneKeepsItsWidth) {
     Ok(browser_.wait(page, "document.querySelectorAll('#recent-pages tr').length >= 1"), "the history");
     EXPECT_EQ(Eval(page, kFitsTheWidth), "true");
     EXPECT_EQ(Axe(page), "") << "the history";
+    // Every outcome that happened has a colour of its own, in the legend
+    // and on its bar.
+    EXPECT_EQ(Eval(page, "(() => { const swatches = Array.from(document.querySelectorAll('ul.legend li'),"
+                         " li => li.style.getPropertyValue('--swatch'));"
+                         " const ended = Array.from(document.querySelectorAll('figure'))[3].querySelectorAll('rect');"
+                         " const fills = Array.from(ended, r => r.getAttribute('fill'));"
+                         " return swatches.length + ' ' + (new Set(swatches).size === swatches.length &&"
+                         " swatches.every(c => /^#[0-9a-f]{6}$/.test(c))) + ' ' +"
+                         " (fills.join() === swatches.join()); })()"),
+              "2 true true");
     // Each chart has a name and its numbers as a table; its labels are
     // drawn big enough to read.
     EXPECT_EQ(Eval(page, "Array.from(document.querySelectorAll('figure')).map(f =>"

@@ -12,7 +12,7 @@
   // In the order of the server's outcome_names; each stands out 3:1 from
   // the chart's black.
   const kOutcomeColours = ['#55ff55', '#ffff55', '#ff55ff', '#5555ff', '#ff5555', '#aaaaaa', '#8c8c8c', '#ffaa00',
-                           '#aa5500', '#d02020', '#00aaaa', '#55ffff', '#00aa00'];
+                           '#aa5500', '#d02020', '#00aaaa', '#55ffff', '#00aa00', '#c080ff'];
   // The charts' labels are drawn 11 px high at one unit a pixel; this is
   // a wide character's width in them.
   const kLabelCharWidth = 6.6;
