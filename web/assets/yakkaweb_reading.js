@@ -171,7 +171,8 @@
       if (!tr) tr = makeRow(m.number);
       if (tr !== at) body.insertBefore(tr, at);
       else at = at.nextElementSibling;
-      tr.className = m.received ? 'received' : 'new';
+      const state = m.received ? 'received' : 'new';
+      if (tr.className !== state) tr.className = state;
       const texts = [m.board, m.date + ' ' + m.time, m.from, m.to, m.subject,
                      m.damaged ? 'damaged' : (m.received ? 'received' : 'new')];
       texts.forEach((text, i) => setText(tr.children[i + 1], String(text)));
