@@ -17,15 +17,24 @@
     brightCyan: '#55ffff', brightWhite: '#ffffff',
   };
 
-  // The bytes a PC terminal sends for the sysop's keys, for the button row.
+  // The bytes a PC terminal sends for the sysop's keys, for the button row:
+  // every key of the door's help screen (Alt-K), and what it does.
   const kSysopKeys = [
-    ['Esc', '\x1b'], ['Enter', '\r'],
-    ['Alt-K', '\x1bk'], ['Alt-I', '\x1bi'], ['Alt-S', '\x1bs'], ['Alt-W', '\x1bw'],
-    ['Alt-C', '\x1bc'], ['Alt-V', '\x1bv'], ['Alt-J', '\x1bj'], ['Alt-H', '\x1bh'],
-    ['\u2191', '\x1b[A'], ['\u2193', '\x1b[B'], ['\u2190', '\x1b[D'], ['\u2192', '\x1b[C'],
+    ['Esc', '\x1b', 'Escape'], ['Enter', '\r', 'Enter'],
+    ['Alt-K', '\x1bk', 'Sysop keys'], ['Alt-A', '\x1ba', 'Abbreviations on/off'],
+    ['Alt-C', '\x1bc', 'Capture on/off'], ['Alt-E', '\x1be', 'Edit user constants'],
+    ['Alt-G', '\x1bg', 'ANSI graphics on/off'], ['Alt-I', '\x1bi', 'Information about user'],
+    ['Alt-J', '\x1bj', 'Jump to DOS'], ['Alt-P', '\x1bp', 'AutoPrompting on/off'],
+    ['Alt-S', '\x1bs', 'Split screen or full screen'], ['Alt-V', '\x1bv', 'View file'],
+    ['Alt-W', '\x1bw', 'Wipe screen'],
+    ['\u2191', '\x1b[A', 'Up'], ['\u2193', '\x1b[B', 'Down'], ['\u2190', '\x1b[D', 'Left'], ['\u2192', '\x1b[C', 'Right'],
     ['F1', '\x1bOP'], ['F2', '\x1bOQ'], ['F3', '\x1bOR'], ['F4', '\x1bOS'],
     ['F5', '\x1b[15~'], ['F6', '\x1b[17~'], ['F7', '\x1b[18~'], ['F8', '\x1b[19~'],
     ['F9', '\x1b[20~'], ['F10', '\x1b[21~'],
+    // Set apart at the end, and asked about first: a stray touch would
+    // drop the caller.
+    ['Alt-L', '\x1bl', 'Lock out user', 'Lock out the caller on node'],
+    ['Alt-H', '\x1bh', 'Disconnect (hang up)', 'Hang up on the caller on node'],
   ];
 
   let socket = null;
@@ -54,28 +63,54 @@
     return m + ':' + String(s).padStart(2, '0');
   }
 
-  function cell(row, text) {
-    const td = document.createElement('td');
-    td.textContent = text;
-    row.appendChild(td);
+  // Writes only what changed, so a screen reader is not told the row again
+  // and a selection in it survives the next list.
+  function setText(node, text) {
+    if (node.textContent !== text) node.textContent = text;
   }
 
+  // A row for a node: its number is the button that attaches, so Tab
+  // reaches every node; a click anywhere in the row does the same.
+  function makeRow(node) {
+    const tr = document.createElement('tr');
+    tr.dataset.node = String(node);
+    const open = document.createElement('button');
+    open.type = 'button';
+    open.className = 'row-open';
+    open.textContent = String(node);
+    const first = document.createElement('td');
+    first.appendChild(open);
+    tr.appendChild(first);
+    for (let i = 0; i < 5; ++i) tr.appendChild(document.createElement('td'));
+    tr.addEventListener('click', () => send('a' + node));
+    return tr;
+  }
+
+  // The list is updated in place: rows are kept by node, and the page is
+  // only touched where a node changed.
   function showList(doors) {
     const body = $('door-rows');
-    body.replaceChildren();
+    const rows = new Map();
+    for (const tr of body.children) rows.set(Number(tr.dataset.node), tr);
+    let at = body.firstElementChild;
     for (const d of doors) {
-      const tr = document.createElement('tr');
-      tr.dataset.node = String(d.node);
-      if (d.yelling) tr.className = 'yelling';
-      cell(tr, String(d.node));
-      cell(tr, d.caller);
-      cell(tr, d.city);
-      cell(tr, d.yelling ? d.stage + ' - paging!' : d.stage);
-      cell(tr, d.reason);
-      cell(tr, formatTime(d.seconds));
-      tr.addEventListener('click', () => send('a' + d.node));
-      body.appendChild(tr);
+      let tr = rows.get(d.node);
+      rows.delete(d.node);
+      if (!tr) tr = makeRow(d.node);
+      if (tr !== at) body.insertBefore(tr, at);
+      else at = at.nextElementSibling;
+      tr.classList.toggle('yelling', !!d.yelling);
+      const cells = tr.children;
+      const stage = d.yelling ? d.stage + ' - paging!' : d.stage;
+      setText(cells[1], d.caller);
+      setText(cells[2], d.city);
+      setText(cells[3], stage);
+      setText(cells[4], d.reason);
+      setText(cells[5], formatTime(d.seconds));
+      const name = 'Attach to node ' + d.node + ', ' + d.caller + (d.yelling ? ', paging' : '');
+      if (cells[0].firstChild.getAttribute('aria-label') !== name) cells[0].firstChild.setAttribute('aria-label', name);
     }
+    for (const tr of rows.values()) tr.remove();
     $('no-doors').hidden = doors.length > 0;
     announcePages(doors);
   }
@@ -100,24 +135,36 @@
   }
 
   // A node that starts yelling is announced once: a notification, a sound
-  // and the banner at the top.
+  // and its line in the banner at the top. A line is added when its page
+  // starts and left alone while it lasts, so the live banner speaks once.
   function announcePages(doors) {
     const yelling = new Set();
-    const banner = [];
+    const banner = $('paging');
+    const lines = new Map();
+    for (const li of banner.children) lines.set(Number(li.dataset.node), li);
     for (const d of doors) {
       if (!d.yelling) continue;
       yelling.add(d.node);
-      banner.push('Node ' + d.node + ': ' + d.caller + ' is paging' + (d.reason ? ' - ' + d.reason : ''));
+      const text = 'Node ' + d.node + ': ' + d.caller + ' is paging' + (d.reason ? ' - ' + d.reason : '');
+      let li = lines.get(d.node);
+      lines.delete(d.node);
+      if (li) {
+        setText(li, text);
+      } else {
+        li = document.createElement('li');
+        li.dataset.node = String(d.node);
+        li.textContent = text;
+        banner.appendChild(li);
+      }
       if (wasYelling.has(d.node)) continue;
       beep(4);
       if ('Notification' in window && Notification.permission === 'granted') {
         new Notification('Node ' + d.node + ' is paging', { body: d.caller + ': ' + d.reason, tag: 'node-' + d.node });
       }
     }
+    for (const li of lines.values()) li.remove();
     wasYelling = yelling;
     document.title = yelling.size ? '(' + yelling.size + ' paging) ' + kTitle : kTitle;
-    $('paging').textContent = banner.join('\n');
-    $('paging').hidden = banner.length === 0;
   }
 
   // The smallest font the screen is drawn in; below it the screen scrolls
@@ -148,22 +195,60 @@
     }
   }
 
+  // Screen-reader mode is the sysop's choice, kept by this browser.
+  const kScreenReaderSetting = 'yakkaweb-screen-reader';
+
+  function screenReaderWanted() {
+    try {
+      return localStorage.getItem(kScreenReaderSetting) === 'on';
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function setScreenReader(on) {
+    try {
+      localStorage.setItem(kScreenReaderSetting, on ? 'on' : 'off');
+    } catch (e) {
+      // Storage refused: the choice holds for this page only.
+    }
+    $('screen-reader').setAttribute('aria-pressed', String(on));
+    if (term) term.options.screenReaderMode = on;
+  }
+
   function makeTerminal() {
     term = new Terminal({
       cols: 80, rows: 25, theme: kPcTheme, fontFamily: 'monospace', fontSize: 16,
-      cursorBlink: true, scrollback: 0, allowProposedApi: false, convertEol: false,
+      cursorBlink: !window.matchMedia('(prefers-reduced-motion: reduce)').matches,
+      scrollback: 0, allowProposedApi: false, convertEol: false,
       drawBoldTextInBrightColors: false, minimumContrastRatio: 1,
+      screenReaderMode: screenReaderWanted(),
     });
     term.open($('terminal'));
     term.onData((data) => send('k' + data));
+    // The terminal keeps Tab, Escape and the F-keys for the door; Shift-Tab,
+    // which the door has no use for, is the way out to the page.
+    term.attachCustomKeyEventHandler((e) => {
+      if (e.key !== 'Tab' || !e.shiftKey || e.ctrlKey || e.altKey || e.metaKey) return true;
+      if (e.type === 'keydown') {
+        e.preventDefault();
+        $('detach').focus();
+      }
+      return false;
+    });
     window.addEventListener('resize', fitTerminal);
     window.addEventListener('orientationchange', fitTerminal);
     const keys = $('sysop-keys');
-    for (const [label, bytes] of kSysopKeys) {
+    for (const [label, bytes, meaning, ask] of kSysopKeys) {
       const b = document.createElement('button');
       b.type = 'button';
       b.textContent = label;
-      b.addEventListener('click', () => { send('k' + bytes); term.focus(); });
+      if (meaning) b.title = label + ' - ' + meaning;
+      if (ask) b.className = 'asks';
+      b.addEventListener('click', () => {
+        if (!ask || window.confirm(ask + ' ' + attachedNode + '?')) send('k' + bytes);
+        term.focus();
+      });
       keys.appendChild(b);
     }
     if (!('ontouchstart' in window)) keys.classList.add('touch-only');
@@ -180,12 +265,18 @@
     term.focus();
   }
 
+  // Back at the list the focus is on the node just left, so the keyboard
+  // carries on where it was.
   function backToList(reason) {
+    const left = attachedNode;
     attachedNode = 0;
+    const focusWasInConsole = $('console-view').contains(document.activeElement);
     $('console-view').hidden = true;
     $('list-view').hidden = false;
     $('notice').textContent = reason || '';
-    $('notice').hidden = !reason;
+    if (!focusWasInConsole) return;
+    const row = document.querySelector('#door-rows tr[data-node="' + left + '"] button');
+    (row || document.querySelector('#door-rows button') || $('main')).focus();
   }
 
   function onMessage(event) {
@@ -221,7 +312,7 @@
     document.body.classList.add('disconnected');
     $('door-rows').replaceChildren();
     $('no-doors').hidden = true;
-    $('paging').hidden = true;
+    $('paging').replaceChildren();
     wasYelling = new Set();
     document.title = kTitle;
   }
@@ -260,6 +351,10 @@
     $('alerts').textContent = permission === 'granted' ? 'Alerts are on'
       : permission === 'denied' ? 'Alerts blocked by the browser' : 'Turn alerts on';
   }
+  $('screen-reader').setAttribute('aria-pressed', String(screenReaderWanted()));
+  $('screen-reader').addEventListener('click', () => {
+    setScreenReader($('screen-reader').getAttribute('aria-pressed') !== 'true');
+  });
   $('alerts').addEventListener('click', () => {
     if ('Notification' in window) Promise.resolve(Notification.requestPermission()).then(showAlertsState);
     beep(1);  // a click lets the page make sounds from now on

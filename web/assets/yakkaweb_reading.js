@@ -9,9 +9,13 @@
   const $ = (id) => document.getElementById(id);
   const kSvg = 'http://www.w3.org/2000/svg';
   const kPollMs = 10000;
-  // In the order of the server's outcome_names.
-  const kOutcomeColours = ['#55ff55', '#ffff55', '#ff55ff', '#5555ff', '#ff5555', '#aaaaaa', '#555555', '#ffaa00',
-                           '#aa5500', '#aa0000', '#00aaaa', '#55ffff', '#00aa00'];
+  // In the order of the server's outcome_names; each stands out 3:1 from
+  // the chart's black.
+  const kOutcomeColours = ['#55ff55', '#ffff55', '#ff55ff', '#5555ff', '#ff5555', '#aaaaaa', '#8c8c8c', '#ffaa00',
+                           '#aa5500', '#d02020', '#00aaaa', '#55ffff', '#00aa00', '#c080ff'];
+  // The charts' labels are drawn 11 px high at one unit a pixel; this is
+  // a wide character's width in them.
+  const kLabelCharWidth = 6.6;
   const kWeekdays = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 
   let view = 'nodes';
@@ -37,6 +41,7 @@
 
   function build() {
     const nav = element('nav', undefined, 'views');
+    nav.setAttribute('aria-label', 'Views');
     for (const [name, label] of [['nodes', 'Nodes'], ['messages', 'Messages'], ['history', 'History']]) {
       const b = element('button', label);
       b.type = 'button';
@@ -49,30 +54,41 @@
     count.id = 'new-count';
     $('view-messages').appendChild(count);
 
+    // The announcement is a button of its own: it leads to the Messages.
     const banner = element('p', '', 'message-banner');
     banner.id = 'message-banner';
     banner.setAttribute('role', 'alert');
     banner.hidden = true;
-    banner.addEventListener('click', () => { banner.hidden = true; show('messages'); });
+    const read = element('button', '', 'banner-open');
+    read.type = 'button';
+    read.id = 'message-banner-open';
+    banner.appendChild(read);
+    read.addEventListener('click', () => {
+      banner.hidden = true;
+      show('messages');
+      $('main').focus();
+    });
     $('paging').after(banner);
 
     const messages = element('section');
     messages.id = 'messages-view';
+    messages.setAttribute('aria-label', 'Messages');
     messages.hidden = true;
     messages.innerHTML =
         '<p id="messages-error" class="error" hidden></p>' +
         '<table id="messages"><thead><tr><th>#</th><th>Board</th><th>Date</th><th>From</th><th>To</th>' +
-        '<th>Subject</th><th></th></tr></thead><tbody id="message-rows"></tbody></table>' +
+        '<th>Subject</th><th>State</th></tr></thead><tbody id="message-rows"></tbody></table>' +
         '<p id="no-messages" hidden>No messages.</p>' +
-        '<article id="message" hidden><pre id="message-head"></pre><pre id="message-text"></pre>' +
+        '<article id="message" tabindex="-1" aria-labelledby="message-head" hidden><pre id="message-head"></pre><pre id="message-text"></pre>' +
         '<div class="message-actions"><button type="button" id="message-mark">Mark received</button>' +
         '<button type="button" id="message-delete">Delete</button>' +
         '<button type="button" id="message-close">Close</button></div></article>';
     const history = element('section');
     history.id = 'history-view';
+    history.setAttribute('aria-label', 'History');
     history.hidden = true;
-    history.innerHTML = '<form id="history-range">From <input type="date" id="history-since"> to ' +
-                        '<input type="date" id="history-until"> <button type="submit">Show</button></form>' +
+    history.innerHTML = '<form id="history-range"><label>From <input type="date" id="history-since"></label> ' +
+                        '<label>to <input type="date" id="history-until"></label> <button type="submit">Show</button></form>' +
                         '<p id="history-error" class="error" hidden></p><div id="history"></div>';
     $('console-view').after(messages, history);
     $('history-range').addEventListener('submit', (e) => {
@@ -94,7 +110,11 @@
     $('console-view').hidden = name !== 'nodes' || !consoleWasShown;
     $('messages-view').hidden = name !== 'messages';
     $('history-view').hidden = name !== 'history';
-    for (const v of ['nodes', 'messages', 'history']) $('view-' + v).classList.toggle('current', v === name);
+    for (const v of ['nodes', 'messages', 'history']) {
+      $('view-' + v).classList.toggle('current', v === name);
+      if (v === name) $('view-' + v).setAttribute('aria-current', 'page');
+      else $('view-' + v).removeAttribute('aria-current');
+    }
     if (name === 'messages') loadMessages();
     if (name === 'history') loadHistory();
   }
@@ -112,27 +132,52 @@
     if (newest.length === 0) return;
     const m = newest[newest.length - 1];
     const text = 'New message ' + m.number + ' from ' + m.from + ': ' + m.subject;
-    $('message-banner').textContent = text;
+    $('message-banner-open').textContent = text;
     $('message-banner').hidden = false;
     if ('Notification' in window && Notification.permission === 'granted') {
       new Notification('New message on the BBS', { body: m.from + ': ' + m.subject, tag: 'message-' + m.number });
     }
   }
 
+  function setText(node, text) {
+    if (node.textContent !== text) node.textContent = text;
+  }
+
+  // A row for a message: its number is the button that opens it, so Tab
+  // reaches every message; a click anywhere in the row does the same.
+  function makeRow(number) {
+    const tr = element('tr');
+    tr.dataset.number = String(number);
+    const open = element('button', String(number), 'row-open');
+    open.type = 'button';
+    open.setAttribute('aria-label', 'Open message ' + number);
+    tr.appendChild(element('td')).appendChild(open);
+    for (let i = 0; i < 6; ++i) tr.appendChild(element('td'));
+    tr.addEventListener('click', () => openMessage(number));
+    return tr;
+  }
+
+  // Updated in place, newest first: rows are kept by number and only what
+  // changed is written.
   function showList(list) {
     $('new-count').textContent = list.new > 0 ? ' (' + list.new + ' new)' : '';
     const body = $('message-rows');
-    body.replaceChildren();
+    const rows = new Map();
+    for (const tr of body.children) rows.set(Number(tr.dataset.number), tr);
+    let at = body.firstElementChild;
     for (const m of list.messages.slice().reverse()) {
-      const tr = element('tr', undefined, m.received ? 'received' : 'new');
-      tr.dataset.number = String(m.number);
-      for (const text of [m.number, m.board, m.date + ' ' + m.time, m.from, m.to, m.subject,
-                          m.damaged ? 'damaged' : (m.received ? 'received' : 'new')]) {
-        tr.appendChild(element('td', String(text)));
-      }
-      tr.addEventListener('click', () => openMessage(m.number));
-      body.appendChild(tr);
+      let tr = rows.get(m.number);
+      rows.delete(m.number);
+      if (!tr) tr = makeRow(m.number);
+      if (tr !== at) body.insertBefore(tr, at);
+      else at = at.nextElementSibling;
+      const state = m.received ? 'received' : 'new';
+      if (tr.className !== state) tr.className = state;
+      const texts = [m.board, m.date + ' ' + m.time, m.from, m.to, m.subject,
+                     m.damaged ? 'damaged' : (m.received ? 'received' : 'new')];
+      texts.forEach((text, i) => setText(tr.children[i + 1], String(text)));
     }
+    for (const tr of rows.values()) tr.remove();
     $('no-messages').hidden = list.messages.length > 0;
     // Damage the reader found in the base, for the sysop to see.
     $('messages-error').textContent = list.problems.join('\n');
@@ -163,7 +208,9 @@
     }
   }
 
-  async function openMessage(number) {
+  // `focus`: the message takes the focus, as when it is opened from the
+  // list; after marking it the focus stays on the buttons.
+  async function openMessage(number, focus = true) {
     try {
       const m = await api('/api/messages/' + number);
       reading = number;
@@ -175,22 +222,34 @@
       $('message-mark').disabled = m.received;
       $('message').hidden = false;
       $('message').scrollIntoView({ block: 'nearest' });
+      if (focus) $('message').focus();
     } catch (e) {
       failed('messages-error', e);
     }
   }
 
+  // The focus goes back to the list, on the message's row when it is
+  // still there.
   function closeMessage() {
+    const closed = reading;
+    const hadFocus = $('message').contains(document.activeElement);
     reading = 0;
     $('message').hidden = true;
+    if (!hadFocus) return;
+    const row = document.querySelector('#message-rows tr[data-number="' + closed + '"] button');
+    (row || document.querySelector('#message-rows button') || $('main')).focus();
   }
 
   async function act(action) {
     try {
       await api('/api/messages/' + reading + '/' + action, 'POST');
-      if (action === 'delete') closeMessage();
-      else openMessage(reading);
-      loadMessages();
+      if (action === 'delete') {
+        await loadMessages();
+        closeMessage();
+      } else {
+        openMessage(reading, false);
+        loadMessages();
+      }
     } catch (e) {
       failed('messages-error', e);
     }
@@ -213,15 +272,52 @@
     return e;
   }
 
+  // "Sun\n08:00-\n22:00" as "Sun 08:00-22:00".
+  function oneLine(label) {
+    return label.replace(/-\n/g, '-').replace(/\n/g, ' ');
+  }
+
+  // A label's lines, broken at spaces where a line is wider than `room`.
+  function labelLines(label, room) {
+    const lines = [];
+    for (const line of label.split('\n')) {
+      let current = '';
+      for (const word of line.split(' ')) {
+        const joined = current ? current + ' ' + word : word;
+        if (current && joined.length * kLabelCharWidth > room) {
+          lines.push(current);
+          current = word;
+        } else {
+          current = joined;
+        }
+      }
+      lines.push(current);
+    }
+    return lines;
+  }
+
   // Bars of stacked parts: `bars` is a list of {label, parts: [numbers]};
-  // `shade(i)` marks bars drawn on a lighter ground (the page hours). A
-  // label of two lines ("Sun\n08:00-22:00") keeps within its bar's width.
-  function barChart(title, bars, colours, shade) {
-    const lines = Math.max(1, ...bars.map((b) => (b.label || '').split('\n').length));
-    const width = 600, left = 34, bottom = 22 + 13 * lines, top = 10, height = 186 + bottom;
+  // `shade(i)` marks bars drawn on a lighter ground (the page hours);
+  // `partNames` names the parts in the table under the chart. The chart is
+  // drawn one unit a pixel of the space it has (up to 600), so its labels
+  // stay readable on a phone: they break into lines to keep within their
+  // bar, and where they still do not fit only every n-th is shown.
+  function barChart(title, bars, colours, shade, partNames) {
+    const room = $('history').clientWidth;
+    const width = room > 0 ? Math.max(300, Math.min(600, room)) : 600;
+    const left = 34, top = 10;
+    const step = (width - left - 6) / bars.length;
+    const labels = bars.map((b) => labelLines(b.label || '', step - 4));
+    const widest = Math.max(1, ...labels.flat().map((l) => l.length * kLabelCharWidth + 4));
+    const every = Math.max(1, Math.ceil(widest / step));
+    const lines = Math.max(1, ...labels.map((l) => l.length));
+    const bottom = 22 + 13 * lines, height = 186 + bottom;
     const most = Math.max(1, ...bars.map((b) => b.parts.reduce((a, c) => a + c, 0)));
     const s = svg(width, height);
-    const step = (width - left - 6) / bars.length;
+    // The figure's table holds the numbers: to a screen reader the drawing
+    // is one image with the chart's name.
+    s.setAttribute('role', 'img');
+    s.setAttribute('aria-label', title);
     shape(s, 'text', { x: 2, y: top + 10, class: 'axis' }, String(most));
     shape(s, 'text', { x: 2, y: height - bottom, class: 'axis' }, '0');
     bars.forEach((b, i) => {
@@ -233,17 +329,40 @@
         const h = value * (height - top - bottom) / most;
         y -= h;
         const r = shape(s, 'rect', { x: x + step * 0.1, y, width: step * 0.8, height: h, fill: colours[p % colours.length] });
-        shape(r, 'title', {}, b.label.replace('\n', ' ') + ': ' + value);
+        shape(r, 'title', {}, oneLine(b.label) + ': ' + value);
       });
-      if (b.label && (bars.length <= 12 || i % Math.ceil(bars.length / 12) === 0)) {
+      if (b.label && i % every === 0) {
         const text = shape(s, 'text', { x: x + step / 2, y: height - bottom + 16, class: 'label', 'text-anchor': 'middle' });
-        b.label.split('\n').forEach((part, n) => shape(text, 'tspan', { x: x + step / 2, dy: n === 0 ? 0 : 13 }, part));
+        labels[i].forEach((part, n) => shape(text, 'tspan', { x: x + step / 2, dy: n === 0 ? 0 : 13 }, part));
       }
     });
     const figure = element('figure');
     figure.appendChild(element('figcaption', title));
     figure.appendChild(s);
+    figure.appendChild(chartTable(bars, partNames));
     return figure;
+  }
+
+  // The chart's numbers as a table, folded away under the drawing.
+  function chartTable(bars, partNames) {
+    const details = element('details', undefined, 'chart-numbers');
+    details.appendChild(element('summary', 'The numbers'));
+    const table = details.appendChild(element('table'));
+    const head = table.appendChild(element('thead')).appendChild(element('tr'));
+    for (const t of ['', 'Pages']) head.appendChild(element('th', t));
+    head.firstChild.textContent = 'Bar';
+    const body = table.appendChild(element('tbody'));
+    for (const b of bars) {
+      const total = b.parts.reduce((a, c) => a + c, 0);
+      let parts = '';
+      if (partNames && total > 0) {
+        parts = ' (' + b.parts.map((n, p) => (n > 0 ? partNames[p] + ': ' + n : '')).filter((t) => t).join(', ') + ')';
+      }
+      const tr = body.appendChild(element('tr'));
+      tr.appendChild(element('th', oneLine(b.label))).scope = 'row';
+      tr.appendChild(element('td', String(total) + parts));
+    }
+    return details;
   }
 
   // "1 page", "2 pages".
@@ -283,14 +402,15 @@
     root.appendChild(legend);
 
     root.appendChild(barChart('Pages per day, ' + h.days[0].date + ' to ' + h.days[h.days.length - 1].date,
-                              h.days.map((d) => ({ label: d.date.slice(5), parts: d.outcomes })), kOutcomeColours));
+                              h.days.map((d) => ({ label: d.date.slice(5), parts: d.outcomes })), kOutcomeColours,
+                              undefined, h.outcome_names));
     const today = new Date().getDay();
     root.appendChild(barChart('Pages by hour of day (shaded: today\'s page hours, ' +
                               minutes(h.hours.start[today]) + ' to ' + minutes(h.hours.end[today]) + ')',
                               h.by_hour.map((n, i) => ({ label: String(i), parts: [n] })), ['#55ffff'],
                               (i) => inHours(h.hours, today, i * 60 + 30)));
     root.appendChild(barChart('Pages by weekday (page hours under the day)',
-                              h.by_weekday.map((n, i) => ({ label: kWeekdays[i] + '\n' + minutes(h.hours.start[i]) + '-' +
+                              h.by_weekday.map((n, i) => ({ label: kWeekdays[i] + '\n' + minutes(h.hours.start[i]) + '-\n' +
                                                                    minutes(h.hours.end[i]), parts: [n] })), ['#55ffff']));
     const happened = h.outcomes.map((n, i) => i).filter((i) => h.outcomes[i] > 0);
     root.appendChild(barChart('How pages ended',
