@@ -733,6 +733,7 @@ TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
   EXPECT_NE(browser_.eval(page, "document.querySelector('#paging').textContent").value.find(
                 "Node 1: Anna Caller is paging"),
             std::string::npos);
+  Expect(browser_.screenshot(page, Artefact("web-list.png")), "screenshot");
 
   // Attached, the page shows the door's own screen and its keys answer.
   ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
