@@ -73,6 +73,15 @@ install(CODE "
   endif()
 ")
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The project's name stands in the Maintainer field until someone publishes
+# the package: they set their own name and address here (or with
+# -DYAKKA_PACKAGE_MAINTAINER=...); set before the changelog that it signs.
+# A build tree configured before keeps the old placeholder in its cache.
+if(YAKKA_PACKAGE_MAINTAINER STREQUAL "YAKKA developers <yakka@example.org>")
+  unset(YAKKA_PACKAGE_MAINTAINER CACHE)
+endif()
+set(YAKKA_PACKAGE_MAINTAINER "YAKKA (to be set by whoever publishes the package) <yakka@localhost>"
+    CACHE STRING "The Maintainer field of the Debian package: set by whoever publishes it")
 # The package's history, signed by its maintainer, compressed as Debian
 # keeps a native package's changelog.
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
@@ -104,15 +113,6 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
 # The logrotate file under /etc is the sysop's to change: a conffile.
 list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The project's name stands in the Maintainer field until someone publishes
-# the package: they set their own name and address here (or with
-# -DYAKKA_PACKAGE_MAINTAINER=...).
-# A build tree configured before keeps the old placeholder in its cache.
-if(YAKKA_PACKAGE_MAINTAINER STREQUAL "YAKKA developers <yakka@example.org>")
-  unset(YAKKA_PACKAGE_MAINTAINER CACHE)
-endif()
-set(YAKKA_PACKAGE_MAINTAINER "YAKKA (to be set by whoever publishes the package) <yakka@localhost>"
-    CACHE STRING "The Maintainer field of the Debian package: set by whoever publishes it")
 # --- end of the package as a service -------------------------------------
 
 set(CPACK_GENERATOR DEB)

@@ -41,7 +41,7 @@ constexpr ActionName kActions[] = {
 }  // namespace
 
 std::optional<MessagesCommand> ParseMessagesCommandLine(const std::vector<std::string>& words, std::string* error) {
-  const std::vector<std::string> args = SplitOptionValues(words, {"--board", "--days", "--to", "--base", "--log"});
+  const std::vector<std::string> args = SplitOptionValues(words, {"--board", "--days", "--to", "--base", "--log", "--since", "--until"});
   MessagesCommand command;
   bool action_given = false;
   auto fail = [&](const std::string& why) -> std::optional<MessagesCommand> {

@@ -84,6 +84,17 @@ TEST(MessagesCommandLineTest, CommandsAndTheirErrors) {
   const auto range = parse({"--history", "--since", "2024-02-29", "--until", "2024-03-31"});
   EXPECT_EQ(range->since, (CivilDate{2024, 2, 29}));
   EXPECT_EQ(range->until, (CivilDate{2024, 3, 31}));
+  // Every option with a value takes it after an equals sign too.
+  const auto joined = parse({"--history", "--since=2024-02-29", "--until=2024-03-31", "--days=7", "--log=L.LOG",
+                             "--base=/b", "--board=3", "--to=Sysop"});
+  ASSERT_TRUE(joined) << error;
+  EXPECT_EQ(joined->since, (CivilDate{2024, 2, 29}));
+  EXPECT_EQ(joined->until, (CivilDate{2024, 3, 31}));
+  EXPECT_EQ(joined->days, 7);
+  EXPECT_EQ(joined->log_file, "L.LOG");
+  EXPECT_EQ(joined->base_directory, "/b");
+  EXPECT_EQ(joined->board, 3);
+  EXPECT_EQ(joined->to, "Sysop");
   for (const std::vector<std::string>& bad :
        std::vector<std::vector<std::string>>{{"read"}, {"read", "x"}, {"delete", "0"}, {"mark", "40000"},
                                              {"--board", "256"}, {"list", "export"}, {"--frob"}, {"show"},

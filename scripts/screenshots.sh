@@ -9,7 +9,7 @@ build_dir=${BUILD_DIR:-build}
 scripts/setup.sh
 ctest --test-dir "$build_dir" -R '^(web_e2e_test|web_reading_e2e_test|chat_e2e_test|sysop_console_e2e_test)$' \
   --output-on-failure
-for picture in web-phone-list.png web-phone-console.png web-messages.png web-history.png \
+for picture in web-list.png web-phone-list.png web-phone-console.png web-messages.png web-history.png \
                chat-full.svg chat-split.svg yakkacon.svg; do
   cp "$build_dir/test-artifacts/$picture" docs/images/
 done

@@ -131,10 +131,8 @@ class DoorEntriesE2eTest : public ::testing::Test {
       for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     };
-    // The node directories first: the system directory may be /srv/bbs
-    // itself or a directory in it.
+    // The node directories first: they are in the system directory.
     replace_all("/srv/bbs/node", dir_.file("srv/node"));
-    replace_all("/srv/bbs/yakka", system_dir_);
     replace_all("/srv/bbs", system_dir_);
     replace_all("/run/yakka", run_dir_);
     replace_all("/usr/bin/", std::string(YAKKA_BIN_DIR) + "/");

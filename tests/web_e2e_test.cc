@@ -1008,6 +1008,7 @@ TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
             std::string::npos);
   // A tab in the background says so in its title.
   Expect(browser_.wait(page, "document.title === '(1 paging) YAKKA consoles'"), "the tab's title");
+  Expect(browser_.screenshot(page, Artefact("web-list.png")), "screenshot");
 
   // Attached, the page shows the door's own screen and its keys answer.
   ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);

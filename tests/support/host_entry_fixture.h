@@ -68,6 +68,37 @@ struct HostMode {
   StdioHostRun host;              // terminal, sockets, passed-on keys
 };
 
+// What ENiGMA½ runs for a menu entry of docs/examples: the entry's args
+// with the host's placeholders filled in as it fills them ({srvPort} is
+// left to the stand-in host, which opens that port), and whether its io
+// is a socket the door connects back to.
+struct EnigmaMenuEntry {
+  std::vector<std::string> args;
+  bool socket = false;
+};
+inline EnigmaMenuEntry ReadEnigmaMenuEntry(const std::string& file, const std::string& drop_file, int node) {
+  std::string text = ReadFile(std::string(YAKKA_SOURCE_DIR) + "/docs/examples/" + file);
+  auto value_of = [&](const std::string& key) {
+    size_t at = text.find("\n        " + key + ": ");
+    if (at == std::string::npos) return std::string();
+    at = text.find(':', at) + 2;
+    return text.substr(at, text.find('\n', at) - at);
+  };
+  EnigmaMenuEntry entry;
+  entry.socket = value_of("io") == "socket";
+  const std::string args = value_of("args");
+  for (size_t open = args.find('"'); open != std::string::npos; open = args.find('"', open + 1)) {
+    size_t close = args.find('"', open + 1);
+    if (close == std::string::npos) break;
+    std::string arg = args.substr(open + 1, close - open - 1);
+    if (arg == "{dropFilePath}") arg = drop_file;
+    if (arg == "{node}") arg = std::to_string(node);
+    entry.args.push_back(arg);
+    open = close;
+  }
+  return entry;
+}
+
 // ENiGMA½'s two (a pty per run; the door's own connection back to the
 // host's port) and WWIV 5's three (STDIO on a pty; the socket handle named
 // on the command line by %H; the socket named on DOOR32.SYS line 2, no
@@ -77,8 +108,13 @@ inline std::vector<HostMode> HostModes() {
   const std::string node = std::to_string(kNode);
   std::string handle_9 = StdioHostDoor32Sys("Anna Caller", kNode);
   handle_9.replace(handle_9.find("\r\n-1\r\n"), 6, "\r\n9\r\n");
+  // As the shipped menu entries have ENiGMA½ run the entries.
+  const EnigmaMenuEntry enigma = ReadEnigmaMenuEntry("stdio-host/menu.hjson", "door32.sys", kNode);
+  const EnigmaMenuEntry enigma_socket_entry = ReadEnigmaMenuEntry("socket-door/menu.hjson", "door32.sys", kNode);
+  StdioHostRun enigma_stdio;
+  enigma_stdio.door_connects_back = enigma.socket;
   StdioHostRun enigma_socket;
-  enigma_socket.door_connects_back = true;
+  enigma_socket.door_connects_back = enigma_socket_entry.socket;
   StdioHostRun wwiv_stdio;
   wwiv_stdio.leaked_listener_fd = kWwivListenerFd;
   wwiv_stdio.passed_on = "\r";
@@ -86,9 +122,9 @@ inline std::vector<HostMode> HostModes() {
   wwiv_socket.terminal = false;
   wwiv_socket.caller_socket_fd = kWwivCallerFd;
   return {
-      {"ENiGMA stdio", "stdio-host/yakka-door.sh", "/bin/sh", {"door32.sys", node}, "door32.sys",
-       StdioHostDoor32Sys("Anna Caller", kNode), {}},
-      {"ENiGMA socket", "socket-door/yakka-door.sh", "/bin/bash", {"door32.sys", node, "{srvPort}"}, "door32.sys",
+      {"ENiGMA stdio", "stdio-host/yakka-door.sh", "/bin/sh", enigma.args, "door32.sys",
+       StdioHostDoor32Sys("Anna Caller", kNode), enigma_stdio},
+      {"ENiGMA socket", "socket-door/yakka-door.sh", "/bin/bash", enigma_socket_entry.args, "door32.sys",
        handle_9, enigma_socket},
       {"WWIV STDIO", "wwiv/yakka-door.sh", "/bin/sh", {"door32.sys", node}, "door32.sys", WwivDoor32Sys(kNode),
        wwiv_stdio},
@@ -136,7 +172,7 @@ class HostEntryTest : public ::testing::Test {
       for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     };
-    replace_all("/srv/bbs/yakka", system_dir_);
+    replace_all("/srv/bbs", system_dir_);
     replace_all("/run/yakka", run_dir_);
     replace_all("/usr/bin/", std::string(YAKKA_BIN_DIR) + "/");
     text.insert(text.find('\n') + 1, "export YAKKA_SPEAKER=off YAKKA_LOCKS= SHELL=" + ShellQuote(dir_.file("shell.sh")) + "\n");

@@ -10,7 +10,7 @@
 # its own: answer with `yakkacon NODE`. When it runs them in a terminal of
 # the sysop's, that terminal is the door's local console.
 # yakkadrop passes the drop file's node on as YAKKA_NODE.
-export RA=/srv/bbs/yakka
+export RA=/srv/bbs
 export YAKKA_RUN=/run/yakka
 # The caller's bytes as they are: auto asks the caller's terminal whether
 # it speaks UTF-8 or CP437.

@@ -12,7 +12,7 @@ node="$1"
 handle="$2"
 shift 2
 cd "/srv/bbs/node$node" || exit 1
-export RA=/srv/bbs/yakka
+export RA=/srv/bbs
 export YAKKA_NODE="$node"
 export YAKKA_RUN=/run/yakka
 # The caller's bytes as they are: auto asks the caller's terminal whether

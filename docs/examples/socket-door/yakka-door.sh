@@ -9,7 +9,7 @@
 # no HOME, no PATH. The host closes that pty once no descriptor of it is
 # open, which hangs it up.
 # yakkadrop passes the drop file's node on as YAKKA_NODE.
-export RA=/srv/bbs/yakka
+export RA=/srv/bbs
 export YAKKA_RUN=/run/yakka
 # The caller's bytes as they are: auto asks the caller's terminal whether
 # it speaks UTF-8 or CP437.

@@ -11,7 +11,7 @@
 # The door then has no local screen or keyboard (the caller's terminal is
 # never the sysop's): answer with `yakkacon NODE` or the web console.
 # yakkadrop passes the drop file's node on as YAKKA_NODE.
-export RA=/srv/bbs/yakka
+export RA=/srv/bbs
 export YAKKA_RUN=/run/yakka
 # The host turns the door's CP437 into UTF-8 for UTF-8 callers and passes
 # their keys on raw: auto reads those keys as UTF-8 once they show it.

@@ -14,7 +14,7 @@
 # WWIV writes comm type 0 for every caller and the time left in seconds;
 # yakkadrop reads both as WWIV means them. The door has no local screen
 # or keyboard under WWIV: answer with `yakkacon NODE` or the web console.
-export RA=/srv/bbs/yakka
+export RA=/srv/bbs
 export YAKKA_NODE="$2"
 export YAKKA_RUN=/run/yakka
 if [ -n "$3" ]; then
