@@ -35,6 +35,19 @@
 namespace yakka::test {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+
 using namespace std::chrono_literals;
 
 constexpr const char* kSysop = "jay";
@@ -668,7 +681,10 @@ TEST(WebAbuseE2eTest, UnfinishedRequestsFromOneAddressAreCapped) {
   EXPECT_EQ(LogInFrom("127.0.0.1", web.port(), kSysop, kPassword).status, 303);
   const double login_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - login_started).count();
   EXPECT_LT(login_s, 1.0);
-  EXPECT_LT(during_kb, before_kb + 4096) << before_kb << " kB before, " << during_kb << " kB during";
+  // AddressSanitizer keeps freed memory in quarantine, so there the resident
+  // size says nothing of what the server holds; its leak check does.
+  if (!kUnderAddressSanitizer)
+    EXPECT_LT(during_kb, before_kb + 4096) << before_kb << " kB before, " << during_kb << " kB during";
   // The server kept no more than its cap of them open.
   size_t open_at_server = 0;
   for (int h : held) {
