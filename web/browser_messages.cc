@@ -50,13 +50,14 @@ std::optional<PageCommand> ParsePageCommand(std::string_view message) {
   PageCommand command;
   std::string_view rest = message.substr(1);
   switch (message[0]) {
-    case 'a': {
+    case 'a':
+    case 'w': {
       int node = 0;
       auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), node);
       if (ec != std::errc() || end != rest.data() + rest.size() || node < 1 || node > 65535) {
         return std::nullopt;
       }
-      command.kind = PageCommand::kAttach;
+      command.kind = message[0] == 'w' ? PageCommand::kWatch : PageCommand::kAttach;
       command.node = node;
       return command;
     }

@@ -3,10 +3,13 @@
 //
 //   to the page    "n" + JSON array of doors   the list, whenever it changes
 //                  "a" + node                  attached to that node
+//                  "w" + node                  watching that node: keys are not sent
+//                  "r"                         this account may only watch
 //                  "s" + bytes                 terminal output (ANSI, UTF-8)
 //                  "b"                         the door rang the bell
 //                  "d" + text                  detached, with the reason
 //   from the page  "a" + node                  attach to that node
+//                  "w" + node                  watch that node
 //                  "k" + bytes                 keys as the terminal sends them
 //                  "d"                         detach
 #pragma once
@@ -28,7 +31,7 @@ std::string JsonUtf8String(std::string_view utf8);
 std::string DoorListMessage(const std::vector<DoorSummary>& doors);
 
 struct PageCommand {
-  enum Kind { kAttach, kKeys, kDetach } kind = kDetach;
+  enum Kind { kAttach, kWatch, kKeys, kDetach } kind = kDetach;
   int node = 0;
   std::string keys;
 };

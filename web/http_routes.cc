@@ -181,7 +181,13 @@ HttpAnswer WebRoutes::reading_answer(const HttpRequest& request, int64_t now_ms)
     a.log_note = "no session";
   } else {
     a.log_note = "user " + LogValue(*user);
-    if (reading_ != nullptr) api = reading_->answer(request.method == "HEAD" ? "GET" : request.method, request.path, request.query);
+    const bool reads_only = request.method == "GET" || request.method == "HEAD";
+    if (!reads_only && account_read_only(*user)) {
+      api = ApiAnswer{403, "{\"error\":\"This account may only read.\"}"};
+      a.log_note += " read-only";
+    } else if (reading_ != nullptr) {
+      api = reading_->answer(request.method == "HEAD" ? "GET" : request.method, request.path, request.query);
+    }
   }
   if (!api) api = ApiAnswer{404, "{\"error\":\"Not found\"}"};
   a.status = api->status;
@@ -248,8 +254,15 @@ UpgradeDecision WebRoutes::upgrade(const HttpRequest& request, int64_t now_ms) {
     return d;
   }
   d.token = *token;
-  d.log_note = "user " + LogValue(*d.user);
+  d.read_only = account_read_only(*d.user);
+  d.log_note = "user " + LogValue(*d.user) + (d.read_only ? " read-only" : "");
   return d;
+}
+
+// An account gone meanwhile has no rights left to type with.
+bool WebRoutes::account_read_only(const std::string& user) const {
+  const Account* account = accounts_.find(user);
+  return account == nullptr || account->read_only;
 }
 
 std::vector<std::string> WebRoutes::replace_accounts(AccountList accounts) {

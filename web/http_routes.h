@@ -65,6 +65,8 @@ struct UpgradeDecision {
   std::string log_note;
   std::optional<std::string> user;
   std::string token;
+  // The account may only watch: its keys never reach a door.
+  bool read_only = false;
 };
 // The WebSocket close code that tells the page its session has ended.
 inline constexpr int kSessionEndedCloseCode = 4001;
@@ -97,6 +99,7 @@ class WebRoutes {
   HttpAnswer logout(const HttpRequest& request);
   std::optional<std::string> session_user(const HttpRequest& request, int64_t now_ms);
   bool origin_allowed(const HttpRequest& request) const;
+  bool account_read_only(const std::string& user) const;
 
   const WebSettings& settings_;
   HostNames hosts_;

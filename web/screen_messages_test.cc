@@ -84,7 +84,11 @@ TEST(BrowserMessagesTest, PageCommands) {
   ASSERT_TRUE(keys);
   EXPECT_EQ(keys->keys, "\x1bOP");
   EXPECT_EQ(ParsePageCommand("d")->kind, PageCommand::kDetach);
-  for (const char* bad : {"", "a", "a0", "a-1", "a1x", "a70000", "k", "dx", "x1"}) {
+  auto watch = ParsePageCommand("w7");
+  ASSERT_TRUE(watch);
+  EXPECT_EQ(watch->kind, PageCommand::kWatch);
+  EXPECT_EQ(watch->node, 7);
+  for (const char* bad : {"", "a", "a0", "a-1", "a1x", "a70000", "k", "dx", "x1", "w", "w0", "w1x"}) {
     EXPECT_FALSE(ParsePageCommand(bad)) << bad;
   }
 }

@@ -191,6 +191,10 @@ TEST(CommandLineTest, ArgumentsAndErrors) {
   EXPECT_TRUE(command->settings.secure_cookie);
   EXPECT_FALSE(ParseWebCommandLine({"--listen"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--add-user", "bad:name"}, &error));
+  auto watcher = ParseWebCommandLine({"--add-user", "sam", "--read-only"}, &error);
+  ASSERT_TRUE(watcher) << error;
+  EXPECT_TRUE(watcher->read_only);
+  EXPECT_FALSE(ParseWebCommandLine({"--read-only"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--origin", "evil.example"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--origin", "https://"}, &error));
   auto hosts = ParseWebCommandLine({"--host", "bbs.local", "--host", "10.0.0.5"}, &error);

@@ -22,6 +22,7 @@
 #include "web/poll_log.h"
 #include "web/raw_http.h"
 #include "web/screen_ansi.h"
+#include "web/screen_scroll.h"
 
 namespace yakka {
 
@@ -164,9 +165,11 @@ struct Browser {
   std::string user;
   std::string token;
   std::string peer;
+  bool read_only = false;  // the account may only watch
   std::deque<std::string> queue;
   bool list_due = true;
   int node = 0;
+  bool watching = false;  // keys from this browser are dropped here and by the door
   std::unique_ptr<AttachedDoor> door;
   lws* door_wsi = nullptr;
   ScreenPicture shown;
@@ -466,6 +469,9 @@ struct WebServer::Impl {
     browser->user = d.user.value_or("");
     browser->token = d.token;
     browser->peer = r.peer;
+    browser->read_only = d.read_only;
+    // Said first, so the page offers no keys before it has a screen.
+    if (d.read_only) browser->queue.push_back("r");
     if (!d.user) browser->close_code = kSessionEndedCloseCode;
     browsers[wsi] = std::move(browser);
     return 0;
@@ -496,9 +502,12 @@ struct WebServer::Impl {
     if (!command) return;  // nothing the page sends; ignored
     switch (command->kind) {
       case PageCommand::kAttach:
-        attach(b, command->node);
+      case PageCommand::kWatch:
+        attach(b, command->node, b.read_only || command->kind == PageCommand::kWatch);
         break;
       case PageCommand::kKeys:
+        // Whatever a page sends, a watching browser never types.
+        if (b.watching) break;
         if (b.door && !b.door->send_keys(command->keys)) {
           detach(b, b.door->ended_reason());
         }
@@ -512,10 +521,10 @@ struct WebServer::Impl {
     }
   }
 
-  void attach(Browser& b, int node) {
+  void attach(Browser& b, int node, bool watch) {
     if (b.door) detach(b, "Detached");
     std::string error;
-    std::unique_ptr<AttachedDoor> door = doors.attach(node, b.user, &error);
+    std::unique_ptr<AttachedDoor> door = doors.attach(node, b.user, watch, &error);
     if (!door) {
       // The reason, which names files, is for the log; the page is told
       // only that there is no door to attach to.
@@ -534,13 +543,14 @@ struct WebServer::Impl {
       queue(b, "dCannot watch that node");
       return;
     }
-    log_browser(b, "attached to node " + std::to_string(node));
+    log_browser(b, (watch ? "watching node " : "attached to node ") + std::to_string(node));
     b.door = std::move(door);
     b.door_wsi = door_wsi;
     b.node = node;
+    b.watching = watch;
     door_wsis[door_wsi] = &b;
     b.whole_screen_due = true;
-    queue(b, "a" + std::to_string(node));
+    queue(b, (watch ? "w" : "a") + std::to_string(node));
   }
 
   void detach(Browser& b, const std::string& reason) {
@@ -553,6 +563,7 @@ struct WebServer::Impl {
     if (!b.door) return;
     b.door.reset();
     b.node = 0;
+    b.watching = false;
     queue(b, "d" + Cp437ToUtf8(reason));
   }
 
@@ -615,6 +626,11 @@ struct WebServer::Impl {
     if (b.whole_screen_due) {
       // From a reset terminal: a program may have left it in any state.
       out = kTerminalReset + DrawWholeScreen(now_shown);
+    } else if (std::optional<ScreenScroll> scroll =
+                   b.door->screen_generation() == b.shown_generation ? std::nullopt
+                                                                     : FindScroll(b.shown.cells, now_shown.cells)) {
+      // The lines that left a chat window go to the page's scrollback.
+      out = PushRowsToScrollback(b.shown, scroll->top, scroll->lines) + DrawWholeScreen(now_shown);
     } else {
       out = DrawChanges(b.shown, now_shown);
     }

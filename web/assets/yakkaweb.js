@@ -31,6 +31,13 @@
   let socket = null;
   let term = null;
   let attachedNode = 0;
+  let watching = false;
+  // The account may only watch: the server drops its keys whatever is sent.
+  let readOnly = false;
+  // The node to attach to again when the connection comes back.
+  let resume = null;
+  // Lines of the chat kept above the screen, from the door's scrolls.
+  const kScrollbackLines = 2000;
   let wasYelling = new Set();
   let audio = null;
   let lastBell = 0;
@@ -70,7 +77,7 @@
       cell(tr, d.yelling ? d.stage + ' - paging!' : d.stage);
       cell(tr, d.reason);
       cell(tr, formatTime(d.seconds));
-      tr.addEventListener('click', () => send('a' + d.node));
+      tr.addEventListener('click', () => attachTo(d.node));
       body.appendChild(tr);
     }
     $('no-doors').hidden = doors.length > 0;
@@ -147,7 +154,7 @@
   function makeTerminal() {
     term = new Terminal({
       cols: 80, rows: 25, theme: kPcTheme, fontFamily: 'monospace', fontSize: 16,
-      cursorBlink: true, scrollback: 0, allowProposedApi: false, convertEol: false,
+      cursorBlink: true, scrollback: kScrollbackLines, allowProposedApi: false, convertEol: false,
       drawBoldTextInBrightColors: false, minimumContrastRatio: 1,
     });
     term.open($('terminal'));
@@ -165,11 +172,20 @@
     if (!('ontouchstart' in window)) keys.classList.add('touch-only');
   }
 
-  function showConsole(node) {
+  function attachTo(node) {
+    resume = null;
+    send((readOnly || $('watch-only').checked ? 'w' : 'a') + node);
+  }
+
+  function showConsole(node, watch) {
     attachedNode = node;
+    watching = watch;
+    resume = null;
     if (!term) makeTerminal();
     term.reset();
-    $('console-title').textContent = 'Node ' + node;
+    term.options.disableStdin = watch;
+    $('sysop-keys').hidden = watch;
+    $('console-title').textContent = 'Node ' + node + (watch ? ' - watching, keys are not sent' : '');
     $('list-view').hidden = true;
     $('console-view').hidden = false;
     fitTerminal();
@@ -194,7 +210,9 @@
     const kind = text.charAt(0);
     const rest = text.slice(1);
     if (kind === 'n') showList(JSON.parse(rest));
-    else if (kind === 'a') showConsole(Number(rest));
+    else if (kind === 'a') showConsole(Number(rest), false);
+    else if (kind === 'w') showConsole(Number(rest), true);
+    else if (kind === 'r') showReadOnly();
     else if (kind === 's') { if (term && attachedNode) term.write(rest); }
     else if (kind === 'b') {
       const now = Date.now();
@@ -203,7 +221,14 @@
         beep(1);
       }
     }
-    else if (kind === 'd') backToList(rest);
+    else if (kind === 'd') { resume = null; backToList(rest); }
+  }
+
+  function showReadOnly() {
+    readOnly = true;
+    $('watch-only').checked = true;
+    $('watch-only').disabled = true;
+    $('watch-only-label').textContent = 'This account may only watch';
   }
 
   function toLogin() {
@@ -228,6 +253,7 @@
     socket.onopen = () => {
       $('connection').textContent = 'Connected';
       document.body.classList.remove('disconnected');
+      if (resume) send((resume.watch ? 'w' : 'a') + resume.node);
     };
     socket.onmessage = onMessage;
     socket.onclose = (event) => {
@@ -235,7 +261,14 @@
         toLogin();
         return;
       }
-      if (attachedNode) backToList('Connection lost');
+      // A dropped connection is no choice of the sysop's: the node is
+      // attached again once the server answers.
+      if (attachedNode) {
+        const node = attachedNode;
+        const watch = watching;
+        backToList('Connection lost');
+        resume = { node: node, watch: watch };
+      }
       showDisconnected();
       // The server may be back without this page's session: then the page
       // itself leads to the login.
@@ -247,7 +280,7 @@
     };
   }
 
-  $('detach').addEventListener('click', () => send('d'));
+  $('detach').addEventListener('click', () => { resume = null; send('d'); });
   $('alerts').addEventListener('click', () => {
     if ('Notification' in window) Notification.requestPermission();
     beep(1);  // a click lets the page make sounds from now on
