@@ -1,5 +1,6 @@
 // What a sysop expects of a web console beside the door: watching without
-// typing (a read-only account, or a sysop's own choice), the chat's lines
+// typing (a read-only account, or a sysop's own choice), who else is on
+// the node, the chat's lines
 // kept above the screen, and a dropped connection back on the same node.
 // The real door in chat with its caller on a pty, yakkaweb, headless
 // Chromium.
@@ -145,6 +146,10 @@ TEST_F(WebWatchE2eTest, NothingAWatcherSendsReachesTheCaller) {
   Ok(browser_.wait(sysop, kListShown), "list");
   Ok(browser_.click(sysop, "#watch-only"), "attach to type");
   Attach(sysop, false);
+  // Each page names the others on the node, and how they are there.
+  constexpr const char* kOthers = "document.querySelector('#console-others').textContent";
+  Ok(browser_.wait(sysop, std::string(kOthers) + " === 'Also here: sam (watching)'"), "the sysop sees the watcher");
+  Ok(browser_.wait(watcher, std::string(kOthers) + " === 'Also here: jay'"), "the watcher sees the sysop");
   Type(sysop, "typed by the sysop");
   ASSERT_TRUE(CallerSaw(caller_, "typed by the sysop"));
   // Keys sent before the sysop's would have reached the caller before them.

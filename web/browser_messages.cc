@@ -45,6 +45,16 @@ std::string DoorListMessage(const std::vector<DoorSummary>& doors) {
   return out;
 }
 
+std::string NodeViewersMessage(const std::vector<NodeViewer>& others) {
+  std::string out = "c[";
+  for (size_t i = 0; i < others.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"user\":" + JsonUtf8String(others[i].user) +
+           ",\"watching\":" + (others[i].watching ? "true" : "false") + "}";
+  }
+  return out + "]";
+}
+
 std::optional<PageCommand> ParsePageCommand(std::string_view message) {
   if (message.empty()) return std::nullopt;
   PageCommand command;

@@ -5,6 +5,7 @@
 //                  "a" + node                  attached to that node
 //                  "w" + node                  watching that node: keys are not sent
 //                  "r"                         this account may only watch
+//                  "c" + JSON array            the other pages on the node: user, watching
 //                  "s" + bytes                 terminal output (ANSI, UTF-8)
 //                  "b"                         the door rang the bell
 //                  "d" + text                  detached, with the reason
@@ -29,6 +30,13 @@ std::string JsonString(std::string_view cp437_text);
 // The same for a text that is UTF-8 already.
 std::string JsonUtf8String(std::string_view utf8);
 std::string DoorListMessage(const std::vector<DoorSummary>& doors);
+
+// Another page attached to the same node, for the console's bar.
+struct NodeViewer {
+  std::string user;
+  bool watching = false;
+};
+std::string NodeViewersMessage(const std::vector<NodeViewer>& others);
 
 struct PageCommand {
   enum Kind { kAttach, kWatch, kKeys, kDetach } kind = kDetach;

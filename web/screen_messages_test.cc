@@ -75,6 +75,12 @@ TEST(BrowserMessagesTest, CallerTextIsJsonDataEvenWhenItLooksLikeMarkup) {
   EXPECT_EQ(DoorListMessage({}), "n[]");
 }
 
+TEST(BrowserMessagesTest, TheOtherPagesOnANode) {
+  EXPECT_EQ(NodeViewersMessage({}), "c[]");
+  EXPECT_EQ(NodeViewersMessage({{"jay", false}, {"sam", true}}),
+            "c[{\"user\":\"jay\",\"watching\":false},{\"user\":\"sam\",\"watching\":true}]");
+}
+
 TEST(BrowserMessagesTest, PageCommands) {
   auto attach = ParsePageCommand("a12");
   ASSERT_TRUE(attach);

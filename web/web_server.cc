@@ -551,9 +551,24 @@ struct WebServer::Impl {
     door_wsis[door_wsi] = &b;
     b.whole_screen_due = true;
     queue(b, (watch ? "w" : "a") + std::to_string(node));
+    tell_node_viewers(node);
+  }
+
+  // Every page on `node` is told who else is there, each without itself.
+  void tell_node_viewers(int node) {
+    if (node == 0) return;
+    for (auto& [wsi, b] : browsers) {
+      if (b->node != node || !b->door) continue;
+      std::vector<NodeViewer> others;
+      for (auto& [other_wsi, other] : browsers) {
+        if (other_wsi != wsi && other->node == node && other->door) others.push_back({other->user, other->watching});
+      }
+      queue(*b, NodeViewersMessage(others));
+    }
   }
 
   void detach(Browser& b, const std::string& reason) {
+    const int node = b.node;
     b.program_output.clear();
     if (b.door_wsi != nullptr) {
       door_wsis.erase(b.door_wsi);
@@ -565,6 +580,7 @@ struct WebServer::Impl {
     b.node = 0;
     b.watching = false;
     queue(b, "d" + Cp437ToUtf8(reason));
+    tell_node_viewers(node);
   }
 
   bool send_frame(lws* wsi, const std::string& message, lws_write_protocol kind) {
@@ -673,7 +689,9 @@ struct WebServer::Impl {
       lws_set_timeout(b.door_wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
     }
     if (!b.user.empty()) log_browser(b, "closed the console page");
+    const int node = b.door ? b.node : 0;
     browsers.erase(it);
+    tell_node_viewers(node);
   }
 
   // --- Timers ---

@@ -183,6 +183,7 @@
     resume = null;
     if (!term) makeTerminal();
     term.reset();
+    $('console-others').textContent = '';
     term.options.disableStdin = watch;
     $('sysop-keys').hidden = watch;
     $('console-title').textContent = 'Node ' + node + (watch ? ' - watching, keys are not sent' : '');
@@ -213,6 +214,7 @@
     else if (kind === 'a') showConsole(Number(rest), false);
     else if (kind === 'w') showConsole(Number(rest), true);
     else if (kind === 'r') showReadOnly();
+    else if (kind === 'c') showNodeViewers(JSON.parse(rest));
     else if (kind === 's') { if (term && attachedNode) term.write(rest); }
     else if (kind === 'b') {
       const now = Date.now();
@@ -222,6 +224,12 @@
       }
     }
     else if (kind === 'd') { resume = null; backToList(rest); }
+  }
+
+  // Who else has this node open in a page.
+  function showNodeViewers(others) {
+    const names = others.map((o) => o.user + (o.watching ? ' (watching)' : ''));
+    $('console-others').textContent = names.length ? 'Also here: ' + names.join(', ') : '';
   }
 
   function showReadOnly() {
