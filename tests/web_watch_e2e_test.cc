@@ -1,7 +1,8 @@
 // What a sysop expects of a web console beside the door: watching without
 // typing (a read-only account, or a sysop's own choice), who else is on
 // the node, the chat's lines
-// kept above the screen, and a dropped connection back on the same node.
+// kept above the screen, a dropped connection back on the same node, and
+// a password changed in the page.
 // The real door in chat with its caller on a pty, yakkaweb, headless
 // Chromium.
 #include <sys/stat.h>
@@ -224,6 +225,41 @@ TEST_F(WebWatchE2eTest, ADroppedConnectionAttachesToTheSameNodeAgain) {
      "connected again");
   ::usleep(500000);
   EXPECT_EQ(Eval(page, kListShown), "true");
+}
+
+TEST_F(WebWatchE2eTest, APasswordChangedInThePageIsTheOneThatLogsIn) {
+  Yakkaweb web(dir_, system_dir_, run_dir_);
+  const std::string base = web.url("");
+  const int page = browser_.open_page();
+  LogIn(page, base);
+  Ok(browser_.click(page, "#password-change summary"), "open the form");
+  auto fill = [&](const std::string& current, const std::string& fresh, const std::string& repeat) {
+    for (const char* id : {"#password-current", "#password-new", "#password-repeat"}) {
+      Eval(page, std::string("document.querySelector('") + id + "').value = ''; 1");
+    }
+    Ok(browser_.type(page, "#password-current", current), "current");
+    Ok(browser_.type(page, "#password-new", fresh), "new");
+    Ok(browser_.type(page, "#password-repeat", repeat), "again");
+    Eval(page, "document.querySelector('#password-result').textContent = ''; 1");
+    Ok(browser_.click(page, "#password-save"), "save");
+  };
+  constexpr const char* kResult = "document.querySelector('#password-result').textContent";
+  fill("not-the-password", "brand-new-secret", "brand-new-secret");
+  Ok(browser_.wait(page, std::string(kResult) + " === 'The current password is wrong.'"), "wrong current password");
+  fill(kWebPassword, "brand-new-secret", "brand-new-typo");
+  Ok(browser_.wait(page, std::string(kResult) + " === 'The new passwords differ.'"), "typo");
+  ::sleep(1);  // the wait after the wrong one
+  fill(kWebPassword, "brand-new-secret", "brand-new-secret");
+  Ok(browser_.wait(page, std::string(kResult) + ".startsWith('Password changed')"), "changed");
+  // Read again, the file ends this session too: the page goes to the login.
+  Ok(browser_.wait(page, "location.pathname === '/login'"), "the login");
+  EXPECT_NE(dir_.read("accounts").find(std::string(kWebSysop) + ":$y$"), std::string::npos);
+  const int other = browser_.open_page();
+  LogIn(other, base, kWebSysop, "brand-new-secret");
+  Ok(browser_.go(page, base + "/login"), "login page");
+  Ok(browser_.type(page, "#user", kWebSysop), "user");
+  Ok(browser_.type(page, "#password", kWebPassword), "old password");
+  EXPECT_EQ(browser_.submit(page, "#login").value, base + "/login");
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ struct Account {
 
 inline constexpr std::string_view kReadOnlyRole = "read-only";
 
+// The shortest password an account may have, typed or changed in the page.
+inline constexpr size_t kShortestPassword = 8;
+
 // Names are what a sysop types: 1-32 letters, digits, '.', '_' or '-'.
 bool ValidAccountName(std::string_view name);
 

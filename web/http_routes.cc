@@ -31,6 +31,7 @@ constexpr Asset kAssets[] = {
     {"/favicon.ico", "favicon.ico", "image/x-icon", false},
     {"/yakkaweb_reading.js", "yakkaweb_reading.js", "text/javascript; charset=utf-8", true},
     {"/yakkaweb_reading.css", "yakkaweb_reading.css", "text/css; charset=utf-8", false},
+    {"/yakkaweb_account.js", "yakkaweb_account.js", "text/javascript; charset=utf-8", true},
 };
 
 const Asset* FindAsset(const std::string& path) {
@@ -44,6 +45,7 @@ const Asset* FindAsset(const std::string& path) {
 std::string AllowedMethods(const std::string& path) {
   if (path == "/login") return "GET, HEAD, POST";
   if (path == "/logout") return "POST";
+  if (path == "/api/password") return "POST";
   if (FindAsset(path) != nullptr) return "GET, HEAD";
   // The reading views' answers; each says itself which method it takes.
   if (path == "/api/messages" || path == "/api/history") return "GET, HEAD";
@@ -146,7 +148,7 @@ HttpAnswer WebRoutes::answer(const HttpRequest& request, int64_t now_ms) {
     if (request.method == "POST" && !origin_allowed(request)) {
       return Plain(403, "Forbidden\n", "foreign origin " + LogValue(request.origin, 80));
     }
-    a = reading_answer(request, now_ms);
+    a = request.path == "/api/password" ? change_password(request, now_ms) : reading_answer(request, now_ms);
   } else if (request.method == "POST") {
     // A form from another site is refused before anything is looked at.
     if (!origin_allowed(request)) {

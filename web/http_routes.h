@@ -97,6 +97,9 @@ class WebRoutes {
   HttpAnswer reading_answer(const HttpRequest& request, int64_t now_ms);
   HttpAnswer login(const HttpRequest& request, int64_t now_ms);
   HttpAnswer logout(const HttpRequest& request);
+  // POST /api/password: the session's own account, its current password
+  // given again, stored in the accounts file with its role.
+  HttpAnswer change_password(const HttpRequest& request, int64_t now_ms);
   std::optional<std::string> session_user(const HttpRequest& request, int64_t now_ms);
   bool origin_allowed(const HttpRequest& request) const;
   bool account_read_only(const std::string& user) const;
@@ -106,6 +109,9 @@ class WebRoutes {
   AccountList accounts_;
   Sessions sessions_;
   LoginThrottle throttle_;
+  // Wrong current passwords, per account: kept apart from the logins, so
+  // somebody with a stolen session cannot lock the sysop out of them.
+  LoginThrottle password_throttle_;
   ReadingApi* reading_ = nullptr;
 };
 
