@@ -48,7 +48,7 @@ std::string AllowedMethods(const std::string& path) {
   if (path == "/api/password") return "POST";
   if (FindAsset(path) != nullptr) return "GET, HEAD";
   // The reading views' answers; each says itself which method it takes.
-  if (path == "/api/messages" || path == "/api/history") return "GET, HEAD";
+  if (path == "/api/messages" || path == "/api/history" || path == "/api/messages.mbox") return "GET, HEAD";
   if (path.starts_with("/api/messages/")) return "GET, HEAD, POST";
   return "";
 }
@@ -194,6 +194,7 @@ HttpAnswer WebRoutes::reading_answer(const HttpRequest& request, int64_t now_ms)
   if (!api) api = ApiAnswer{404, "{\"error\":\"Not found\"}"};
   a.status = api->status;
   a.body = std::move(api->body);
+  if (!api->content_type.empty()) a.content_type = api->content_type;
   return a;
 }
 
