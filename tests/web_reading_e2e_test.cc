@@ -157,6 +157,29 @@ TEST_F(WebReadingE2eTest, NewMessageIsAnnouncedReadMarkedAndDeletedAsText) {
   EXPECT_EQ(Eval(page, "document.querySelector('#message-rows tr').textContent"),
             "11" + std::string(Eval(page, "document.querySelector('#message-rows td:nth-child(3)').textContent")) +
                 "Anna CallerJoe Sysop<b>Hi</b> & byenew");
+  // Filtered, the list and its mbox export hold the same messages.
+  const std::string rows = "document.querySelectorAll('#message-rows tr').length";
+  const std::string exported = "fetch(document.querySelector('#messages-export').href).then(r => r.text())";
+  auto clear = [&](const char* id) {
+    Eval(page, std::string("(() => { const e = document.querySelector('") + id +
+                   "'); e.value = ''; e.dispatchEvent(new Event('input', {bubbles: true})); return 1; })()");
+  };
+  Ok(browser_.type(page, "#filter-search", "NOBODY"), "search");
+  Ok(browser_.wait(page, rows + " === 0 && !document.querySelector('#no-messages').hidden"), "none found");
+  EXPECT_EQ(Eval(page, exported), "");
+  clear("#filter-search");
+  Ok(browser_.type(page, "#filter-search", "anna"), "search");
+  Ok(browser_.click(page, "#filter-new"), "new only");
+  Ok(browser_.wait(page, rows + " === 1"), "found");
+  const std::string mbox = Eval(page, exported);
+  EXPECT_TRUE(mbox.starts_with("From Anna_Caller ")) << mbox;
+  EXPECT_NE(mbox.find("Subject: <b>Hi</b> & bye\n"), std::string::npos) << mbox;
+  Ok(browser_.type(page, "#filter-board", "2"), "another board");
+  Ok(browser_.wait(page, rows + " === 0"), "not on board 2");
+  clear("#filter-board");
+  clear("#filter-search");
+  Ok(browser_.click(page, "#filter-new"), "received ones too");
+  Ok(browser_.wait(page, rows + " === 1"), "every board");
   Ok(browser_.click(page, "#message-rows tr"), "open it");
   Ok(browser_.wait(page, "!document.querySelector('#message').hidden"), "the message");
   EXPECT_EQ(Eval(page, "document.querySelector('#message-text').textContent"),
@@ -232,6 +255,14 @@ TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPh
               "1,1,1,1,1,1");
     // Nothing wider than the screen on a phone.
     EXPECT_EQ(Eval(page, "String(document.documentElement.scrollWidth <= window.innerWidth)"), "true");
+    // A range of both ends, picked above the charts, reaches the server whole.
+    Eval(page, "(() => { const day = (d) => new Date(d - new Date().getTimezoneOffset() * 60000).toISOString().slice(0, 10);"
+               " document.querySelector('#history-since').value = day(Date.now() - 40 * 86400000);"
+               " document.querySelector('#history-until').value = day(Date.now());"
+               " document.querySelector('#recent-pages').remove(); return 1; })()");
+    Ok(browser_.click(page, "#history-range button"), "Show");
+    Ok(browser_.wait(page, "document.querySelectorAll('#recent-pages tr').length === 6"), "the range's pages");
+    EXPECT_EQ(Eval(page, "String(document.querySelector('#history-error').hidden)"), "true");
   }
 }
 

@@ -55,6 +55,10 @@ TEST(HttpFieldsTest, FormDecoding) {
   EXPECT_EQ(UrlDecode("%"), "%");
   EXPECT_EQ(UrlDecode("%4"), "%4");
   EXPECT_EQ(UrlDecode("%41"), "A");
+  for (const std::string text : {"a&b=c+d %", "Gr\xC3\xBC\xC3\x9F" "e", "plain-text_1.~"}) {
+    EXPECT_EQ(UrlDecode(UrlEncode(text)), text);
+  }
+  EXPECT_EQ(UrlEncode("a&b=c d"), "a%26b%3Dc%20d");
 }
 
 TEST(HttpFieldsTest, OriginMustBeThePagesOwnSchemeHostAndPort) {

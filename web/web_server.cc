@@ -17,6 +17,7 @@
 
 #include "common/screen/cp437.h"
 #include "web/browser_messages.h"
+#include "web/http_fields.h"
 #include "web/http_routes.h"
 #include "web/message_assembler.h"
 #include "web/poll_log.h"
@@ -96,6 +97,26 @@ std::string Header(lws* wsi, lws_token_indexes token) {
   return value;
 }
 
+// The query as one form again: the library keeps each argument decoded in
+// a fragment of its own (and joins them with ','), so each is encoded
+// again and joined with '&', and a '&' or ',' in a value stays in it.
+std::string Query(lws* wsi) {
+  std::string query;
+  for (int i = 0;; ++i) {
+    const int length = lws_hdr_fragment_length(wsi, WSI_TOKEN_HTTP_URI_ARGS, i);
+    if (length <= 0 || static_cast<unsigned>(length) > kHeadBufferBytes) break;
+    std::string field(static_cast<size_t>(length) + 1, '\0');
+    const int got = lws_hdr_copy_fragment(wsi, field.data(), length + 1, WSI_TOKEN_HTTP_URI_ARGS, i);
+    if (got < 0) break;
+    field.resize(static_cast<size_t>(got));
+    const size_t eq = field.find('=');
+    if (!query.empty()) query += '&';
+    query += UrlEncode(std::string_view(field).substr(0, eq));
+    if (eq != std::string::npos) query += "=" + UrlEncode(std::string_view(field).substr(eq + 1));
+  }
+  return query;
+}
+
 std::string PeerAddress(lws* wsi) {
   char name[128] = "";
   lws_get_peer_simple(wsi, name, sizeof name);
@@ -127,7 +148,7 @@ std::string Method(lws* wsi, std::string* path) {
 HttpRequest ReadRequest(lws* wsi) {
   HttpRequest r;
   r.method = Method(wsi, &r.path);
-  r.query = Header(wsi, WSI_TOKEN_HTTP_URI_ARGS);
+  r.query = Query(wsi);
   r.peer = PeerAddress(wsi);
   r.origin = Header(wsi, WSI_TOKEN_ORIGIN);
   r.host = Header(wsi, WSI_TOKEN_HOST);

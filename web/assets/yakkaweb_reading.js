@@ -18,6 +18,7 @@
   let consoleWasShown = false;
   let highestSeen = -1;
   let reading = 0;  // the message shown, 0 for none
+  let lastList = null;  // the base as last read, drawn again as the filter changes
 
   function element(tag, text, className) {
     const e = document.createElement(tag);
@@ -60,6 +61,11 @@
     messages.id = 'messages-view';
     messages.hidden = true;
     messages.innerHTML =
+        '<form id="message-filter"><label>Board <input type="number" id="filter-board" min="1" max="200"></label> ' +
+        '<label>To <input id="filter-to" maxlength="80"></label> ' +
+        '<label><input type="checkbox" id="filter-new"> New only</label> ' +
+        '<label>Search <input type="search" id="filter-search" maxlength="80"></label> ' +
+        '<a id="messages-export" href="/api/messages.mbox" download="messages.mbox">Export as mbox</a></form>' +
         '<p id="messages-error" class="error" hidden></p>' +
         '<table id="messages"><thead><tr><th>#</th><th>Board</th><th>Date</th><th>From</th><th>To</th>' +
         '<th>Subject</th><th></th></tr></thead><tbody id="message-rows"></tbody></table>' +
@@ -80,6 +86,8 @@
       loadHistory();
     });
 
+    $('message-filter').addEventListener('input', filterChanged);
+    $('message-filter').addEventListener('submit', (e) => e.preventDefault());
     $('message-close').addEventListener('click', closeMessage);
     $('message-mark').addEventListener('click', () => act('mark'));
     $('message-delete').addEventListener('click', () => {
@@ -119,11 +127,42 @@
     }
   }
 
+  // The filter as the server takes it for the export, and as the list is
+  // filtered here: the same rules, so the export holds what the list shows.
+  function filterQuery() {
+    const q = new URLSearchParams();
+    if ($('filter-board').value) q.set('board', $('filter-board').value);
+    if ($('filter-to').value.trim()) q.set('to', $('filter-to').value);
+    if ($('filter-new').checked) q.set('new', '1');
+    if ($('filter-search').value) q.set('search', $('filter-search').value);
+    return q;
+  }
+
+  // Only A-Z change case, as on the server.
+  const upper = (text) => text.replace(/[a-z]/g, (c) => c.toUpperCase());
+
+  function passesFilter(m) {
+    const q = filterQuery();
+    if (q.has('board') && String(m.board) !== q.get('board')) return false;
+    if (q.has('to') && upper(m.to.trim()) !== upper(q.get('to').trim())) return false;
+    if (q.has('new') && m.received) return false;
+    const search = q.has('search') ? upper(q.get('search')) : '';
+    return !search || [m.from, m.to, m.subject].some((t) => upper(t).includes(search));
+  }
+
+  function filterChanged() {
+    const q = filterQuery().toString();
+    $('messages-export').href = '/api/messages.mbox' + (q ? '?' + q : '');
+    if (lastList) showList(lastList);
+  }
+
   function showList(list) {
+    lastList = list;
     $('new-count').textContent = list.new > 0 ? ' (' + list.new + ' new)' : '';
     const body = $('message-rows');
     body.replaceChildren();
-    for (const m of list.messages.slice().reverse()) {
+    const shown = list.messages.filter(passesFilter);
+    for (const m of shown.slice().reverse()) {
       const tr = element('tr', undefined, m.received ? 'received' : 'new');
       tr.dataset.number = String(m.number);
       for (const text of [m.number, m.board, m.date + ' ' + m.time, m.from, m.to, m.subject,
@@ -133,7 +172,7 @@
       tr.addEventListener('click', () => openMessage(m.number));
       body.appendChild(tr);
     }
-    $('no-messages').hidden = list.messages.length > 0;
+    $('no-messages').hidden = shown.length > 0;
     // Damage the reader found in the base, for the sysop to see.
     $('messages-error').textContent = list.problems.join('\n');
     $('messages-error').hidden = list.problems.length === 0;
