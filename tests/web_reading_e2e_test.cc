@@ -208,6 +208,35 @@ TEST_F(WebReadingE2eTest, NewMessageIsAnnouncedReadMarkedAndDeletedAsText) {
   EXPECT_EQ(foreign.out, "403");
 }
 
+TEST_F(WebReadingE2eTest, SeveralMessagesTickedAreMarkedAndDeletedAtOnce) {
+  for (const char* subject : {"first", "second", "third"}) RefusedWithMessage(subject, "Call me back");
+  Yakkaweb web(dir_, system_dir_);
+  const int page = browser_.open_page();
+  LogIn(page, web);
+  Ok(browser_.wait(page, "document.querySelector('#view-messages') !== null"), "the views");
+  Ok(browser_.click(page, "#view-messages"), "Messages");
+  const std::string states =
+      "Array.from(document.querySelectorAll('#message-rows tr')).map(r => r.lastChild.textContent).join(',')";
+  Ok(browser_.wait(page, states + " === 'new,new,new'"), "three new");
+  // Ticking a box leaves the message closed; the others stay as they are.
+  Ok(browser_.click(page, "tr[data-number=\"1\"] input.select"), "tick 1");
+  Ok(browser_.click(page, "tr[data-number=\"3\"] input.select"), "tick 3");
+  EXPECT_EQ(Eval(page, "String(document.querySelector('#message').hidden)"), "true");
+  Ok(browser_.click(page, "#mark-selected"), "mark");
+  Ok(browser_.wait(page, states + " === 'received,new,received'"), "1 and 3 received");
+  // Only the ticked messages the filter shows are acted on.
+  Ok(browser_.type(page, "#filter-search", "third"), "search");
+  Ok(browser_.wait(page, "document.querySelectorAll('#message-rows tr').length === 1"), "only the third");
+  Ok(browser_.eval(page, "window.confirm = () => true"), "confirm");
+  Ok(browser_.click(page, "#delete-selected"), "delete");
+  Ok(browser_.wait(page, "document.querySelectorAll('#message-rows tr').length === 0"), "the third deleted");
+  const CommandResult left =
+      RunCommand("RA=" + ShellQuote(system_dir_) + " " + ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg"));
+  EXPECT_NE(left.out.find("first"), std::string::npos) << left.out;
+  EXPECT_NE(left.out.find("second"), std::string::npos) << left.out;
+  EXPECT_EQ(left.out.find("third"), std::string::npos) << left.out;
+}
+
 TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPhone) {
   PageThroughEveryOutcome();
   RefusedWithMessage("Call me", "Please.");

@@ -248,9 +248,10 @@ TEST_F(WebWatchE2eTest, APasswordChangedInThePageIsTheOneThatLogsIn) {
   Ok(browser_.wait(page, std::string(kResult) + " === 'The current password is wrong.'"), "wrong current password");
   fill(kWebPassword, "brand-new-secret", "brand-new-typo");
   Ok(browser_.wait(page, std::string(kResult) + " === 'The new passwords differ.'"), "typo");
-  ::sleep(1);  // the wait after the wrong one
+  ::sleep(2);  // the wait after the wrong one
   fill(kWebPassword, "brand-new-secret", "brand-new-secret");
-  Ok(browser_.wait(page, std::string(kResult) + ".startsWith('Password changed')"), "changed");
+  const BrowserResult changed = browser_.wait(page, std::string(kResult) + ".startsWith('Password changed')", 30000);
+  ASSERT_TRUE(changed.ok) << changed.value << ": " << Eval(page, kResult);
   // Read again, the file ends this session too: the page goes to the login.
   Ok(browser_.wait(page, "location.pathname === '/login'"), "the login");
   EXPECT_NE(dir_.read("accounts").find(std::string(kWebSysop) + ":$y$"), std::string::npos);

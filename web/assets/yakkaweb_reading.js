@@ -19,6 +19,7 @@
   let highestSeen = -1;
   let reading = 0;  // the message shown, 0 for none
   let lastList = null;  // the base as last read, drawn again as the filter changes
+  const selected = new Set();  // numbers of the messages ticked, kept as the list is drawn again
 
   function element(tag, text, className) {
     const e = document.createElement(tag);
@@ -65,7 +66,9 @@
         '<label>To <input id="filter-to" maxlength="80"></label> ' +
         '<label><input type="checkbox" id="filter-new"> New only</label> ' +
         '<label>Search <input type="search" id="filter-search" maxlength="80"></label> ' +
-        '<a id="messages-export" href="/api/messages.mbox" download="messages.mbox">Export as mbox</a></form>' +
+        '<a id="messages-export" href="/api/messages.mbox" download="messages.mbox">Export as mbox</a> ' +
+        '<button type="button" id="mark-selected">Mark selected</button> ' +
+        '<button type="button" id="delete-selected">Delete selected</button></form>' +
         '<p id="messages-error" class="error" hidden></p>' +
         '<table id="messages"><thead><tr><th>#</th><th>Board</th><th>Date</th><th>From</th><th>To</th>' +
         '<th>Subject</th><th></th></tr></thead><tbody id="message-rows"></tbody></table>' +
@@ -88,6 +91,8 @@
 
     $('message-filter').addEventListener('input', filterChanged);
     $('message-filter').addEventListener('submit', (e) => e.preventDefault());
+    $('mark-selected').addEventListener('click', () => actOnSelected('mark'));
+    $('delete-selected').addEventListener('click', () => actOnSelected('delete'));
     $('message-close').addEventListener('click', closeMessage);
     $('message-mark').addEventListener('click', () => act('mark'));
     $('message-delete').addEventListener('click', () => {
@@ -169,6 +174,7 @@
                           m.damaged ? 'damaged' : (m.received ? 'received' : 'new')]) {
         tr.appendChild(element('td', String(text)));
       }
+      tr.firstChild.prepend(selectBox(m.number));
       tr.addEventListener('click', () => openMessage(m.number));
       body.appendChild(tr);
     }
@@ -176,6 +182,39 @@
     // Damage the reader found in the base, for the sysop to see.
     $('messages-error').textContent = list.problems.join('\n');
     $('messages-error').hidden = list.problems.length === 0;
+  }
+
+  // A tick box in the number's cell: ticking it never opens the message.
+  function selectBox(number) {
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.className = 'select';
+    box.checked = selected.has(number);
+    box.setAttribute('aria-label', 'Select message ' + number);
+    box.addEventListener('click', (e) => e.stopPropagation());
+    box.addEventListener('change', () => { if (box.checked) selected.add(number); else selected.delete(number); });
+    return box;
+  }
+
+  // The ticked messages the list shows now, one request each, in order.
+  async function actOnSelected(action) {
+    const shown = lastList ? lastList.messages.filter(passesFilter).map((m) => m.number) : [];
+    const numbers = shown.filter((n) => selected.has(n));
+    if (numbers.length === 0) return;
+    if (action === 'delete' && !window.confirm('Delete ' + numbers.length + ' messages?')) return;
+    $('messages-error').hidden = true;
+    try {
+      for (const n of numbers) {
+        await api('/api/messages/' + n + '/' + action, 'POST');
+        if (action === 'delete') selected.delete(n);
+        if (action === 'delete' && n === reading) closeMessage();
+      }
+    } catch (e) {
+      await loadMessages();
+      failed('messages-error', e);
+      return;
+    }
+    loadMessages();
   }
 
   async function poll() {
