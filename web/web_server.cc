@@ -189,6 +189,9 @@ struct Browser {
   bool read_only = false;  // the account may only watch
   std::deque<std::string> queue;
   bool list_due = true;
+  // The names of the other pages on the node are to be sent: made when
+  // the socket can take them, so a burst of attaches sends one list.
+  bool viewers_due = false;
   int node = 0;
   bool watching = false;  // keys from this browser are dropped here and by the door
   std::unique_ptr<AttachedDoor> door;
@@ -575,17 +578,23 @@ struct WebServer::Impl {
     tell_node_viewers(node);
   }
 
-  // Every page on `node` is told who else is there, each without itself.
+  // Every page on `node` is to be told who else is there.
   void tell_node_viewers(int node) {
     if (node == 0) return;
     for (auto& [wsi, b] : browsers) {
       if (b->node != node || !b->door) continue;
-      std::vector<NodeViewer> others;
-      for (auto& [other_wsi, other] : browsers) {
-        if (other_wsi != wsi && other->node == node && other->door) others.push_back({other->user, other->watching});
-      }
-      queue(*b, NodeViewersMessage(others));
+      b->viewers_due = true;
+      lws_callback_on_writable(wsi);
     }
+  }
+
+  // The others on `b`'s node, each with its way of being there.
+  std::string node_viewers_message(const Browser& b) const {
+    std::vector<NodeViewer> others;
+    for (const auto& [wsi, other] : browsers) {
+      if (other.get() != &b && other->node == b.node && other->door) others.push_back({other->user, other->watching});
+    }
+    return NodeViewersMessage(others);
   }
 
   void detach(Browser& b, const std::string& reason) {
@@ -636,6 +645,9 @@ struct WebServer::Impl {
     if (!b.queue.empty()) {
       message = std::move(b.queue.front());
       b.queue.pop_front();
+    } else if (b.viewers_due && b.door) {
+      message = node_viewers_message(b);
+      b.viewers_due = false;
     } else if (b.list_due) {
       message = list_message;
       b.list_due = false;
@@ -644,7 +656,7 @@ struct WebServer::Impl {
     }
     if (message.empty()) return 0;
     if (!send_text(b.wsi, message)) return -1;
-    if (!b.queue.empty() || b.list_due || !b.program_output.empty() || screen_due(b)) {
+    if (!b.queue.empty() || (b.viewers_due && b.door) || b.list_due || !b.program_output.empty() || screen_due(b)) {
       lws_callback_on_writable(b.wsi);
     }
     return 0;
