@@ -32,16 +32,31 @@ const char* State(const BaseMessage& m) {
   return m.received() ? "received" : "new";
 }
 
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool Mentions(const MessageHeader& h, const std::string& upper_search) {
+  for (const std::string* field : {&h.from, &h.to, &h.subject}) {
+    if (UpperAscii(Cp437ToUtf8(*field)).find(upper_search) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<const BaseMessage*> SelectMessages(const MessageBaseContents& contents, const MessageFilter& filter) {
   const std::string to = Normalised(filter.to);
+  const std::string search = UpperAscii(filter.search);
   std::vector<const BaseMessage*> out;
   for (const BaseMessage& m : contents.messages) {
     if (m.deleted()) continue;
     if (filter.board != 0 && m.header.board != filter.board) continue;
     if (filter.only_new && m.received()) continue;
     if (!to.empty() && Normalised(m.header.to) != to) continue;
+    if (!search.empty() && !Mentions(m.header, search)) continue;
     out.push_back(&m);
   }
   std::stable_sort(out.begin(), out.end(),

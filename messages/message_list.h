@@ -12,6 +12,9 @@ struct MessageFilter {
   int board = 0;   // 0: every board
   std::string to;  // empty: to anyone; compared trimmed and in upper case
   bool only_new = false;
+  // Empty: any; else a text (UTF-8) in the sender, the recipient or the
+  // subject, letters A-Z in any case.
+  std::string search;
 };
 
 // The live messages that pass, oldest first (by number).

@@ -37,7 +37,7 @@ void WarnReadableByOthers(const std::vector<std::string>& paths) {
   fprintf(stderr, "yakkamsg: warning: any account of this machine may read %s (chmod o-rwx)\n", names.c_str());
 }
 
-MessageFilter FilterOf(const MessagesCommand& command) { return {command.board, command.to, command.only_new}; }
+MessageFilter FilterOf(const MessagesCommand& command) { return {command.board, command.to, command.only_new, ""}; }
 
 CivilDate DateOf(const LocalTime& t) { return {t.year, t.month, t.day}; }
 

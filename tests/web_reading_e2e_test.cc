@@ -157,6 +157,29 @@ TEST_F(WebReadingE2eTest, NewMessageIsAnnouncedReadMarkedAndDeletedAsText) {
   EXPECT_EQ(Eval(page, "document.querySelector('#message-rows tr').textContent"),
             "11" + std::string(Eval(page, "document.querySelector('#message-rows td:nth-child(3)').textContent")) +
                 "Anna CallerJoe Sysop<b>Hi</b> & byenew");
+  // Filtered, the list and its mbox export hold the same messages.
+  const std::string rows = "document.querySelectorAll('#message-rows tr').length";
+  const std::string exported = "fetch(document.querySelector('#messages-export').href).then(r => r.text())";
+  auto clear = [&](const char* id) {
+    Eval(page, std::string("(() => { const e = document.querySelector('") + id +
+                   "'); e.value = ''; e.dispatchEvent(new Event('input', {bubbles: true})); return 1; })()");
+  };
+  Ok(browser_.type(page, "#filter-search", "NOBODY"), "search");
+  Ok(browser_.wait(page, rows + " === 0 && !document.querySelector('#no-messages').hidden"), "none found");
+  EXPECT_EQ(Eval(page, exported), "");
+  clear("#filter-search");
+  Ok(browser_.type(page, "#filter-search", "anna"), "search");
+  Ok(browser_.click(page, "#filter-new"), "new only");
+  Ok(browser_.wait(page, rows + " === 1"), "found");
+  const std::string mbox = Eval(page, exported);
+  EXPECT_TRUE(mbox.starts_with("From Anna_Caller ")) << mbox;
+  EXPECT_NE(mbox.find("Subject: <b>Hi</b> & bye\n"), std::string::npos) << mbox;
+  Ok(browser_.type(page, "#filter-board", "2"), "another board");
+  Ok(browser_.wait(page, rows + " === 0"), "not on board 2");
+  clear("#filter-board");
+  clear("#filter-search");
+  Ok(browser_.click(page, "#filter-new"), "received ones too");
+  Ok(browser_.wait(page, rows + " === 1"), "every board");
   Ok(browser_.click(page, "#message-rows tr"), "open it");
   Ok(browser_.wait(page, "!document.querySelector('#message').hidden"), "the message");
   EXPECT_EQ(Eval(page, "document.querySelector('#message-text').textContent"),
@@ -183,6 +206,35 @@ TEST_F(WebReadingE2eTest, NewMessageIsAnnouncedReadMarkedAndDeletedAsText) {
   const CommandResult foreign = RunCommand("curl -s -o /dev/null -w '%{http_code}' -X POST -H 'Origin: http://evil.example' " +
                                            ShellQuote(web.url("/api/messages/1/delete")));
   EXPECT_EQ(foreign.out, "403");
+}
+
+TEST_F(WebReadingE2eTest, SeveralMessagesTickedAreMarkedAndDeletedAtOnce) {
+  for (const char* subject : {"first", "second", "third"}) RefusedWithMessage(subject, "Call me back");
+  Yakkaweb web(dir_, system_dir_);
+  const int page = browser_.open_page();
+  LogIn(page, web);
+  Ok(browser_.wait(page, "document.querySelector('#view-messages') !== null"), "the views");
+  Ok(browser_.click(page, "#view-messages"), "Messages");
+  const std::string states =
+      "Array.from(document.querySelectorAll('#message-rows tr')).map(r => r.lastChild.textContent).join(',')";
+  Ok(browser_.wait(page, states + " === 'new,new,new'"), "three new");
+  // Ticking a box leaves the message closed; the others stay as they are.
+  Ok(browser_.click(page, "tr[data-number=\"1\"] input.select"), "tick 1");
+  Ok(browser_.click(page, "tr[data-number=\"3\"] input.select"), "tick 3");
+  EXPECT_EQ(Eval(page, "String(document.querySelector('#message').hidden)"), "true");
+  Ok(browser_.click(page, "#mark-selected"), "mark");
+  Ok(browser_.wait(page, states + " === 'received,new,received'"), "1 and 3 received");
+  // Only the ticked messages the filter shows are acted on.
+  Ok(browser_.type(page, "#filter-search", "third"), "search");
+  Ok(browser_.wait(page, "document.querySelectorAll('#message-rows tr').length === 1"), "only the third");
+  Ok(browser_.eval(page, "window.confirm = () => true"), "confirm");
+  Ok(browser_.click(page, "#delete-selected"), "delete");
+  Ok(browser_.wait(page, "document.querySelectorAll('#message-rows tr').length === 0"), "the third deleted");
+  const CommandResult left =
+      RunCommand("RA=" + ShellQuote(system_dir_) + " " + ShellQuote(std::string(YAKKA_BIN_DIR) + "/yakkamsg"));
+  EXPECT_NE(left.out.find("first"), std::string::npos) << left.out;
+  EXPECT_NE(left.out.find("second"), std::string::npos) << left.out;
+  EXPECT_EQ(left.out.find("third"), std::string::npos) << left.out;
 }
 
 TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPhone) {
@@ -232,6 +284,14 @@ TEST_F(WebReadingE2eTest, HistoryShowsTodaysPagesWithTheirOutcomesOnDesktopAndPh
               "1,1,1,1,1,1");
     // Nothing wider than the screen on a phone.
     EXPECT_EQ(Eval(page, "String(document.documentElement.scrollWidth <= window.innerWidth)"), "true");
+    // A range of both ends, picked above the charts, reaches the server whole.
+    Eval(page, "(() => { const day = (d) => new Date(d - new Date().getTimezoneOffset() * 60000).toISOString().slice(0, 10);"
+               " document.querySelector('#history-since').value = day(Date.now() - 40 * 86400000);"
+               " document.querySelector('#history-until').value = day(Date.now());"
+               " document.querySelector('#recent-pages').remove(); return 1; })()");
+    Ok(browser_.click(page, "#history-range button"), "Show");
+    Ok(browser_.wait(page, "document.querySelectorAll('#recent-pages tr').length === 6"), "the range's pages");
+    EXPECT_EQ(Eval(page, "String(document.querySelector('#history-error').hidden)"), "true");
     if (width > 1000) {  // the guide's pictures of both views
       Ok(browser_.screenshot(page, Artefact("web-history.png")), "screenshot");
       Ok(browser_.click(page, "#view-messages"), "Messages");

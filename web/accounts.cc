@@ -66,15 +66,27 @@ std::vector<Account> ParseAccounts(std::string_view text) {
     if (colon == std::string_view::npos) continue;
     std::string_view name = line.substr(0, colon);
     std::string_view hash = line.substr(colon + 1);
+    bool read_only = false;
+    // Hashes never hold a ':', so one more field is the role; a role not
+    // known is skipped with its line rather than read as full rights.
+    if (size_t role = hash.find(':'); role != std::string_view::npos) {
+      if (hash.substr(role + 1) != kReadOnlyRole) continue;
+      read_only = true;
+      hash = hash.substr(0, role);
+    }
     if (!ValidAccountName(name) || hash.empty() || hash[0] != '$') continue;
-    accounts.push_back({std::string(name), std::string(hash)});
+    accounts.push_back({std::string(name), std::string(hash), read_only});
   }
   return accounts;
 }
 
 std::string FormatAccounts(const std::vector<Account>& accounts) {
   std::string text;
-  for (const Account& a : accounts) text += a.name + ":" + a.hash + "\n";
+  for (const Account& a : accounts) {
+    text += a.name + ":" + a.hash;
+    if (a.read_only) text += ":" + std::string(kReadOnlyRole);
+    text += "\n";
+  }
   return text;
 }
 
@@ -221,7 +233,7 @@ std::vector<std::string> AccountsEnded(const AccountList& before, const AccountL
   std::vector<std::string> ended;
   for (const Account& a : before.all()) {
     const Account* now = after.find(a.name);
-    if (now == nullptr || now->hash != a.hash) ended.push_back(a.name);
+    if (now == nullptr || now->hash != a.hash || now->read_only != a.read_only) ended.push_back(a.name);
   }
   return ended;
 }
@@ -247,6 +259,7 @@ bool StoreAccount(const std::string& path, const Account& account, std::string* 
   for (Account& a : accounts) {
     if (a.name == account.name) {
       a.hash = account.hash;
+      a.read_only = account.read_only;
       replaced = true;
     }
   }

@@ -1,6 +1,9 @@
 // The sysops who may log in to yakkaweb: a text file of "name:hash" lines,
 // the hash a salted, slow crypt(3) string (yescrypt). The file holds no
-// password in the clear and is written with mode 0600.
+// password in the clear and is written with mode 0600. An account that may
+// only watch is "name:hash:read-only": a yakkaweb that knows no roles takes
+// ":read-only" for part of the hash, so such an account cannot log in
+// there at all rather than log in able to type.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +17,21 @@ namespace yakka {
 struct Account {
   std::string name;
   std::string hash;
+  // Watches doors and reads messages; never types to a door or changes
+  // the message base.
+  bool read_only = false;
 };
+
+inline constexpr std::string_view kReadOnlyRole = "read-only";
+
+// The shortest password an account may have, typed or changed in the page.
+inline constexpr size_t kShortestPassword = 8;
 
 // Names are what a sysop types: 1-32 letters, digits, '.', '_' or '-'.
 bool ValidAccountName(std::string_view name);
 
-// Lines that are not "name:hash" with a valid name are skipped, so a
-// damaged line never locks every sysop out.
+// Lines that are not "name:hash" or "name:hash:read-only" with a valid
+// name are skipped, so a damaged line never locks every sysop out.
 std::vector<Account> ParseAccounts(std::string_view text);
 std::string FormatAccounts(const std::vector<Account>& accounts);
 
@@ -63,14 +74,14 @@ AccountsFileStamp StampAccountsFile(const std::string& path);
 // `stamp`, when given, is the stamp of the file that was read.
 std::optional<AccountList> LoadAccounts(const std::string& path, std::string* error,
                                         AccountsFileStamp* stamp = nullptr);
-// The names whose password changed, or which are gone, from `before` to
-// `after`: their sessions must end.
+// The names whose password or role changed, or which are gone, from
+// `before` to `after`: their sessions must end.
 std::vector<std::string> AccountsEnded(const AccountList& before, const AccountList& after);
 // True when the accounts file is missing or a regular file that can be
 // read: what StoreAccount will take, checked before a password is asked.
 // False with `error` set otherwise (a FIFO or device is never waited on).
 bool AccountsFileStorable(const std::string& path, std::string* error);
-// Adds or replaces one account: the new file is written beside the old one
+// Adds or replaces one account, password and role: the new file is written beside the old one
 // and renamed into place. False with `error` set on failure.
 bool StoreAccount(const std::string& path, const Account& account, std::string* error);
 

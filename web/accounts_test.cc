@@ -33,6 +33,36 @@ TEST(AccountsTest, ParseSkipsDamagedLines) {
   EXPECT_EQ(accounts[1].name, "sue.b-2");
 }
 
+TEST(AccountsTest, AReadOnlyRoleIsKeptAndUnknownRolesAreSkipped) {
+  const std::string hash = HashPassword("watch-only");
+  std::vector<Account> accounts =
+      ParseAccounts("jay:$y$abc\nwatcher:" + hash + ":read-only\nboss:$y$def:admin\nodd:$y$ghi:\n");
+  ASSERT_EQ(accounts.size(), 2u);
+  EXPECT_FALSE(accounts[0].read_only);
+  EXPECT_EQ(accounts[1].name, "watcher");
+  EXPECT_EQ(accounts[1].hash, hash);
+  EXPECT_TRUE(accounts[1].read_only);
+  EXPECT_EQ(FormatAccounts(accounts), "jay:$y$abc\nwatcher:" + hash + ":read-only\n");
+  EXPECT_TRUE(AccountList(accounts).check("watcher", "watch-only"));
+  // A reader that knows no roles takes the rest of the line for the hash:
+  // the password then never matches, so the account cannot log in there.
+  EXPECT_FALSE(PasswordMatches("watch-only", hash + ":read-only"));
+}
+
+TEST(AccountsTest, StoreSetsTheRoleGivenEachTime) {
+  test::TempDir dir;
+  std::string path = dir.path() + "/accounts";
+  std::string error;
+  ASSERT_TRUE(StoreAccount(path, {"jay", "$y$one"}, &error)) << error;
+  ASSERT_TRUE(StoreAccount(path, {"sue", "$y$two", true}, &error)) << error;
+  ASSERT_TRUE(StoreAccount(path, {"jay", "$y$three", true}, &error)) << error;
+  ASSERT_TRUE(StoreAccount(path, {"sue", "$y$four"}, &error)) << error;
+  std::optional<AccountList> list = LoadAccounts(path, &error);
+  ASSERT_TRUE(list) << error;
+  EXPECT_TRUE(list->find("jay")->read_only);
+  EXPECT_FALSE(list->find("sue")->read_only);
+}
+
 TEST(AccountsTest, CheckRefusesUnknownNamesAndWrongPasswords) {
   AccountList list({{"jay", HashPassword("sysop-secret")}});
   EXPECT_TRUE(list.check("jay", "sysop-secret"));
@@ -107,9 +137,9 @@ TEST(AccountsTest, LoadRefusesFilesOthersCouldWriteAndEmptyOnes) {
 }
 
 TEST(AccountsTest, AChangedOrRemovedAccountEndsOnlyThatAccount) {
-  AccountList before({{"jay", "$y$one"}, {"sue", "$y$two"}, {"bob", "$y$three"}});
-  AccountList after({{"jay", "$y$one"}, {"sue", "$y$new"}, {"ann", "$y$four"}});
-  EXPECT_EQ(AccountsEnded(before, after), (std::vector<std::string>{"sue", "bob"}));
+  AccountList before({{"jay", "$y$one"}, {"sue", "$y$two"}, {"bob", "$y$three"}, {"kim", "$y$five"}});
+  AccountList after({{"jay", "$y$one"}, {"sue", "$y$new"}, {"ann", "$y$four"}, {"kim", "$y$five", true}});
+  EXPECT_EQ(AccountsEnded(before, after), (std::vector<std::string>{"sue", "bob", "kim"}));
   EXPECT_TRUE(AccountsEnded(before, before).empty());
 }
 

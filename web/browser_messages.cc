@@ -45,18 +45,29 @@ std::string DoorListMessage(const std::vector<DoorSummary>& doors) {
   return out;
 }
 
+std::string NodeViewersMessage(const std::vector<NodeViewer>& others) {
+  std::string out = "c[";
+  for (size_t i = 0; i < others.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"user\":" + JsonUtf8String(others[i].user) +
+           ",\"watching\":" + (others[i].watching ? "true" : "false") + "}";
+  }
+  return out + "]";
+}
+
 std::optional<PageCommand> ParsePageCommand(std::string_view message) {
   if (message.empty()) return std::nullopt;
   PageCommand command;
   std::string_view rest = message.substr(1);
   switch (message[0]) {
-    case 'a': {
+    case 'a':
+    case 'w': {
       int node = 0;
       auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), node);
       if (ec != std::errc() || end != rest.data() + rest.size() || node < 1 || node > 65535) {
         return std::nullopt;
       }
-      command.kind = PageCommand::kAttach;
+      command.kind = message[0] == 'w' ? PageCommand::kWatch : PageCommand::kAttach;
       command.node = node;
       return command;
     }

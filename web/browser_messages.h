@@ -3,10 +3,14 @@
 //
 //   to the page    "n" + JSON array of doors   the list, whenever it changes
 //                  "a" + node                  attached to that node
+//                  "w" + node                  watching that node: keys are not sent
+//                  "r"                         this account may only watch
+//                  "c" + JSON array            the other pages on the node: user, watching
 //                  "s" + bytes                 terminal output (ANSI, UTF-8)
 //                  "b"                         the door rang the bell
 //                  "d" + text                  detached, with the reason
 //   from the page  "a" + node                  attach to that node
+//                  "w" + node                  watch that node
 //                  "k" + bytes                 keys as the terminal sends them
 //                  "d"                         detach
 #pragma once
@@ -27,8 +31,15 @@ std::string JsonString(std::string_view cp437_text);
 std::string JsonUtf8String(std::string_view utf8);
 std::string DoorListMessage(const std::vector<DoorSummary>& doors);
 
+// Another page attached to the same node, for the console's bar.
+struct NodeViewer {
+  std::string user;
+  bool watching = false;
+};
+std::string NodeViewersMessage(const std::vector<NodeViewer>& others);
+
 struct PageCommand {
-  enum Kind { kAttach, kKeys, kDetach } kind = kDetach;
+  enum Kind { kAttach, kWatch, kKeys, kDetach } kind = kDetach;
   int node = 0;
   std::string keys;
 };

@@ -13,7 +13,7 @@ const char* const kWebUsage =
     "usage: yakkaweb [--listen ADDR:PORT] [--accounts FILE] [--log FILE]\n"
     "                [--origin URL]... [--host NAME]... [--secure-cookie]\n"
     "                [--assets DIR] [--tls-cert FILE --tls-key FILE]\n"
-    "       yakkaweb --add-user NAME [--accounts FILE]\n"
+    "       yakkaweb --add-user NAME [--read-only] [--accounts FILE]\n"
     "       yakkaweb --version | --help\n";
 
 bool ParseListenAddress(const std::string& text, std::string* address, int* port) {
@@ -107,10 +107,16 @@ std::optional<WebCommand> ParseWebCommandLine(const std::vector<std::string>& wo
         *error = "A name is 1-32 letters, digits, '.', '_' or '-'";
         return std::nullopt;
       }
+    } else if (arg == "--read-only") {
+      command.read_only = true;
     } else {
       *error = UnknownOption(arg);
       return std::nullopt;
     }
+  }
+  if (command.read_only && command.add_user.empty()) {
+    *error = "--read-only goes with --add-user NAME";
+    return std::nullopt;
   }
   if (command.settings.tls_certificate.empty() != command.settings.tls_key.empty()) {
     *error = "TLS needs both --tls-cert and --tls-key";

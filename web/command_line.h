@@ -18,6 +18,7 @@ namespace yakka {
 struct WebCommand {
   WebSettings settings;
   std::string add_user;  // set: add or change this account, then end
+  bool read_only = false;  // with add_user: the account may only watch
   bool help = false;
   bool version = false;
 };

@@ -64,8 +64,10 @@ class DoorDirectory {
   // The doors running now, by node.
   virtual std::vector<DoorSummary> list() = 0;
   // A console on the door of `node` that may type for the sysop logged in
-  // as `account`, or null with `error`.
-  virtual std::unique_ptr<AttachedDoor> attach(int node, const std::string& account, std::string* error) = 0;
+  // as `account`, or null with `error`. A watching console only shows the
+  // screen: the door itself ignores keys from it.
+  virtual std::unique_ptr<AttachedDoor> attach(int node, const std::string& account, bool watch,
+                                               std::string* error) = 0;
 };
 
 }  // namespace yakka

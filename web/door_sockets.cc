@@ -252,14 +252,16 @@ std::vector<DoorSummary> DoorSockets::list() {
   return doors;
 }
 
-std::unique_ptr<AttachedDoor> DoorSockets::attach(int node, const std::string& account, std::string* error) {
+std::unique_ptr<AttachedDoor> DoorSockets::attach(int node, const std::string& account, bool watch,
+                                                  std::string* error) {
   const RunDirectory run = FindRunDirectory(env_);
   if (run.path.empty()) {
     *error = run.error;
     return nullptr;
   }
   std::unique_ptr<DoorConnection> connection =
-      DoorConnection::Open(ConsoleSocketPath(run.path, node), run.access, cp::Mode::kAttach, error, account);
+      DoorConnection::Open(ConsoleSocketPath(run.path, node), run.access,
+                           watch ? cp::Mode::kWatch : cp::Mode::kAttach, error, account);
   if (!connection) return nullptr;
   return std::make_unique<AttachedDoorSocket>(std::move(connection));
 }

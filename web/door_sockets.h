@@ -94,7 +94,8 @@ class DoorSockets : public DoorDirectory {
   // Doors that cannot be watched are logged once each.
   DoorSockets(Environment env, const RequestLog& log) : env_(std::move(env)), log_(log) {}
   std::vector<DoorSummary> list() override;
-  std::unique_ptr<AttachedDoor> attach(int node, const std::string& account, std::string* error) override;
+  std::unique_ptr<AttachedDoor> attach(int node, const std::string& account, bool watch,
+                                       std::string* error) override;
 
  private:
   struct Watched {

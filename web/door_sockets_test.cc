@@ -136,7 +136,7 @@ TEST_F(DoorSocketsTest, ListsEachDoorByItsStatusAndForgetsDoorsThatEnd) {
 TEST_F(DoorSocketsTest, AttachedTheScreenFollowsAndKeysGoAsPcKeys) {
   FakeDoor door(dir_.path(), 1);
   std::string error;
-  std::unique_ptr<AttachedDoor> attached = doors_.attach(1, "sysop", &error);
+  std::unique_ptr<AttachedDoor> attached = doors_.attach(1, "sysop", false, &error);
   ASSERT_TRUE(attached) << error;
   door.accept_console();
   auto hello = door.next();
@@ -177,7 +177,7 @@ TEST_F(DoorSocketsTest, AttachedTheScreenFollowsAndKeysGoAsPcKeys) {
 TEST_F(DoorSocketsTest, AHandedOverProgramGetsRawBytesAndTheDoorsByeEndsIt) {
   FakeDoor door(dir_.path(), 2);
   std::string error;
-  std::unique_ptr<AttachedDoor> attached = doors_.attach(2, "sysop", &error);
+  std::unique_ptr<AttachedDoor> attached = doors_.attach(2, "sysop", false, &error);
   ASSERT_TRUE(attached) << error;
   door.accept_console();
   ASSERT_TRUE(door.next());  // hello
@@ -206,13 +206,25 @@ TEST_F(DoorSocketsTest, AHandedOverProgramGetsRawBytesAndTheDoorsByeEndsIt) {
   EXPECT_FALSE(attached->send_keys("x"));
 }
 
+TEST_F(DoorSocketsTest, AWatchingConsoleSaysSoInItsHello) {
+  FakeDoor door(dir_.path(), 3);
+  std::string error;
+  std::unique_ptr<AttachedDoor> attached = doors_.attach(3, "watcher", true, &error);
+  ASSERT_TRUE(attached) << error;
+  door.accept_console();
+  auto hello = door.next();
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(cp::DecodeConsoleHello(hello->payload)->mode, cp::Mode::kWatch);
+  EXPECT_EQ(cp::DecodeConsoleHello(hello->payload)->account, "watcher");
+}
+
 TEST_F(DoorSocketsTest, NoDoorOnTheNodeAndDamagedFramesEndTheConsole) {
   std::string error;
-  EXPECT_FALSE(doors_.attach(9, "sysop", &error));
+  EXPECT_FALSE(doors_.attach(9, "sysop", false, &error));
   EXPECT_FALSE(error.empty());
 
   FakeDoor door(dir_.path(), 4);
-  std::unique_ptr<AttachedDoor> attached = doors_.attach(4, "sysop", &error);
+  std::unique_ptr<AttachedDoor> attached = doors_.attach(4, "sysop", false, &error);
   ASSERT_TRUE(attached) << error;
   door.accept_console();
   ASSERT_TRUE(door.next());

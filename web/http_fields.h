@@ -18,6 +18,9 @@ std::optional<std::string> CookieValue(std::string_view header, std::string_view
 // Malformed escapes are kept as they are.
 std::map<std::string, std::string> ParseForm(std::string_view body);
 std::string UrlDecode(std::string_view text);
+// Every byte but letters, digits and "-._~" as %XX, so UrlDecode gives the
+// text back whole.
+std::string UrlEncode(std::string_view text);
 
 // The page's own origin: the Origin header is the page's scheme (as the
 // browser sees it: "https" behind a TLS proxy) and the Host header's host

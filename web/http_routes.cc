@@ -32,6 +32,7 @@ constexpr Asset kAssets[] = {
     {"/favicon.ico", "favicon.ico", "image/x-icon", false},
     {"/yakkaweb_reading.js", "yakkaweb_reading.js", "text/javascript; charset=utf-8", true},
     {"/yakkaweb_reading.css", "yakkaweb_reading.css", "text/css; charset=utf-8", false},
+    {"/yakkaweb_account.js", "yakkaweb_account.js", "text/javascript; charset=utf-8", true},
 };
 
 const Asset* FindAsset(const std::string& path) {
@@ -45,9 +46,11 @@ const Asset* FindAsset(const std::string& path) {
 std::string AllowedMethods(const std::string& path) {
   if (path == "/login") return "GET, HEAD, POST";
   if (path == "/logout") return "POST";
+  if (path == "/api/password") return "POST";
   if (FindAsset(path) != nullptr) return "GET, HEAD";
   // The reading views' answers; each says itself which method it takes.
-  if (path == "/api/messages" || path == "/api/history" || path == "/api/sessions") return "GET, HEAD";
+  if (path == "/api/messages" || path == "/api/history" || path == "/api/sessions" || path == "/api/messages.mbox")
+    return "GET, HEAD";
   if (path.starts_with("/api/messages/")) return "GET, HEAD, POST";
   return "";
 }
@@ -147,7 +150,9 @@ HttpAnswer WebRoutes::answer(const HttpRequest& request, int64_t now_ms) {
     if (request.method == "POST" && !origin_allowed(request)) {
       return Plain(403, "Forbidden\n", "foreign origin " + LogValue(request.origin, 80));
     }
-    a = request.path == "/api/sessions" ? sessions_answer(request, now_ms) : reading_answer(request, now_ms);
+    a = request.path == "/api/sessions"   ? sessions_answer(request, now_ms)
+        : request.path == "/api/password" ? change_password(request, now_ms)
+                                          : reading_answer(request, now_ms);
   } else if (request.method == "POST") {
     // A form from another site is refused before anything is looked at.
     if (!origin_allowed(request)) {
@@ -182,11 +187,18 @@ HttpAnswer WebRoutes::reading_answer(const HttpRequest& request, int64_t now_ms)
     a.log_note = "no session";
   } else {
     a.log_note = "user " + LogValue(*user);
-    if (reading_ != nullptr) api = reading_->answer(request.method == "HEAD" ? "GET" : request.method, request.path, request.query);
+    const bool reads_only = request.method == "GET" || request.method == "HEAD";
+    if (!reads_only && account_read_only(*user)) {
+      api = ApiAnswer{403, "{\"error\":\"This account may only read.\"}"};
+      a.log_note += " read-only";
+    } else if (reading_ != nullptr) {
+      api = reading_->answer(request.method == "HEAD" ? "GET" : request.method, request.path, request.query);
+    }
   }
   if (!api) api = ApiAnswer{404, "{\"error\":\"Not found\"}"};
   a.status = api->status;
   a.body = std::move(api->body);
+  if (!api->content_type.empty()) a.content_type = api->content_type;
   return a;
 }
 
@@ -287,8 +299,15 @@ UpgradeDecision WebRoutes::upgrade(const HttpRequest& request, int64_t now_ms) {
     return d;
   }
   d.token = *token;
-  d.log_note = "user " + LogValue(*d.user);
+  d.read_only = account_read_only(*d.user);
+  d.log_note = "user " + LogValue(*d.user) + (d.read_only ? " read-only" : "");
   return d;
+}
+
+// An account gone meanwhile has no rights left to type with.
+bool WebRoutes::account_read_only(const std::string& user) const {
+  const Account* account = accounts_.find(user);
+  return account == nullptr || account->read_only;
 }
 
 std::vector<std::string> WebRoutes::replace_accounts(AccountList accounts) {

@@ -67,6 +67,8 @@ struct UpgradeDecision {
   std::string log_note;
   std::optional<std::string> user;
   std::string token;
+  // The account may only watch: its keys never reach a door.
+  bool read_only = false;
 };
 // The WebSocket close code that tells the page its session has ended.
 inline constexpr int kSessionEndedCloseCode = 4001;
@@ -98,14 +100,21 @@ class WebRoutes {
   HttpAnswer login(const HttpRequest& request, int64_t now_ms);
   HttpAnswer logout(const HttpRequest& request, int64_t now_ms);
   HttpAnswer sessions_answer(const HttpRequest& request, int64_t now_ms);
+  // POST /api/password: the session's own account, its current password
+  // given again, stored in the accounts file with its role.
+  HttpAnswer change_password(const HttpRequest& request, int64_t now_ms);
   std::optional<std::string> session_user(const HttpRequest& request, int64_t now_ms);
   bool origin_allowed(const HttpRequest& request) const;
+  bool account_read_only(const std::string& user) const;
 
   const WebSettings& settings_;
   HostNames hosts_;
   AccountList accounts_;
   Sessions sessions_;
   LoginThrottle throttle_;
+  // Wrong current passwords, per account: kept apart from the logins, so
+  // somebody with a stolen session cannot lock the sysop out of them.
+  LoginThrottle password_throttle_;
   ReadingApi* reading_ = nullptr;
 };
 

@@ -3,7 +3,7 @@
 // and WebSocket, speaking the console protocol to the doors' sockets.
 //
 //   yakkaweb [--listen ADDR:PORT] [--accounts FILE] [--log FILE] ...
-//   yakkaweb --add-user NAME [--accounts FILE]
+//   yakkaweb --add-user NAME [--read-only] [--accounts FILE]
 #include "web/startup.h"
 
 int main(int argc, char** argv) { return yakka::RunYakkaweb(argc, argv); }

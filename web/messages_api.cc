@@ -7,7 +7,10 @@
 #include "common/files/system_directory.h"
 #include "common/msgbase/message_base_reader.h"
 #include "common/records/page_records.h"
+#include "messages/mbox_export.h"
+#include "messages/message_list.h"
 #include "messages/system_files.h"
+#include "web/http_fields.h"
 #include "web/messages_json.h"
 
 namespace yakka {
@@ -37,6 +40,31 @@ constexpr const char* kRaNotSet =
 
 CivilDate DateOf(const LocalTime& t) { return {t.year, t.month, t.day}; }
 
+// A header field holds at most this much; a longer text can match nothing.
+constexpr size_t kMaxFilterText = 80;
+
+// The filter of a query "board=N&to=NAME&new=1&search=TEXT", each part
+// optional; nullopt when a part is not one of these.
+std::optional<MessageFilter> FilterOf(const std::string& query) {
+  MessageFilter filter;
+  for (const auto& [name, value] : ParseForm(query)) {
+    if (name == "board") {
+      const char* end = value.data() + value.size();
+      auto [at, ec] = std::from_chars(value.data(), end, filter.board);
+      if (ec != std::errc() || at != end || filter.board < 1 || filter.board > 200) return std::nullopt;
+    } else if (name == "to" && value.size() <= kMaxFilterText) {
+      filter.to = value;
+    } else if (name == "new" && (value == "1" || value.empty())) {
+      filter.only_new = value == "1";
+    } else if (name == "search" && value.size() <= kMaxFilterText) {
+      filter.search = value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return filter;
+}
+
 }  // namespace
 
 ReadingApi::ReadingApi(const Environment& env, const Clock& clock)
@@ -54,6 +82,10 @@ std::optional<ApiAnswer> ReadingApi::answer(const std::string& method, const std
       if (method != "GET") return Error(405, "GET only");
       return history(query);
     }
+    if (path == "/api/messages.mbox") {
+      if (method != "GET") return Error(405, "GET only");
+      return mbox(query);
+    }
     if (path == "/api/messages" || path.starts_with("/api/messages/")) return messages(method, path.substr(13));
     return std::nullopt;
   } catch (const FileError& e) {
@@ -63,6 +95,23 @@ std::optional<ApiAnswer> ReadingApi::answer(const std::string& method, const std
   } catch (const MessageBaseError& e) {
     return Error(404, e.what());
   }
+}
+
+ApiAnswer ReadingApi::mbox(const std::string& query) {
+  const std::optional<MessageFilter> filter = FilterOf(query);
+  if (!filter) return Error(400, "board=N, to=NAME, new=1 and search=TEXT are the filters");
+  const SystemFiles system = FindSystemFiles(env_, files_, Needs::kMessageBase, "", "");
+  warn_readable(system, Needs::kMessageBase);
+  const MessageBaseFiles base(system.message_directory);
+  std::string unlocked;
+  const auto lock = LockForReading(files_, base, &unlocked);
+  const MessageBaseContents contents = ReadMessageBase(files_, base);
+  std::string text;
+  for (const BaseMessage* m : SelectMessages(contents, *filter)) {
+    // A damaged text cannot be exported; yakkamsg leaves it out too.
+    if (m->damage.empty()) text += MboxMessage(*m, ReadMessageText(files_, base, *m));
+  }
+  return {200, text, "application/mbox"};
 }
 
 ApiAnswer ReadingApi::messages(const std::string& method, const std::string& rest) {

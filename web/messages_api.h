@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/environment.h"
@@ -27,8 +28,11 @@
 namespace yakka {
 
 struct ApiAnswer {
+  ApiAnswer(unsigned s, std::string b, std::string type = "")
+      : status(s), body(std::move(b)), content_type(std::move(type)) {}
   unsigned status = 200;
-  std::string body;  // JSON
+  std::string body;  // JSON, unless content_type says otherwise
+  std::string content_type;
 };
 
 class ReadingApi {
@@ -44,6 +48,9 @@ class ReadingApi {
 
  private:
   ApiAnswer messages(const std::string& method, const std::string& rest);
+  // The messages the query's board, to, new and search let through, as an
+  // mbox as yakkamsg exports it.
+  ApiAnswer mbox(const std::string& query);
   ApiAnswer history(const std::string& query);
   void warn_readable(const SystemFiles& system, Needs needs);
 

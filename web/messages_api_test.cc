@@ -79,6 +79,35 @@ TEST_F(ReadingApiTest, MessagesAsDataAndTheirActions) {
   EXPECT_EQ(Ask("POST", "/api/messages/1/delete").status, 404u);
 }
 
+TEST_F(ReadingApiTest, TheMboxExportTakesTheListsFilters) {
+  const struct {
+    const char* query;
+    unsigned status;
+    bool exported;
+  } cases[] = {
+      {"", 200, true},
+      {"board=5", 200, true},          {"board=6", 200, false},
+      {"to=+joe+sysop", 200, true},    {"to=Anna+Caller", 200, false},
+      {"search=aNNa", 200, true},      {"search=%3Cb%3E", 200, true},
+      {"search=nobody", 200, false},   {"new=1&board=5", 200, true},
+      {"board=x", 400, false},         {"board=0", 400, false},
+      {"frob=1", 400, false},
+  };
+  for (const auto& c : cases) {
+    const ApiAnswer a = Ask("GET", std::string("/api/messages.mbox?") + c.query);
+    EXPECT_EQ(a.status, c.status) << c.query;
+    if (a.status != 200) continue;
+    EXPECT_EQ(a.content_type, "application/mbox") << c.query;
+    EXPECT_EQ(a.body.starts_with("From Anna_Caller "), c.exported) << c.query << ": " << a.body;
+    if (c.exported) {
+      EXPECT_NE(a.body.find("\n\nGr\xC3\xBC\xC3\x9F" "e\n"), std::string::npos) << a.body;
+    }
+  }
+  EXPECT_EQ(Ask("POST", "/api/messages/1/mark").status, 200u);
+  EXPECT_EQ(Ask("GET", "/api/messages.mbox?new=1").body, "");
+  EXPECT_EQ(Ask("POST", "/api/messages.mbox").status, 405u);
+}
+
 TEST_F(ReadingApiTest, PathsAndMethodsItDoesNotTake) {
   const struct {
     const char* method;

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "web/accounts.h"
+
 namespace yakka {
 
 namespace {
-
-constexpr size_t kShortestPassword = 8;
 
 std::optional<std::string> ReadLine() {
   std::string line;

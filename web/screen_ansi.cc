@@ -65,6 +65,26 @@ std::string AttributeSequence(uint8_t attr) {
   return seq;
 }
 
+std::string PushRowsToScrollback(const ScreenPicture& picture, int first_row, int count) {
+  std::string out;
+  for (int row = first_row; row < first_row + count && row <= kScreenRows; ++row) {
+    AppendMove(out, 1, 1);
+    int current_attr = -1;
+    for (int col = 1; col <= kScreenCols; ++col) {
+      // Kept lines show blinking text as text: they no longer blink.
+      const Cell c = picture.cells.at(row, col);
+      if (c.attr != current_attr) {
+        out += AttributeSequence(c.attr);
+        current_attr = c.attr;
+      }
+      AppendGlyph(out, c.ch);
+    }
+    AppendMove(out, kScreenRows, 1);
+    out += '\n';
+  }
+  return out;
+}
+
 bool HasBlinkingCells(const CellBuffer& cells) {
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {

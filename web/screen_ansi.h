@@ -21,6 +21,10 @@ std::string DrawWholeScreen(const ScreenPicture& picture);
 // Only the cells that differ from `shown` (what the browser has), then the
 // cursor; empty when nothing changed.
 std::string DrawChanges(const ScreenPicture& shown, const ScreenPicture& now);
+// Puts `count` rows of `picture` from `first_row` on into the terminal's
+// scrollback, each drawn on the top row and scrolled off it by a line feed
+// on the bottom row. The screen is left shifted: draw it whole after.
+std::string PushRowsToScrollback(const ScreenPicture& picture, int first_row, int count);
 // True when some cell blinks, so the blink timer has work to do.
 bool HasBlinkingCells(const CellBuffer& cells);
 

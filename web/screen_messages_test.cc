@@ -32,6 +32,29 @@ TEST(ScreenAnsiTest, WholeScreenDrawsGlyphsAsUnicodeAndNeverControls) {
   }
 }
 
+TEST(ScreenAnsiTest, RowsPushedToTheScrollbackAreGlyphsEachScrolledOffTheTop) {
+  ScreenPicture p;
+  p.cells.put_text(3, 1, std::string("\x1b[2J\x0a\x07", 6), 0x8F);  // blinking, and controls
+  p.cells.put_text(4, 1, "second", 0x07);
+  const std::string out = PushRowsToScrollback(p, 3, 2);
+  // Each row drawn on the top row, whole, then a line feed on the bottom
+  // row; a blinking cell shows as text.
+  const std::string first = "\x1b[1;1H" + AttributeSequence(0x8F) + "\u2190[2J\u25D9\u2022";
+  EXPECT_TRUE(out.starts_with(first)) << out;
+  EXPECT_NE(out.find("\x1b[25;1H\n\x1b[1;1H" + AttributeSequence(0x07) + "second"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("\x1b[25;1H\n"));
+  // The only controls are its own: two moves, a colour a row and one more
+  // where row 3's text ends, and the line feeds.
+  size_t escapes = 0, feeds = 0;
+  for (char c : out) {
+    escapes += c == '\x1b';
+    feeds += c == '\n';
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\x1b' || c == '\n') << static_cast<int>(c);
+  }
+  EXPECT_EQ(escapes, 2u * 3 + 1);
+  EXPECT_EQ(feeds, 2u);
+}
+
 TEST(ScreenAnsiTest, ChangesAreOnlyTheChangedRunAndTheCursor) {
   ScreenPicture before;
   ScreenPicture after;
@@ -75,6 +98,12 @@ TEST(BrowserMessagesTest, CallerTextIsJsonDataEvenWhenItLooksLikeMarkup) {
   EXPECT_EQ(DoorListMessage({}), "n[]");
 }
 
+TEST(BrowserMessagesTest, TheOtherPagesOnANode) {
+  EXPECT_EQ(NodeViewersMessage({}), "c[]");
+  EXPECT_EQ(NodeViewersMessage({{"jay", false}, {"sam", true}}),
+            "c[{\"user\":\"jay\",\"watching\":false},{\"user\":\"sam\",\"watching\":true}]");
+}
+
 TEST(BrowserMessagesTest, PageCommands) {
   auto attach = ParsePageCommand("a12");
   ASSERT_TRUE(attach);
@@ -84,7 +113,11 @@ TEST(BrowserMessagesTest, PageCommands) {
   ASSERT_TRUE(keys);
   EXPECT_EQ(keys->keys, "\x1bOP");
   EXPECT_EQ(ParsePageCommand("d")->kind, PageCommand::kDetach);
-  for (const char* bad : {"", "a", "a0", "a-1", "a1x", "a70000", "k", "dx", "x1"}) {
+  auto watch = ParsePageCommand("w7");
+  ASSERT_TRUE(watch);
+  EXPECT_EQ(watch->kind, PageCommand::kWatch);
+  EXPECT_EQ(watch->node, 7);
+  for (const char* bad : {"", "a", "a0", "a-1", "a1x", "a70000", "k", "dx", "x1", "w", "w0", "w1x"}) {
     EXPECT_FALSE(ParsePageCommand(bad)) << bad;
   }
 }

@@ -87,12 +87,12 @@ int AddUser(const WebCommand& command) {
     return 1;
   }
   MakeParentDirectory(command.settings.accounts_path);
-  if (!StoreAccount(command.settings.accounts_path, {command.add_user, hash}, &error)) {
+  if (!StoreAccount(command.settings.accounts_path, {command.add_user, hash, command.read_only}, &error)) {
     std::cerr << "yakkaweb: " << error << "\n";
     return 1;
   }
-  std::cout << "Account " << command.add_user << " saved in " << command.settings.accounts_path
-            << "\n";
+  std::cout << "Account " << command.add_user << (command.read_only ? " (read-only)" : "") << " saved in "
+            << command.settings.accounts_path << "\n";
   return 0;
 }
 

@@ -140,6 +140,10 @@ TEST(HttpFieldsTest, FormDecoding) {
   EXPECT_EQ(UrlDecode("%"), "%");
   EXPECT_EQ(UrlDecode("%4"), "%4");
   EXPECT_EQ(UrlDecode("%41"), "A");
+  for (const std::string text : {"a&b=c+d %", "Gr\xC3\xBC\xC3\x9F" "e", "plain-text_1.~"}) {
+    EXPECT_EQ(UrlDecode(UrlEncode(text)), text);
+  }
+  EXPECT_EQ(UrlEncode("a&b=c d"), "a%26b%3Dc%20d");
 }
 
 TEST(HttpFieldsTest, OriginMustBeThePagesOwnSchemeHostAndPort) {
@@ -302,6 +306,10 @@ TEST(CommandLineTest, ArgumentsAndErrors) {
   EXPECT_TRUE(command->settings.secure_cookie);
   EXPECT_FALSE(ParseWebCommandLine({"--listen"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--add-user", "bad:name"}, &error));
+  auto watcher = ParseWebCommandLine({"--add-user", "sam", "--read-only"}, &error);
+  ASSERT_TRUE(watcher) << error;
+  EXPECT_TRUE(watcher->read_only);
+  EXPECT_FALSE(ParseWebCommandLine({"--read-only"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--origin", "evil.example"}, &error));
   EXPECT_FALSE(ParseWebCommandLine({"--origin", "https://"}, &error));
   auto hosts = ParseWebCommandLine({"--host", "bbs.local", "--host", "10.0.0.5"}, &error);

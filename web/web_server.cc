@@ -18,6 +18,7 @@
 #include "common/screen/cp437.h"
 #include "web/browser_messages.h"
 #include "web/connection_limits.h"
+#include "web/http_fields.h"
 #include "web/http_routes.h"
 #include "web/message_assembler.h"
 #include "web/poll_log.h"
@@ -25,6 +26,7 @@
 #include "web/read_budget.h"
 #include "web/refusal_log.h"
 #include "web/screen_ansi.h"
+#include "web/screen_scroll.h"
 
 namespace yakka {
 
@@ -101,6 +103,26 @@ std::string Header(lws* wsi, lws_token_indexes token) {
   return value;
 }
 
+// The query as one form again: the library keeps each argument decoded in
+// a fragment of its own (and joins them with ','), so each is encoded
+// again and joined with '&', and a '&' or ',' in a value stays in it.
+std::string Query(lws* wsi) {
+  std::string query;
+  for (int i = 0;; ++i) {
+    const int length = lws_hdr_fragment_length(wsi, WSI_TOKEN_HTTP_URI_ARGS, i);
+    if (length <= 0 || static_cast<unsigned>(length) > kHeadBufferBytes) break;
+    std::string field(static_cast<size_t>(length) + 1, '\0');
+    const int got = lws_hdr_copy_fragment(wsi, field.data(), length + 1, WSI_TOKEN_HTTP_URI_ARGS, i);
+    if (got < 0) break;
+    field.resize(static_cast<size_t>(got));
+    const size_t eq = field.find('=');
+    if (!query.empty()) query += '&';
+    query += UrlEncode(std::string_view(field).substr(0, eq));
+    if (eq != std::string::npos) query += "=" + UrlEncode(std::string_view(field).substr(eq + 1));
+  }
+  return query;
+}
+
 std::string PeerAddress(lws* wsi) {
   char name[128] = "";
   lws_get_peer_simple(wsi, name, sizeof name);
@@ -132,7 +154,7 @@ std::string Method(lws* wsi, std::string* path) {
 HttpRequest ReadRequest(lws* wsi) {
   HttpRequest r;
   r.method = Method(wsi, &r.path);
-  r.query = Header(wsi, WSI_TOKEN_HTTP_URI_ARGS);
+  r.query = Query(wsi);
   r.peer = PeerAddress(wsi);
   r.origin = Header(wsi, WSI_TOKEN_ORIGIN);
   r.host = Header(wsi, WSI_TOKEN_HOST);
@@ -170,9 +192,14 @@ struct Browser {
   std::string user;
   std::string token;
   std::string peer;
+  bool read_only = false;  // the account may only watch
   std::deque<std::string> queue;
   bool list_due = true;
+  // The names of the other pages on the node are to be sent: made when
+  // the socket can take them, so a burst of attaches sends one list.
+  bool viewers_due = false;
   int node = 0;
+  bool watching = false;  // keys from this browser are dropped here and by the door
   std::unique_ptr<AttachedDoor> door;
   lws* door_wsi = nullptr;
   ScreenPicture shown;
@@ -491,6 +518,9 @@ struct WebServer::Impl {
     browser->user = d.user.value_or("");
     browser->token = d.token;
     browser->peer = r.peer;
+    browser->read_only = d.read_only;
+    // Said first, so the page offers no keys before it has a screen.
+    if (d.read_only) browser->queue.push_back("r");
     if (!d.user) browser->close_code = kSessionEndedCloseCode;
     browsers[wsi] = std::move(browser);
     return 0;
@@ -521,9 +551,12 @@ struct WebServer::Impl {
     if (!command) return;  // nothing the page sends; ignored
     switch (command->kind) {
       case PageCommand::kAttach:
-        attach(b, command->node);
+      case PageCommand::kWatch:
+        attach(b, command->node, b.read_only || command->kind == PageCommand::kWatch);
         break;
       case PageCommand::kKeys:
+        // Whatever a page sends, a watching browser never types.
+        if (b.watching) break;
         if (b.door && !b.door->send_keys(command->keys)) {
           detach(b, b.door->ended_reason());
         }
@@ -537,10 +570,10 @@ struct WebServer::Impl {
     }
   }
 
-  void attach(Browser& b, int node) {
+  void attach(Browser& b, int node, bool watch) {
     if (b.door) detach(b, "Detached");
     std::string error;
-    std::unique_ptr<AttachedDoor> door = doors.attach(node, b.user, &error);
+    std::unique_ptr<AttachedDoor> door = doors.attach(node, b.user, watch, &error);
     if (!door) {
       // The reason, which names files, is for the log; the page is told
       // only that there is no door to attach to.
@@ -559,16 +592,38 @@ struct WebServer::Impl {
       queue(b, "dCannot watch that node");
       return;
     }
-    log_browser(b, "attached to node " + std::to_string(node));
+    log_browser(b, (watch ? "watching node " : "attached to node ") + std::to_string(node));
     b.door = std::move(door);
     b.door_wsi = door_wsi;
     b.node = node;
+    b.watching = watch;
     door_wsis[door_wsi] = &b;
     b.whole_screen_due = true;
-    queue(b, "a" + std::to_string(node));
+    queue(b, (watch ? "w" : "a") + std::to_string(node));
+    tell_node_viewers(node);
+  }
+
+  // Every page on `node` is to be told who else is there.
+  void tell_node_viewers(int node) {
+    if (node == 0) return;
+    for (auto& [wsi, b] : browsers) {
+      if (b->node != node || !b->door) continue;
+      b->viewers_due = true;
+      lws_callback_on_writable(wsi);
+    }
+  }
+
+  // The others on `b`'s node, each with its way of being there.
+  std::string node_viewers_message(const Browser& b) const {
+    std::vector<NodeViewer> others;
+    for (const auto& [wsi, other] : browsers) {
+      if (other.get() != &b && other->node == b.node && other->door) others.push_back({other->user, other->watching});
+    }
+    return NodeViewersMessage(others);
   }
 
   void detach(Browser& b, const std::string& reason) {
+    const int node = b.node;
     b.program_output.clear();
     if (b.door_wsi != nullptr) {
       door_wsis.erase(b.door_wsi);
@@ -578,7 +633,9 @@ struct WebServer::Impl {
     if (!b.door) return;
     b.door.reset();
     b.node = 0;
+    b.watching = false;
     queue(b, "d" + Cp437ToUtf8(reason));
+    tell_node_viewers(node);
   }
 
   bool send_frame(lws* wsi, const std::string& message, lws_write_protocol kind) {
@@ -613,6 +670,9 @@ struct WebServer::Impl {
     if (!b.queue.empty()) {
       message = std::move(b.queue.front());
       b.queue.pop_front();
+    } else if (b.viewers_due && b.door) {
+      message = node_viewers_message(b);
+      b.viewers_due = false;
     } else if (b.list_due) {
       message = list_message;
       b.list_due = false;
@@ -621,7 +681,7 @@ struct WebServer::Impl {
     }
     if (message.empty()) return 0;
     if (!send_text(b.wsi, message)) return -1;
-    if (!b.queue.empty() || b.list_due || !b.program_output.empty() || screen_due(b)) {
+    if (!b.queue.empty() || (b.viewers_due && b.door) || b.list_due || !b.program_output.empty() || screen_due(b)) {
       lws_callback_on_writable(b.wsi);
     }
     return 0;
@@ -640,6 +700,11 @@ struct WebServer::Impl {
     if (b.whole_screen_due) {
       // From a reset terminal: a program may have left it in any state.
       out = kTerminalReset + DrawWholeScreen(now_shown);
+    } else if (std::optional<ScreenScroll> scroll =
+                   b.door->screen_generation() == b.shown_generation ? std::nullopt
+                                                                     : FindScroll(b.shown.cells, now_shown.cells)) {
+      // The lines that left a chat window go to the page's scrollback.
+      out = PushRowsToScrollback(b.shown, scroll->top, scroll->lines) + DrawWholeScreen(now_shown);
     } else {
       out = DrawChanges(b.shown, now_shown);
     }
@@ -682,7 +747,9 @@ struct WebServer::Impl {
       lws_set_timeout(b.door_wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
     }
     if (!b.user.empty()) log_browser(b, "closed the console page");
+    const int node = b.door ? b.node : 0;
     browsers.erase(it);
+    tell_node_viewers(node);
   }
 
   // --- Timers ---

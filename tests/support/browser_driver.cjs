@@ -32,6 +32,13 @@ async function open(cmd) {
       static requestPermission() { return Promise.resolve('granted'); }
     }
     window.Notification = RecordedNotification;
+    // The page's WebSockets, so a test can send on one what a page that
+    // was tampered with would.
+    window.__sockets = [];
+    const PageWebSocket = window.WebSocket;
+    window.WebSocket = class extends PageWebSocket {
+      constructor(...args) { super(...args); window.__sockets.push(this); }
+    };
   });
   await page.setViewport(viewport(cmd));
   pages.push(page);

@@ -40,6 +40,13 @@
   let socket = null;
   let term = null;
   let attachedNode = 0;
+  let watching = false;
+  // The account may only watch: the server drops its keys whatever is sent.
+  let readOnly = false;
+  // The node to attach to again when the connection comes back.
+  let resume = null;
+  // Lines of the chat kept above the screen, from the door's scrolls.
+  const kScrollbackLines = 2000;
   let wasYelling = new Set();
   let audio = null;
   let lastBell = 0;
@@ -82,7 +89,7 @@
     first.appendChild(open);
     tr.appendChild(first);
     for (let i = 0; i < 5; ++i) tr.appendChild(document.createElement('td'));
-    tr.addEventListener('click', () => send('a' + node));
+    tr.addEventListener('click', () => attachTo(node));
     return tr;
   }
 
@@ -220,7 +227,7 @@
     term = new Terminal({
       cols: 80, rows: 25, theme: kPcTheme, fontFamily: 'monospace', fontSize: 16,
       cursorBlink: !window.matchMedia('(prefers-reduced-motion: reduce)').matches,
-      scrollback: 0, allowProposedApi: false, convertEol: false,
+      scrollback: kScrollbackLines, allowProposedApi: false, convertEol: false,
       drawBoldTextInBrightColors: false, minimumContrastRatio: 1,
       screenReaderMode: screenReaderWanted(),
     });
@@ -254,11 +261,21 @@
     if (!('ontouchstart' in window)) keys.classList.add('touch-only');
   }
 
-  function showConsole(node) {
+  function attachTo(node) {
+    resume = null;
+    send((readOnly || $('watch-only').checked ? 'w' : 'a') + node);
+  }
+
+  function showConsole(node, watch) {
     attachedNode = node;
+    watching = watch;
+    resume = null;
     if (!term) makeTerminal();
     term.reset();
-    $('console-title').textContent = 'Node ' + node;
+    $('console-others').textContent = '';
+    term.options.disableStdin = watch;
+    $('sysop-keys').hidden = watch;
+    $('console-title').textContent = 'Node ' + node + (watch ? ' - watching, keys are not sent' : '');
     $('list-view').hidden = true;
     $('console-view').hidden = false;
     fitTerminal();
@@ -289,7 +306,10 @@
     const kind = text.charAt(0);
     const rest = text.slice(1);
     if (kind === 'n') showList(JSON.parse(rest));
-    else if (kind === 'a') showConsole(Number(rest));
+    else if (kind === 'a') showConsole(Number(rest), false);
+    else if (kind === 'w') showConsole(Number(rest), true);
+    else if (kind === 'r') showReadOnly();
+    else if (kind === 'c') showNodeViewers(JSON.parse(rest));
     else if (kind === 's') { if (term && attachedNode) term.write(rest); }
     else if (kind === 'b') {
       const now = Date.now();
@@ -298,7 +318,20 @@
         beep(1);
       }
     }
-    else if (kind === 'd') backToList(rest);
+    else if (kind === 'd') { resume = null; backToList(rest); }
+  }
+
+  // Who else has this node open in a page.
+  function showNodeViewers(others) {
+    const names = others.map((o) => o.user + (o.watching ? ' (watching)' : ''));
+    $('console-others').textContent = names.length ? 'Also here: ' + names.join(', ') : '';
+  }
+
+  function showReadOnly() {
+    readOnly = true;
+    $('watch-only').checked = true;
+    $('watch-only').disabled = true;
+    $('watch-only-label').textContent = 'This account may only watch';
   }
 
   function toLogin() {
@@ -324,6 +357,7 @@
     socket.onopen = () => {
       $('connection').textContent = 'Connected';
       document.body.classList.remove('disconnected');
+      if (resume) send((resume.watch ? 'w' : 'a') + resume.node);
     };
     socket.onmessage = onMessage;
     socket.onclose = (event) => {
@@ -332,7 +366,14 @@
         toLogin();
         return;
       }
-      if (attachedNode) backToList('Connection lost');
+      // A dropped connection is no choice of the sysop's: the node is
+      // attached again once the server answers.
+      if (attachedNode) {
+        const node = attachedNode;
+        const watch = watching;
+        backToList('Connection lost');
+        resume = { node: node, watch: watch };
+      }
       showDisconnected();
       // The server may be back without this page's session: then the page
       // itself leads to the login.
@@ -344,7 +385,7 @@
     };
   }
 
-  $('detach').addEventListener('click', () => send('d'));
+  $('detach').addEventListener('click', () => { resume = null; send('d'); });
   // The button says what the browser allows now, also after it was asked.
   function showAlertsState() {
     const permission = 'Notification' in window ? Notification.permission : 'denied';

@@ -22,6 +22,8 @@
   let consoleWasShown = false;
   let highestSeen = -1;
   let reading = 0;  // the message shown, 0 for none
+  let lastList = null;  // the base as last read, drawn again as the filter changes
+  const selected = new Set();  // numbers of the messages ticked, kept as the list is drawn again
 
   function element(tag, text, className) {
     const e = document.createElement(tag);
@@ -75,6 +77,13 @@
     messages.setAttribute('aria-label', 'Messages');
     messages.hidden = true;
     messages.innerHTML =
+        '<form id="message-filter"><label>Board <input type="number" id="filter-board" min="1" max="200"></label> ' +
+        '<label>To <input id="filter-to" maxlength="80"></label> ' +
+        '<label><input type="checkbox" id="filter-new"> New only</label> ' +
+        '<label>Search <input type="search" id="filter-search" maxlength="80"></label> ' +
+        '<a id="messages-export" href="/api/messages.mbox" download="messages.mbox">Export as mbox</a> ' +
+        '<button type="button" id="mark-selected">Mark selected</button> ' +
+        '<button type="button" id="delete-selected">Delete selected</button></form>' +
         '<p id="messages-error" class="error" hidden></p>' +
         '<table id="messages"><thead><tr><th>#</th><th>Board</th><th>Date</th><th>From</th><th>To</th>' +
         '<th>Subject</th><th>State</th></tr></thead><tbody id="message-rows"></tbody></table>' +
@@ -96,6 +105,10 @@
       loadHistory();
     });
 
+    $('message-filter').addEventListener('input', filterChanged);
+    $('message-filter').addEventListener('submit', (e) => e.preventDefault());
+    $('mark-selected').addEventListener('click', () => actOnSelected('mark'));
+    $('delete-selected').addEventListener('click', () => actOnSelected('delete'));
     $('message-close').addEventListener('click', closeMessage);
     $('message-mark').addEventListener('click', () => act('mark'));
     $('message-delete').addEventListener('click', () => {
@@ -151,7 +164,9 @@
     const open = element('button', String(number), 'row-open');
     open.type = 'button';
     open.setAttribute('aria-label', 'Open message ' + number);
-    tr.appendChild(element('td')).appendChild(open);
+    const first = tr.appendChild(element('td'));
+    first.appendChild(selectBox(number));
+    first.appendChild(open);
     for (let i = 0; i < 6; ++i) tr.appendChild(element('td'));
     tr.addEventListener('click', () => openMessage(number));
     return tr;
@@ -159,13 +174,45 @@
 
   // Updated in place, newest first: rows are kept by number and only what
   // changed is written.
+
+  // The filter as the server takes it for the export, and as the list is
+  // filtered here: the same rules, so the export holds what the list shows.
+  function filterQuery() {
+    const q = new URLSearchParams();
+    if ($('filter-board').value) q.set('board', $('filter-board').value);
+    if ($('filter-to').value.trim()) q.set('to', $('filter-to').value);
+    if ($('filter-new').checked) q.set('new', '1');
+    if ($('filter-search').value) q.set('search', $('filter-search').value);
+    return q;
+  }
+
+  // Only A-Z change case, as on the server.
+  const upper = (text) => text.replace(/[a-z]/g, (c) => c.toUpperCase());
+
+  function passesFilter(m) {
+    const q = filterQuery();
+    if (q.has('board') && String(m.board) !== q.get('board')) return false;
+    if (q.has('to') && upper(m.to.trim()) !== upper(q.get('to').trim())) return false;
+    if (q.has('new') && m.received) return false;
+    const search = q.has('search') ? upper(q.get('search')) : '';
+    return !search || [m.from, m.to, m.subject].some((t) => upper(t).includes(search));
+  }
+
+  function filterChanged() {
+    const q = filterQuery().toString();
+    $('messages-export').href = '/api/messages.mbox' + (q ? '?' + q : '');
+    if (lastList) showList(lastList);
+  }
+
   function showList(list) {
+    lastList = list;
     $('new-count').textContent = list.new > 0 ? ' (' + list.new + ' new)' : '';
     const body = $('message-rows');
     const rows = new Map();
     for (const tr of body.children) rows.set(Number(tr.dataset.number), tr);
     let at = body.firstElementChild;
-    for (const m of list.messages.slice().reverse()) {
+    const shown = list.messages.filter(passesFilter);
+    for (const m of shown.slice().reverse()) {
       let tr = rows.get(m.number);
       rows.delete(m.number);
       if (!tr) tr = makeRow(m.number);
@@ -178,10 +225,43 @@
       texts.forEach((text, i) => setText(tr.children[i + 1], String(text)));
     }
     for (const tr of rows.values()) tr.remove();
-    $('no-messages').hidden = list.messages.length > 0;
+    $('no-messages').hidden = shown.length > 0;
     // Damage the reader found in the base, for the sysop to see.
     $('messages-error').textContent = list.problems.join('\n');
     $('messages-error').hidden = list.problems.length === 0;
+  }
+
+  // A tick box in the number's cell: ticking it never opens the message.
+  function selectBox(number) {
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.className = 'select';
+    box.checked = selected.has(number);
+    box.setAttribute('aria-label', 'Select message ' + number);
+    box.addEventListener('click', (e) => e.stopPropagation());
+    box.addEventListener('change', () => { if (box.checked) selected.add(number); else selected.delete(number); });
+    return box;
+  }
+
+  // The ticked messages the list shows now, one request each, in order.
+  async function actOnSelected(action) {
+    const shown = lastList ? lastList.messages.filter(passesFilter).map((m) => m.number) : [];
+    const numbers = shown.filter((n) => selected.has(n));
+    if (numbers.length === 0) return;
+    if (action === 'delete' && !window.confirm('Delete ' + numbers.length + ' messages?')) return;
+    $('messages-error').hidden = true;
+    try {
+      for (const n of numbers) {
+        await api('/api/messages/' + n + '/' + action, 'POST');
+        if (action === 'delete') selected.delete(n);
+        if (action === 'delete' && n === reading) closeMessage();
+      }
+    } catch (e) {
+      await loadMessages();
+      failed('messages-error', e);
+      return;
+    }
+    loadMessages();
   }
 
   async function poll() {
