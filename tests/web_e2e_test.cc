@@ -683,8 +683,9 @@ TEST(WebAbuseE2eTest, UnfinishedRequestsFromOneAddressAreCapped) {
   EXPECT_LT(login_s, 1.0);
   // AddressSanitizer keeps freed memory in quarantine, so there the resident
   // size says nothing of what the server holds; its leak check does.
-  if (!kUnderAddressSanitizer)
+  if (!kUnderAddressSanitizer) {
     EXPECT_LT(during_kb, before_kb + 4096) << before_kb << " kB before, " << during_kb << " kB during";
+  }
   // The server kept no more than its cap of them open.
   size_t open_at_server = 0;
   for (int h : held) {

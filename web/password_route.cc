@@ -32,8 +32,9 @@ HttpAnswer WebRoutes::change_password(const HttpRequest& request, int64_t now_ms
   const std::optional<std::string> user = session_user(request, now_ms);
   if (!user) return Refused(401, "Log in again.", "no session");
   const std::string note = "user " + LogValue(*user) + " password change";
-  const std::string key = "account " + *user;
-  if (const int64_t wait = password_throttle_.wait_ms(key, now_ms); wait > 0) {
+  // Its own throttle, apart from the logins': the account's record and the
+  // session's address, so a wrong current password slows only this.
+  if (const int64_t wait = password_throttle_.wait_ms(*user, request.peer, now_ms); wait > 0) {
     const int64_t seconds = (wait + 999) / 1000;
     return Refused(429, "Too many wrong passwords. Try again in " + std::to_string(seconds) + " seconds.",
                    note + " refused: waiting");
@@ -43,10 +44,10 @@ HttpAnswer WebRoutes::change_password(const HttpRequest& request, int64_t now_ms
   const std::string& password = form["password"];
   const Account* account = accounts_.find(*user);
   if (account == nullptr || !accounts_.check(*user, current)) {
-    password_throttle_.failed(key, now_ms);
+    password_throttle_.failed(*user, request.peer, now_ms);
     return Refused(403, "The current password is wrong.", note + " failed");
   }
-  password_throttle_.succeeded(key);
+  password_throttle_.succeeded(*user, request.peer);
   if (password.size() < kShortestPassword) {
     return Refused(400, "A password needs at least " + std::to_string(kShortestPassword) + " characters.",
                    note + " too short");

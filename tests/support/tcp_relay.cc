@@ -62,7 +62,9 @@ TcpRelay::TcpRelay(int target_port) : target_port_(target_port) {
 
 TcpRelay::~TcpRelay() {
   stop_ = true;
-  if (wake_[1] >= 0) (void)::write(wake_[1], "x", 1);
+  // A full pipe wakes the loop as well as a new byte would.
+  if (wake_[1] >= 0 && ::write(wake_[1], "x", 1) < 0) {
+  }
   if (thread_.joinable()) thread_.join();
   for (int fd : {listener_, wake_[0], wake_[1]}) {
     if (fd >= 0) ::close(fd);
@@ -71,7 +73,8 @@ TcpRelay::~TcpRelay() {
 
 void TcpRelay::drop_all() {
   drop_ = true;
-  (void)::write(wake_[1], "x", 1);
+  if (::write(wake_[1], "x", 1) < 0) {
+  }
   // Done once the relay's loop has taken the order.
   while (drop_) ::usleep(1000);
 }
@@ -97,7 +100,8 @@ void TcpRelay::run() {
     if (::poll(fds.data(), fds.size(), 1000) < 0) continue;
     if (fds[1].revents != 0) {
       char buf[64];
-      (void)::read(wake_[0], buf, sizeof buf);
+      if (::read(wake_[0], buf, sizeof buf) < 0) {
+      }
     }
     if (drop_) {
       end_all();
