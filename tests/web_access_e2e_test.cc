@@ -132,17 +132,8 @@ class WebAccessE2eTest : public ::testing::Test {
   }
 
   void Ok(const BrowserResult& r, const std::string& what) { ASSERT_TRUE(r.ok) << what << ": " << r.value; }
-  std::string Eval(int page, const std::string& js) {
-    const BrowserResult r = browser_.eval(page, js);
-    EXPECT_TRUE(r.ok) << js << ": " << r.value;
-    return r.value;
-  }
-  void LogIn(int page, const Yakkaweb& web) {
-    Ok(browser_.go(page, web.url("/login")), "login page");
-    Ok(browser_.type(page, "#user", kWebSysop), "user");
-    Ok(browser_.type(page, "#password", kWebPassword), "password");
-    Ok(browser_.submit(page, "#login"), "log in");
-  }
+  std::string Eval(int page, const std::string& js) { return EvalInPage(browser_, page, js); }
+  void LogIn(int page, const Yakkaweb& web) { LogInAsSysop(browser_, page, web); }
   // What axe finds on the page as it is now; empty when nothing.
   std::string Axe(int page) {
     if (Eval(page, "String(typeof window.axe)") != "object") Ok(browser_.eval(page, axe_ + "\n;'loaded'"), "axe");

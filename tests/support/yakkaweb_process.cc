@@ -46,4 +46,21 @@ Yakkaweb::~Yakkaweb() {
   waitpid(pid_, nullptr, 0);
 }
 
+void ExpectPageOk(const BrowserResult& result, const std::string& what) {
+  EXPECT_TRUE(result.ok) << what << ": " << result.value;
+}
+
+std::string EvalInPage(Browser& browser, int page, const std::string& js) {
+  const BrowserResult r = browser.eval(page, js);
+  EXPECT_TRUE(r.ok) << js << ": " << r.value;
+  return r.value;
+}
+
+void LogInAsSysop(Browser& browser, int page, const Yakkaweb& web) {
+  ExpectPageOk(browser.go(page, web.url("/login")), "login page");
+  ExpectPageOk(browser.type(page, "#user", kWebSysop), "user");
+  ExpectPageOk(browser.type(page, "#password", kWebPassword), "password");
+  ExpectPageOk(browser.submit(page, "#login"), "log in");
+}
+
 }  // namespace yakka::test

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tests/support/browser.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka::test {
@@ -30,5 +31,12 @@ class Yakkaweb {
   pid_t pid_ = -1;
   int port_ = 0;
 };
+
+// The page steps the browser tests share; each fails the test with what
+// came back instead.
+void ExpectPageOk(const BrowserResult& result, const std::string& what);
+std::string EvalInPage(Browser& browser, int page, const std::string& js);
+// The login form filled in as kWebSysop and sent.
+void LogInAsSysop(Browser& browser, int page, const Yakkaweb& web);
 
 }  // namespace yakka::test
