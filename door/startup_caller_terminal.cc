@@ -6,7 +6,7 @@
 
 #include <exception>
 
-#include "door/host/dorinfo.h"
+#include "common/host/dorinfo.h"
 #include "door/line/line.h"
 #include "door/line/line_fd.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "door/line/line_fd.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

@@ -21,7 +21,7 @@
 #include "common/command_line_options.h"
 #include "common/environment.h"
 #include "common/files/files.h"
-#include "door/host/config_ra.h"
+#include "common/host/config_ra.h"
 #include "door/line/line.h"
 #include "door/line/line_fd.h"
 #include "dropfile/door_exec.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/chat/chat_test_fixture.h"
-#include "door/host/host_records_fixture.h"
+#include "common/host/host_records_fixture.h"
 
 namespace yakka {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "common/history/page_source.h"
 #include "common/screen/cp437.h"
-#include "door/output/event_log.h"
-#include "door/paging/page_hours.h"
+#include "common/history/event_log.h"
+#include "common/host/page_hours.h"
 
 namespace yakka {
 

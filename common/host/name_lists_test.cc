@@ -1,4 +1,4 @@
-#include "door/host/name_lists.h"
+#include "common/host/name_lists.h"
 
 #include <gtest/gtest.h>
 

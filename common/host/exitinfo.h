@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/files/files.h"
-#include "door/host/caller_info.h"
+#include "common/host/caller_info.h"
 #include "door/door_state.h"
 
 namespace yakka {

@@ -1,8 +1,8 @@
-#include "door/host/config_ra.h"
+#include "common/host/config_ra.h"
 
 #include "common/files/host_fields.h"
 #include "door/door_error.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

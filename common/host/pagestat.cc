@@ -1,6 +1,6 @@
-#include "door/host/pagestat.h"
+#include "common/host/pagestat.h"
 
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

@@ -1,7 +1,7 @@
-#include "door/host/hour_messages_file.h"
+#include "common/host/hour_messages_file.h"
 
 #include "door/run_values.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

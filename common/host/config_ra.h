@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/files/files.h"
-#include "door/host/bbs_config.h"
+#include "common/host/bbs_config.h"
 
 namespace yakka {
 

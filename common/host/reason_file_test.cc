@@ -1,4 +1,4 @@
-#include "door/host/reason_file.h"
+#include "common/host/reason_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/files/files.h"
-#include "door/host/door_settings.h"
+#include "common/host/door_settings.h"
 
 namespace yakka {
 

@@ -1,8 +1,8 @@
-#include "door/host/control_file.h"
+#include "common/host/control_file.h"
 
 #include <array>
 
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

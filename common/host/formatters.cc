@@ -1,4 +1,4 @@
-#include "door/output/formatters.h"
+#include "common/host/formatters.h"
 
 #include <string_view>
 

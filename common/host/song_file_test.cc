@@ -1,4 +1,4 @@
-#include "door/host/song_file.h"
+#include "common/host/song_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/host/exitinfo.h"
+#include "common/host/exitinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 
 #include "door/door_error.h"
-#include "door/host/host_records_fixture.h"
+#include "common/host/host_records_fixture.h"
 #include "door/output/terminal_test_fakes.h"
 
 #include "tests/support/host_files.h"

@@ -1,9 +1,9 @@
-#include "door/host/dorinfo.h"
+#include "common/host/dorinfo.h"
 
 #include <utility>
 
 #include "door/door_error.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

@@ -1,4 +1,4 @@
-#include "door/paging/page_hours.h"
+#include "common/host/page_hours.h"
 
 #include <gtest/gtest.h>
 

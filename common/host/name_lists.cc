@@ -1,6 +1,6 @@
-#include "door/host/name_lists.h"
+#include "common/host/name_lists.h"
 
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

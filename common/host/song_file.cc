@@ -1,8 +1,8 @@
-#include "door/host/song_file.h"
+#include "common/host/song_file.h"
 
 #include <algorithm>
 
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

@@ -1,11 +1,11 @@
-#include "door/host/exitinfo.h"
+#include "common/host/exitinfo.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "common/files/host_fields.h"
 #include "door/door_error.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

@@ -1,4 +1,4 @@
-#include "door/host/hour_messages_file.h"
+#include "common/host/hour_messages_file.h"
 
 #include <gtest/gtest.h>
 

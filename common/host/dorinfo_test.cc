@@ -1,9 +1,9 @@
-#include "door/host/dorinfo.h"
+#include "common/host/dorinfo.h"
 
 #include <gtest/gtest.h>
 
 #include "door/door_error.h"
-#include "door/host/pagestat.h"
+#include "common/host/pagestat.h"
 #include "door/output/terminal_test_fakes.h"
 
 #include "tests/support/host_files.h"

@@ -1,8 +1,8 @@
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 
 #include <string>
 
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

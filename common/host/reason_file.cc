@@ -1,6 +1,6 @@
-#include "door/host/reason_file.h"
+#include "common/host/reason_file.h"
 
-#include "door/output/formatters.h"
+#include "common/host/formatters.h"
 
 namespace yakka {
 

@@ -1,8 +1,8 @@
-#include "door/paging/page_hours.h"
+#include "common/host/page_hours.h"
 
 #include <algorithm>
 
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

@@ -1,11 +1,11 @@
-#include "door/host/config_ra.h"
+#include "common/host/config_ra.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "door/door_error.h"
-#include "door/host/host_records_fixture.h"
+#include "common/host/host_records_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include "tests/support/host_files.h"

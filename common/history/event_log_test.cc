@@ -1,4 +1,4 @@
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/host/control_file.h"
+#include "common/host/control_file.h"
 
 #include <gtest/gtest.h>
 

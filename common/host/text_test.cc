@@ -1,4 +1,4 @@
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 #include <gtest/gtest.h>
 

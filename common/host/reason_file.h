@@ -8,7 +8,7 @@
 #include "common/clock.h"
 #include "common/files/files.h"
 #include "common/reason_record.h"
-#include "door/host/caller_info.h"
+#include "common/host/caller_info.h"
 
 namespace yakka {
 
