@@ -12,6 +12,7 @@
 #include "door/output/error_handler.h"
 #include "common/history/event_log.h"
 #include "common/host/exitinfo.h"
+#include "door/caller_record.h"
 #include "common/host/formatters.h"
 #include "common/host/hour_messages_file.h"
 #include "door/output/local_writer.h"

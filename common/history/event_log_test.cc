@@ -5,7 +5,8 @@
 #include <filesystem>
 
 #include "common/files/file_error.h"
-#include "door/output/terminal_test_fakes.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/fake_clock.h"
 
 namespace yakka {
@@ -22,7 +23,7 @@ class EventLogTest : public ::testing::Test {
     clock_.set_local(t);
   }
 
-  test::ScratchDir dir_;
+  test::TempDir dir_;
   test::FakeClock clock_;
   Files files_;
 };

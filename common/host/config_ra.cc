@@ -1,7 +1,7 @@
 #include "common/host/config_ra.h"
 
 #include "common/files/host_fields.h"
-#include "door/door_error.h"
+#include "common/host/host_error.h"
 #include "common/host/text.h"
 
 namespace yakka {
@@ -77,7 +77,7 @@ std::string EncodeConfigRa(const BbsConfig& config) {
 BbsConfig ReadConfigRa(const Files& files, std::string_view path) {
   const std::string record = files.read_at(path, 0, kConfigRaRecordSize);
   if (record.size() < kConfigRaFieldsEnd) {
-    throw DoorError(error_number::kPastEndOfFile, std::string(path) + " is " + std::to_string(record.size()) +
+    throw HostError(error_number::kPastEndOfFile, std::string(path) + " is " + std::to_string(record.size()) +
                                                       " bytes, shorter than the fields the door reads");
   }
   return DecodeConfigRa(record);

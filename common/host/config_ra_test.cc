@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "door/door_error.h"
+#include "common/host/host_error.h"
 #include "common/host/host_records_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -97,7 +97,7 @@ TEST(ConfigRaTest, FileShorterThanItsFieldsIsError62) {
     try {
       ReadConfigRa(files, dir.file("CONFIG.RA"));
       ADD_FAILURE() << "read";
-    } catch (const DoorError& e) {
+    } catch (const HostError& e) {
       EXPECT_EQ(e.number(), error_number::kPastEndOfFile);
     }
   }

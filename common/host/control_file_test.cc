@@ -5,8 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "door/door_error.h"
-#include "door/output/terminal_test_fakes.h"
+#include "common/host/host_error.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -144,14 +145,14 @@ TEST(ControlFileTest, NumberTooLargeForItsFieldIsError6) {
     try {
       Read({line});
       ADD_FAILURE() << line;
-    } catch (const DoorError& e) {
+    } catch (const HostError& e) {
       EXPECT_EQ(e.number(), 6) << line;
     }
   }
 }
 
 TEST(ControlFileTest, ReadsTheFileToItsEnd) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   dir.write("YAKKA.CTL", "; made by hand\r\nSPLITSCREEN\r\nSONG A.SNG\nSONG B.SNG\rBAR 9,2");
   PathResolver resolver{Environment{}};
   Files files{resolver};
@@ -165,7 +166,7 @@ TEST(ControlFileTest, ReadsTheFileToItsEnd) {
 // A line of megabytes keeps only what the cap holds; the lines after it
 // still count.
 TEST(ControlFileTest, OverlongLineIsCutAndTheRestStillRead) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   dir.write("YAKKA.CTL", "YELLPROMPT " + std::string(5 * 1024 * 1024, 'y') + "\r\nREASON\r\n");
   Files files{PathResolver{Environment{}}};
   DoorSettings s = DefaultDoorSettings("", HostPageTimes());

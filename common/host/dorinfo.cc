@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "door/door_error.h"
+#include "common/host/host_error.h"
 #include "common/host/text.h"
 
 namespace yakka {
@@ -10,7 +10,7 @@ namespace yakka {
 // Lines 1 to 3 (the BBS's name and the sysop's) are skipped.
 DorinfoLine DecodeDorinfo(const std::vector<std::string>& lines) {
   if (lines.size() < 5) {
-    throw DoorError(error_number::kPastEndOfFile,
+    throw HostError(error_number::kPastEndOfFile,
                     std::string(kDorinfoName) + " has fewer than five lines");
   }
   DorinfoLine result;
@@ -22,7 +22,7 @@ DorinfoLine DecodeDorinfo(const std::vector<std::string>& lines) {
   // caller on a line the door never reads: the file is taken as cut short.
   const std::string speed = ToUpper(Trim(lines[4]));
   if (speed.empty() || speed.front() < '0' || speed.front() > '9') {
-    throw DoorError(error_number::kPastEndOfFile,
+    throw HostError(error_number::kPastEndOfFile,
                     std::string(kDorinfoName) + ": the speed line \"" + lines[4] + "\" is not a number");
   }
   const size_t baud = speed.find(" BAUD");

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door_error.h"
+#include "common/host/host_error.h"
 #include "common/host/pagestat.h"
-#include "door/output/terminal_test_fakes.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 
 #include "tests/support/host_files.h"
 #include "tests/support/temp_dir.h"
@@ -44,7 +45,7 @@ TEST(DorinfoTest, DamagedFiles) {
     try {
       DecodeDorinfo(cut);
       ADD_FAILURE() << lines << " lines taken";
-    } catch (const DoorError& e) {
+    } catch (const HostError& e) {
       EXPECT_EQ(e.number(), 62);
     }
   }
@@ -53,12 +54,12 @@ TEST(DorinfoTest, DamagedFiles) {
     try {
       DecodeDorinfo(Dorinfo("COM1", speed));
       ADD_FAILURE() << speed << " taken";
-    } catch (const DoorError& e) {
+    } catch (const HostError& e) {
       EXPECT_EQ(e.number(), 62) << speed;
     }
   }
   EXPECT_EQ(DecodeDorinfo({"", "", "", "COM1", "2400 BAUD"}).baud, 2400);
-  EXPECT_THROW(DecodeDorinfo(Dorinfo("COM1", "99999999999 BAUD")), DoorError);
+  EXPECT_THROW(DecodeDorinfo(Dorinfo("COM1", "99999999999 BAUD")), HostError);
 }
 
 TEST(PageStatTest, FirstLineRounded) {
@@ -66,9 +67,9 @@ TEST(PageStatTest, FirstLineRounded) {
   EXPECT_EQ(DecodePageStat({" 2.6 ", "3"}), 3);
   EXPECT_EQ(DecodePageStat({"off"}), 0);
   EXPECT_EQ(DecodePageStat({}), 0);
-  EXPECT_THROW(DecodePageStat({"40000"}), DoorError);
+  EXPECT_THROW(DecodePageStat({"40000"}), HostError);
 
-  test::ScratchDir dir;
+  test::TempDir dir;
   Files files{PathResolver(Environment{})};
   EXPECT_EQ(ReadPageStat(files, dir.file("PAGESTAT.RA")), 1);
   dir.write("PAGESTAT.RA", "3\r\n");

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "common/files/host_fields.h"
-#include "door/door_error.h"
+#include "common/host/host_error.h"
 #include "common/host/text.h"
 
 namespace yakka {
@@ -99,7 +99,7 @@ std::string ReadRecord(const Files& files) {
 std::string ReadCallerRecord(const Files& files) {
   std::string record = ReadRecord(files);
   if (record.size() < kExitInfoFieldsEnd) {
-    throw DoorError(error_number::kPastEndOfFile, std::string(kExitInfoName) + " is " +
+    throw HostError(error_number::kPastEndOfFile, std::string(kExitInfoName) + " is " +
                                                       std::to_string(record.size()) +
                                                       " bytes, shorter than the fields the door reads");
   }
@@ -166,12 +166,6 @@ CallerInfo RereadExitInfo(const Files& files, const CallerInfo& current) {
   CallerInfo caller = DecodeFields(ReadCallerRecord(files));
   caller.wants_chat = current.wants_chat;
   return caller;
-}
-
-void TakeCallerRecord(DoorState& state, CallerInfo caller) {
-  state.caller = std::move(caller);
-  state.run.ansi = state.caller.ansi;
-  if (!state.run.ansi) state.settings.split_screen = false;
 }
 
 void WriteBackExitInfo(const Files& files, const CallerInfo& caller) {

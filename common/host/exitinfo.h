@@ -8,7 +8,6 @@
 
 #include "common/files/files.h"
 #include "common/host/caller_info.h"
-#include "door/door_state.h"
 
 namespace yakka {
 
@@ -45,10 +44,6 @@ CallerInfo ReadExitInfo(const Files& files);
 // written back before the command already holds this run) and the
 // wants-chat byte stays as `current` has it.
 CallerInfo RereadExitInfo(const Files& files, const CallerInfo& current);
-
-// Takes `caller` as the run's caller record: ANSI mode follows its record,
-// and a caller without ANSI gets no split screen.
-void TakeCallerRecord(DoorState& state, CallerInfo caller);
 
 // Reads record 1 as the file holds it now, puts in the four fields and
 // writes the whole record back in one write.

@@ -6,9 +6,10 @@
 #include <functional>
 #include <random>
 
-#include "door/door_error.h"
+#include "common/host/host_error.h"
 #include "common/host/host_records_fixture.h"
-#include "door/output/terminal_test_fakes.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 
 #include "tests/support/host_files.h"
 
@@ -69,21 +70,6 @@ TEST(ExitInfoTest, AttributeBits) {
   }
 }
 
-TEST(ExitInfoTest, CallerWithoutAnsiGetsNoSplitScreen) {
-  DoorState state;
-  state.settings.split_screen = true;
-  test::RecordBytes r = Caller();
-  TakeCallerRecord(state, DecodeExitInfo(r.byte(360, 64).str()));
-  EXPECT_FALSE(state.run.ansi);
-  EXPECT_FALSE(state.settings.split_screen);
-  EXPECT_FALSE(state.caller.full_screen_editor);
-
-  state.settings.split_screen = true;
-  TakeCallerRecord(state, DecodeExitInfo(Caller().str()));
-  EXPECT_TRUE(state.run.ansi);
-  EXPECT_TRUE(state.settings.split_screen);
-}
-
 TEST(ExitInfoTest, DamagedRecords) {
   const std::string full = Caller().str();
   // Every length: the missing rest reads as zeros, never past the bytes.
@@ -108,7 +94,7 @@ TEST(ExitInfoTest, DamagedRecords) {
   try {
     DecodeExitInfo(r.str());
     ADD_FAILURE() << "page count 32768 taken";
-  } catch (const DoorError& e) {
+  } catch (const HostError& e) {
     EXPECT_EQ(e.number(), 6);
   }
 }
@@ -153,7 +139,7 @@ class ExitInfoFileTest : public ::testing::Test {
   }
   ~ExitInfoFileTest() override { std::filesystem::current_path(cwd_); }
 
-  test::ScratchDir dir_;
+  test::TempDir dir_;
   std::filesystem::path cwd_;
   Files files_{PathResolver(Environment{})};
 };
@@ -167,7 +153,7 @@ TEST(ExitInfoTest, GarbageOfAnyLength) {
       const CallerInfo c = DecodeExitInfo(bytes);
       EXPECT_LE(c.full_name.size(), 35u);
       EXPECT_EQ(PatchExitInfo(bytes, c).size(), kExitInfoRecordSize);
-    } catch (const DoorError& e) {
+    } catch (const HostError& e) {
       EXPECT_EQ(e.number(), 6);  // a stored page count of 32767
     }
   }
@@ -240,7 +226,7 @@ TEST_F(ExitInfoFileTest, FileShorterThanItsFieldsIsError62) {
       try {
         step();
         ADD_FAILURE() << "read";
-      } catch (const DoorError& e) {
+      } catch (const HostError& e) {
         EXPECT_EQ(e.number(), error_number::kPastEndOfFile);
       }
     }

@@ -1,6 +1,5 @@
 #include "common/host/hour_messages_file.h"
 
-#include "door/run_values.h"
 #include "common/host/text.h"
 
 namespace yakka {

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door_error.h"
-#include "door/output/terminal_test_fakes.h"
+#include "common/host/host_error.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -40,11 +41,11 @@ TEST(HourMessagesTest, WithoutDefaultEmptyHoursStayEmpty) {
 }
 
 TEST(HourMessagesTest, HourTooLargeForItsFieldIsError6) {
-  EXPECT_THROW(DecodeHourMessages({"70000:x"}), DoorError);
+  EXPECT_THROW(DecodeHourMessages({"70000:x"}), HostError);
 }
 
 TEST(HourMessagesTest, MissingFileLeavesAllEmpty) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   Files files{PathResolver(Environment{})};
   const HourMessages none = ReadHourMessages(files, dir.file("YAKKA.MSG"));
   for (const std::string& h : none.hours) EXPECT_EQ(h, "");
@@ -55,7 +56,7 @@ TEST(HourMessagesTest, MissingFileLeavesAllEmpty) {
 // A file of any size: lines cut at the cap, and an hour's text kept only
 // up to its cap, in whole lines; a later display-file reference still counts.
 TEST(HourMessagesTest, HugeFileKeepsOnlyTheCaps) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   Files files{PathResolver(Environment{})};
   std::string text = "5:" + std::string(10000, 'w') + "\r\n";
   for (int i = 0; i < 20000; ++i) text += "99:the sysop is away, line " + std::to_string(i) + "\r\n";

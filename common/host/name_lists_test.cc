@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "door/output/terminal_test_fakes.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -24,7 +25,7 @@ TEST(NameListsTest, LineMatchTable) {
 }
 
 TEST(NameListsTest, FileListsAnyLineAndMissingFileIsEmpty) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   Files files{PathResolver(Environment{})};
   EXPECT_FALSE(NameListed(files, dir.file("YAKKA.IGN"), "Joe Caller"));
   dir.write("YAKKA.IGN", "Ann Other\r\n\r\n  joe CALLER\r\nLast One");

@@ -9,7 +9,8 @@
 #include "common/files/file_error.h"
 #include "tests/support/faulty_file_system.h"
 
-#include "door/output/terminal_test_fakes.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -31,7 +32,7 @@ TEST(ReasonFileTest, HeadlineNamesDayMonthYearTimeCallerAndCity) {
 }
 
 TEST(ReasonFileTest, NewFileIsTheRecordAndALongerFileKeepsItsTail) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   Files files{PathResolver(Environment{})};
   CallerInfo caller;
   caller.full_name = std::string(35, 'N');
@@ -83,7 +84,7 @@ TEST(ReasonFileTest, LinksOfTheSysopAreFollowedAndOthersRefused) {
   caller.full_name = "Joe Caller";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ScratchDir dir;
+    test::TempDir dir;
     Files files{PathResolver(Environment{})};
     std::filesystem::create_directories(dir.file("ra"));
     if (c.target_exists) dir.write("kept.rsn", "precious");
@@ -104,7 +105,7 @@ TEST(ReasonFileTest, LinksOfTheSysopAreFollowedAndOthersRefused) {
 // A disk full at the first creation leaves no YAKKA.RSN at all (and no
 // scratch file), not an empty one.
 TEST(ReasonFileTest, NewFileIsWholeOrNotThere) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   test::FaultyFileSystem faulty;
   Files files{PathResolver(Environment{}), faulty};
   faulty.fail_write(1, ENOSPC);

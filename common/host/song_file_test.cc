@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "door/output/terminal_test_fakes.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -47,7 +48,7 @@ TEST(SongFileTest, NumbersStayBounded) {
 }
 
 TEST(SongFileTest, ReadsNotesToTheEndAndSkipsTheRest) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   dir.write("SONG.TXT", "; a song\r\nTONE 440 50\r\n\r\n" + std::string(5000, 'x') +
                             "\r\nwait 10\nTONE 220\r\n; the end\r\n\r\n");
   SongFile song;

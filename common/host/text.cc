@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "door/door_error.h"
+#include "common/host/host_error.h"
 
 namespace yakka {
 
@@ -57,7 +57,7 @@ int64_t LeadingNumber(std::string_view text) {
 
 int16_t CheckedInt16(int64_t value) {
   if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
-    throw DoorError(error_number::kOverflow, "number " + std::to_string(value) + " too large");
+    throw HostError(error_number::kOverflow, "number " + std::to_string(value) + " too large");
   }
   return static_cast<int16_t>(value);
 }
@@ -67,7 +67,7 @@ int16_t LeadingInt16(std::string_view text) { return CheckedInt16(LeadingNumber(
 int32_t LeadingInt32(std::string_view text) {
   int64_t value = LeadingNumber(text);
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    throw DoorError(error_number::kOverflow, "number " + std::to_string(value) + " too large");
+    throw HostError(error_number::kOverflow, "number " + std::to_string(value) + " too large");
   }
   return static_cast<int32_t>(value);
 }

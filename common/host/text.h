@@ -8,6 +8,9 @@
 
 namespace yakka {
 
+// The end of a line as the caller's terminal and the host's text files have it.
+inline constexpr const char* kLineEnd = "\r\n";
+
 // Without leading and trailing blanks (spaces).
 std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
@@ -22,7 +25,7 @@ std::string ToUpper(std::string_view text);
 int64_t LeadingNumber(std::string_view text);
 
 // The leading number when it fits the 16-bit (or 32-bit) field it is meant
-// for; a larger one is the door's run-time error 6 (DoorError).
+// for; a larger one is the door's run-time error 6 (HostError).
 int16_t LeadingInt16(std::string_view text);
 int32_t LeadingInt32(std::string_view text);
 // `value` as a 16-bit number, or error 6.

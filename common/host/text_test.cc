@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door_error.h"
+#include "common/host/host_error.h"
 
 namespace yakka {
 namespace {
@@ -29,12 +29,12 @@ TEST(LeadingNumberTest, SixteenBitFieldsTakeOnlyWhatFits) {
     try {
       LeadingInt16(too_large);
       ADD_FAILURE() << too_large << " was taken";
-    } catch (const DoorError& e) {
+    } catch (const HostError& e) {
       EXPECT_EQ(e.number(), 6) << too_large;
     }
   }
   EXPECT_EQ(LeadingInt32("2147483647"), 2147483647);
-  EXPECT_THROW(LeadingInt32("2147483648"), DoorError);
+  EXPECT_THROW(LeadingInt32("2147483648"), HostError);
 }
 
 TEST(TextTest, TrimCaseAndFirstWord) {

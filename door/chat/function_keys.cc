@@ -9,6 +9,7 @@
 #include "door/chat/abbreviations.h"
 #include "common/history/event_log.h"
 #include "common/host/exitinfo.h"
+#include "door/caller_record.h"
 #include "door/chat/fkey_command.h"
 #include "door/run_values.h"
 #include "door/output/screen_save.h"
