@@ -2,8 +2,8 @@
 
 #include <poll.h>
 
-#include <chrono>
 
+#include "common/clock.h"
 #include "door/line/late_reports.h"
 #include "door/line/utf8_input_sniff.h"
 
@@ -13,11 +13,6 @@ namespace {
 
 // Longer numbers are no position report of an 80 x 25 screen, nor of any.
 constexpr int kMaxDigits = 5;
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -67,12 +62,12 @@ Charset CharsetFromColumns(const std::vector<int>& columns) {
 ProbeResult ProbeCharset(Line& line, int wait_ms) {
   line.send(kProbeQuestion);
   CursorReports reports;
-  int64_t deadline = NowMs() + wait_ms;
+  int64_t deadline = MonotonicMs() + wait_ms;
   bool extended = false;
   while (reports.columns().size() < 2) {
     while (line.has_received()) reports.feed(line.received());
     if (reports.columns().size() >= 2) break;
-    int64_t left = deadline - NowMs();
+    int64_t left = deadline - MonotonicMs();
     if (left <= 0 && reports.in_report() && !extended) {
       // An answer cut in two by the deadline gets its rest, so that no half
       // of it is left for the door to take as typing.
