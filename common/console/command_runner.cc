@@ -133,8 +133,8 @@ pid_t WaitServing(TerminalHandOver& terminal, pid_t pid, int& wstatus) {
       if (hung_up_ms < 0) {
         killpg(pid, SIGHUP);
         killpg(pid, SIGCONT);
-        hung_up_ms = MonotonicMs();
-      } else if (!killed && MonotonicMs() - hung_up_ms >= kHangUpGraceMs) {
+        hung_up_ms = terminal.monotonic_ms();
+      } else if (!killed && terminal.monotonic_ms() - hung_up_ms >= kHangUpGraceMs) {
         killpg(pid, SIGKILL);
         killed = true;
       }

@@ -59,10 +59,12 @@ CellBuffer BusyScreen(const CellBuffer& screen) {
   return out;
 }
 
+const SystemClock kSystemClock;
+
 }  // namespace
 
-SharedConsole::SharedConsole(std::unique_ptr<Console> local)
-    : local_(std::move(local)), started_ms_(MonotonicMs()) {
+SharedConsole::SharedConsole(std::unique_ptr<Console> local, const Clock* clock)
+    : local_(std::move(local)), clock_(clock ? *clock : kSystemClock), started_ms_(clock_.monotonic_ms()) {
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
   if (local_->input_fd() >= 0 && epoll_fd_ >= 0) {
     local_input_fd_ = local_->input_fd();
@@ -106,7 +108,7 @@ void SharedConsole::set_status(const cp::NodeStatus& status) {
   status_.node = static_cast<uint16_t>(listener_.node);
   for (Client& client : clients_)
     if (client.greeted && client.fd != -1 && client.id != relay_id_ && client.queued.size() < kQueueLimit) {
-      status_.seconds_in_door = static_cast<uint32_t>((MonotonicMs() - started_ms_) / 1000);
+      status_.seconds_in_door = static_cast<uint32_t>((clock_.monotonic_ms() - started_ms_) / 1000);
       queue(client, cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status_)));
     }
 }
@@ -132,7 +134,7 @@ bool SharedConsole::service() {
       if (!client.gone && (events[i].events & EPOLLOUT)) flush(client);
     }
   }
-  const int64_t now = MonotonicMs();
+  const int64_t now = clock_.monotonic_ms();
   for (Client& client : clients_)
     if (!client.greeted && !client.gone && now - client.accepted_ms >= kHelloMs) client.gone = true;
   drop_gone_clients();
@@ -159,7 +161,7 @@ void SharedConsole::accept_clients() {
     client.fd = fd;
     client.uid = peer->uid;
     client.id = next_id_++;
-    client.accepted_ms = MonotonicMs();
+    client.accepted_ms = clock_.monotonic_ms();
     Watch(epoll_fd_, fd, EPOLLIN, client.id, EPOLL_CTL_ADD);
     cp::DoorHello hello;
     hello.node = static_cast<uint16_t>(listener_.node);
@@ -223,7 +225,7 @@ void SharedConsole::take_frame(Client& client, const cp::Frame& frame) {
     client.size = {hello->cols ? hello->cols : uint16_t{80}, hello->rows ? hello->rows : uint16_t{25}};
     client.term = hello->term;
     client.account = hello->account;
-    status_.seconds_in_door = static_cast<uint32_t>((MonotonicMs() - started_ms_) / 1000);
+    status_.seconds_in_door = static_cast<uint32_t>((clock_.monotonic_ms() - started_ms_) / 1000);
     queue(client, cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status_)));
     client.in_step = false;
     return;
