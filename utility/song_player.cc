@@ -18,10 +18,10 @@ constexpr double kLongestCentiseconds = 24.0 * 3600 * 100;
 }  // namespace
 
 std::optional<Note> ParseSongLine(const std::string& raw) {
-  std::string line = UpperCase(TrimBlanks(raw));
+  std::string line = ToUpper(Trim(raw));
   std::string_view kind = std::string_view(line).substr(0, 4);
   if (kind != "TONE" && kind != "WAIT") return std::nullopt;
-  std::string args = TrimLeadingBlanks(std::string_view(line).substr(4));
+  std::string args = TrimLeft(std::string_view(line).substr(4));
   size_t blank = args.find(' ');
   Note note;
   if (kind == "WAIT") {
@@ -30,7 +30,7 @@ std::optional<Note> ParseSongLine(const std::string& raw) {
   }
   if (blank == std::string::npos) return std::nullopt;
   note.hz = LeadingNumber(std::string_view(args).substr(0, blank));
-  std::string rest = TrimLeadingBlanks(std::string_view(args).substr(blank));
+  std::string rest = TrimLeft(std::string_view(args).substr(blank));
   note.centiseconds = LeadingNumber(std::string_view(rest).substr(0, rest.find(' ')));
   return note;
 }

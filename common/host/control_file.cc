@@ -1,17 +1,13 @@
 #include "common/host/control_file.h"
 
-#include <array>
+#include <optional>
 
+#include "common/host/control_line.h"
 #include "common/host/text.h"
 
 namespace yakka {
 
 namespace {
-
-struct Line {
-  std::string key;    // upper case
-  std::string value;  // case kept, leading blanks removed
-};
 
 void SetColours(ColourPair& pair, const std::string& value) {
   const size_t comma = value.find(',');
@@ -23,18 +19,18 @@ void SetColours(ColourPair& pair, const std::string& value) {
 }
 
 void SetDay(DoorSettings& s, const std::string& value) {
-  const size_t space = value.find(' ');
-  if (space == std::string::npos) return;
-  s.page_start = TrimRight(value.substr(0, space));
-  s.page_end = TrimLeft(value.substr(space + 1));
+  const std::optional<ControlPair> times = SplitControlValue(value);
+  if (!times) return;
+  s.page_start = times->first;
+  s.page_end = times->rest;
 }
 
 void SetFunctionKey(DoorSettings& s, const std::string& value) {
-  const size_t space = value.find(' ');
-  if (space == std::string::npos) return;
-  const int number = LeadingInt16(value.substr(0, space));
+  const std::optional<ControlPair> key = SplitControlValue(value);
+  if (!key) return;
+  const int number = LeadingInt16(key->first);
   if (number < 1 || number > DoorSettings::kFunctionKeys) return;
-  s.fkey_commands[static_cast<size_t>(number - 1)] = TrimLeft(value.substr(space + 1));
+  s.fkey_commands[static_cast<size_t>(number - 1)] = key->rest;
 }
 
 void SetSongPath(DoorSettings& s, const std::string& value) {
@@ -60,8 +56,6 @@ struct KeyAction {
   void (*apply)(DoorSettings&, const std::string&);
 };
 
-constexpr std::array<const char*, 7> kDayKeys = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
-
 const KeyAction kKeys[] = {
     {"LOGFILE", [](DoorSettings& s, const std::string& v) { s.log_file = v; }},
     {"FKEY", SetFunctionKey},
@@ -80,16 +74,6 @@ const KeyAction kKeys[] = {
     {"SYSTEM", [](DoorSettings& s, const std::string& v) { SetColours(s.system_text, v); }},
 };
 
-Line SplitLine(std::string_view raw) {
-  std::string text = Trim(raw);
-  // Blanks in front of a comment stay part of the value.
-  const size_t comment = text.find(';');
-  if (comment != std::string::npos) text.resize(comment);
-  const size_t space = text.find(' ');
-  if (space == std::string::npos) return {ToUpper(text), {}};
-  return {ToUpper(text.substr(0, space)), TrimLeft(text.substr(space + 1))};
-}
-
 }  // namespace
 
 DoorSettings DefaultDoorSettings(std::string_view system_directory, const BbsConfig& bbs) {
@@ -104,18 +88,15 @@ DoorSettings DefaultDoorSettings(std::string_view system_directory, const BbsCon
 }
 
 void ApplyControlLine(DoorSettings& settings, std::string_view raw, int today) {
-  const std::string trimmed = Trim(raw);
-  if (!trimmed.empty() && trimmed.front() == ';') return;
-  const Line line = SplitLine(trimmed);
-  for (size_t day = 0; day < kDayKeys.size(); ++day) {
-    if (line.key == kDayKeys[day]) {
-      if (static_cast<int>(day) + 1 == today) SetDay(settings, line.value);
-      return;
-    }
+  const std::optional<ControlLine> line = SplitControlLine(raw);
+  if (!line) return;
+  if (const std::optional<size_t> day = ControlDayIndex(line->key)) {
+    if (static_cast<int>(*day) + 1 == today) SetDay(settings, line->value);
+    return;
   }
   for (const KeyAction& action : kKeys) {
-    if (line.key == action.key) {
-      action.apply(settings, line.value);
+    if (line->key == action.key) {
+      action.apply(settings, line->value);
       return;
     }
   }

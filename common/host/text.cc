@@ -28,11 +28,11 @@ std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
 
 std::string ToUpper(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = UpperChar(c);
   return upper;
 }
+
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int64_t LeadingNumber(std::string_view text) {
   size_t i = 0;

@@ -15,7 +15,9 @@ inline constexpr const char* kLineEnd = "\r\n";
 std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
+// Upper case of the letters a-z; other bytes stay.
 std::string ToUpper(std::string_view text);
+char UpperChar(char c);
 
 // The leading decimal number of a text: leading blanks skipped, an optional
 // sign, digits and a fraction, rounded to a whole number (halves away from
