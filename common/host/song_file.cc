@@ -34,17 +34,33 @@ double SongNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::optional<Note> ParseNoteLine(std::string_view line, double previous_frequency) {
+std::optional<SongLine> ParseSongLine(std::string_view line) {
   const std::string text = ToUpper(Trim(line));
   const std::string_view word = std::string_view(text).substr(0, std::min<size_t>(4, text.size()));
   if (word != "TONE" && word != "WAIT") return std::nullopt;
   const std::string argument = TrimLeft(std::string_view(text).substr(4));
-  if (word == "WAIT") return Note{0, SongNumber(UpToBlank(argument))};
-
+  SongLine parsed;
+  parsed.tone = word == "TONE";
+  if (!parsed.tone) {
+    parsed.duration = SongNumber(UpToBlank(argument));
+    parsed.duration_given = true;
+    return parsed;
+  }
   const size_t blank = argument.find(' ');
-  if (blank == std::string::npos) return Note{previous_frequency, 0};
+  parsed.frequency = SongNumber(std::string_view(argument).substr(0, blank));
+  if (blank == std::string::npos) return parsed;
   const std::string rest = TrimLeft(std::string_view(argument).substr(blank + 1));
-  return Note{SongNumber(std::string_view(argument).substr(0, blank)), SongNumber(UpToBlank(rest))};
+  parsed.duration = SongNumber(UpToBlank(rest));
+  parsed.duration_given = true;
+  return parsed;
+}
+
+std::optional<Note> ParseNoteLine(std::string_view line, double previous_frequency) {
+  const std::optional<SongLine> parsed = ParseSongLine(line);
+  if (!parsed) return std::nullopt;
+  if (!parsed->tone) return Note{0, parsed->duration};
+  if (!parsed->duration_given) return Note{previous_frequency, 0};
+  return Note{parsed->frequency, parsed->duration};
 }
 
 bool SongFile::open(const std::string& path) {

@@ -21,8 +21,21 @@ struct Note {
 // none. Kept within +-1e9 so a line of digits cannot overflow a timer.
 double SongNumber(std::string_view text);
 
-// The note of one line, or nothing when the line is not a note. A TONE
-// without a blank in its argument keeps `previous_frequency` and lasts 0.
+// One TONE or WAIT line as written. A TONE whose argument has no blank
+// gives only its frequency: what that plays is the player's to say.
+struct SongLine {
+  bool tone = false;             // TONE; else WAIT
+  double frequency = 0;          // hertz, TONE only
+  double duration = 0;           // hundredths of a second
+  bool duration_given = false;   // false only for a TONE without a duration
+};
+
+// The TONE or WAIT line, or nothing for any other line. Case and blanks
+// around the line do not matter; the word needs no blank after it.
+std::optional<SongLine> ParseSongLine(std::string_view line);
+
+// The door's note of one line, or nothing when the line is not a note. A
+// TONE without a blank in its argument keeps `previous_frequency` and lasts 0.
 std::optional<Note> ParseNoteLine(std::string_view line, double previous_frequency);
 
 // One song file open for reading, line by line.
