@@ -26,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)}; }
-
 std::string Field(const std::string& text, size_t size) {
   std::string field(1, static_cast<char>(text.size()));
   field += text;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/little_endian.h"
+
 namespace yakka::test {
 
 class RecordBytes {
@@ -13,8 +15,7 @@ class RecordBytes {
   explicit RecordBytes(size_t size, char fill = '\0') : bytes_(size, fill) {}
 
   RecordBytes& le16(size_t at, int value) {
-    bytes_.at(at) = static_cast<char>(value & 0xFF);
-    bytes_.at(at + 1) = static_cast<char>((value >> 8) & 0xFF);
+    PutLe16(bytes_, at, value);
     return *this;
   }
   RecordBytes& byte(size_t at, int value) {

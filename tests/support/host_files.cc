@@ -11,11 +11,6 @@ void PutByte(std::string& bytes, size_t at, int value) {
   bytes.at(at) = static_cast<char>(value & 0xFF);
 }
 
-void PutLe16(std::string& bytes, size_t at, int value) {
-  PutByte(bytes, at, value);
-  PutByte(bytes, at + 1, value >> 8);
-}
-
 // A length byte and up to `capacity` characters; the rest of the field stays.
 void PutText(std::string& bytes, size_t at, size_t capacity, const std::string& text) {
   if (text.size() > capacity) throw std::invalid_argument("text longer than its field: " + text);
@@ -79,12 +74,6 @@ std::string BuildDorinfo(int port, int32_t baud, const std::string& caller) {
 }
 
 std::string BuildPageStat(int status) { return std::to_string(status) + "\r\n"; }
-
-int Le16At(const std::string& bytes, size_t at) {
-  if (at + 1 >= bytes.size()) throw std::out_of_range("record too short for offset " + std::to_string(at));
-  const int value = static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
-  return value >= 0x8000 ? value - 0x10000 : value;
-}
 
 void HostSystem::write(const std::string& system_dir, const std::string& node_dir) const {
   std::filesystem::create_directories(system_dir);

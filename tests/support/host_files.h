@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/little_endian.h"
+
 namespace yakka::test {
 
 struct ConfigRaFields {
@@ -52,10 +54,6 @@ std::string BuildExitInfo(const ExitInfoFields& fields);
 // Five lines and the caller's; `baud` 0 gives "0 BAUD", local mode.
 std::string BuildDorinfo(int port, int32_t baud, const std::string& caller = "ANNA CALLER");
 std::string BuildPageStat(int status);
-
-// A 16-bit signed little-endian number of a record; std::out_of_range when
-// it lies past the end.
-int Le16At(const std::string& bytes, size_t at);
 
 // A whole host system for one run of the door: CONFIG.RA and YAKKA.CTL in
 // `system_dir`, EXITINFO.BBS and DORINFO1.DEF in `node_dir` (the door's
