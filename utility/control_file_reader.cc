@@ -60,15 +60,11 @@ void ApplyKey(const std::string& key, const std::string& value, UtilitySettings&
 }  // namespace
 
 std::string ControlFileName(const std::string& system_directory) {
-  return system_directory + "YAKKA.CTL";
+  return system_directory + kControlFileName;
 }
 
 void ApplyControlLine(std::string_view raw, UtilitySettings& settings) {
   if (const std::optional<ControlLine> line = SplitControlLine(raw)) ApplyKey(line->key, line->value, settings);
-}
-
-void ApplyControlLines(const std::vector<std::string>& lines, UtilitySettings& settings) {
-  for (const std::string& line : lines) ApplyControlLine(line, settings);
 }
 
 void LoadControlFile(const Files& files, const std::string& name, UtilitySettings& settings) {

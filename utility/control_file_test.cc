@@ -14,7 +14,7 @@ namespace {
 
 UtilitySettings Read(const std::vector<std::string>& lines) {
   UtilitySettings s;
-  ApplyControlLines(lines, s);
+  for (const std::string& line : lines) ApplyControlLine(line, s);
   return s;
 }
 

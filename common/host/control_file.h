@@ -8,11 +8,10 @@
 
 #include "common/files/files.h"
 #include "common/host/bbs_config.h"
+#include "common/host/control_line.h"
 #include "common/host/door_settings.h"
 
 namespace yakka {
-
-inline constexpr const char* kControlFileName = "YAKKA.CTL";
 
 // Every setting at its default, before the control file is read; the page
 // times are the host BBS's.
@@ -21,9 +20,6 @@ DoorSettings DefaultDoorSettings(std::string_view system_directory, const BbsCon
 // Carries out one line of the control file. `today` is 1 = Sunday .. 7 =
 // Saturday, for the weekday keys.
 void ApplyControlLine(DoorSettings& settings, std::string_view line, int today);
-
-// What is kept of a line: far more than any setting holds.
-inline constexpr size_t kMaxControlLine = 4096;
 
 // Reads the control file at `path` line by line to its end, each line cut
 // to kMaxControlLine bytes.

@@ -9,6 +9,11 @@
 
 namespace yakka {
 
+inline constexpr const char* kControlFileName = "YAKKA.CTL";
+
+// What is kept of a line: far more than any setting holds.
+inline constexpr size_t kMaxControlLine = 4096;
+
 // One line: the key (the text before the first blank, in upper case) and
 // its value (the rest, leading blanks removed, cut at a ";" comment; blanks
 // in front of the comment stay).
