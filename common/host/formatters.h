@@ -1,4 +1,5 @@
-// Small text formatters shared by the door's screens and control codes.
+// Small text formatters shared by the door's screens and control codes and
+// the reason file.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// Small text helpers of the door. Texts are code page 437 bytes; only the
-// ASCII letters have case, as with the PC's own upper-casing.
+// Small text helpers of the host files and the programs that read them.
+// Texts are code page 437 bytes; only the ASCII letters have case, as with
+// the PC's own upper-casing.
 #pragma once
 
 #include <cstdint>
