@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "door/host/bbs_config.h"
-#include "door/host/control_file.h"
-#include "door/host/hour_messages_file.h"
+#include "common/host/bbs_config.h"
+#include "common/host/control_file.h"
+#include "common/host/hour_messages_file.h"
 
 namespace {
 

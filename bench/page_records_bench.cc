@@ -17,7 +17,7 @@
 #include "common/clock.h"
 #include "common/history/page_source.h"
 #include "common/records/page_records.h"
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 
 namespace {
 

@@ -52,11 +52,13 @@ LocalTime SystemClock::now() const {
   return t;
 }
 
-int64_t SystemClock::monotonic_ms() const {
+int64_t MonotonicMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
+
+int64_t SystemClock::monotonic_ms() const { return MonotonicMs(); }
 
 int64_t TicksAt(int64_t monotonic_ms) {
   return FloorDiv(Clamp(monotonic_ms, kLimitMs) * kTickNum, kTickDen);

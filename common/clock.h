@@ -26,6 +26,10 @@ class Clock {
   virtual int64_t monotonic_ms() const = 0;
 };
 
+// The monotonic clock itself, for the timers and time-outs of code that is
+// not handed a Clock; SystemClock::monotonic_ms reads the same.
+int64_t MonotonicMs();
+
 class SystemClock : public Clock {
  public:
   LocalTime now() const override;

@@ -5,10 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/screen/cp437.h"
 #include "common/console/curses_console.h"
 #include "common/console/terminal_restore.h"
@@ -22,11 +22,6 @@ namespace cp = console_protocol;
 // How long the attach notice covers part of the screen when the terminal
 // has no row under it for the notice line.
 constexpr int64_t kNoticeMs = 3000;
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 cp::WindowSize TerminalSize() {
   winsize ws{};
@@ -60,7 +55,7 @@ std::string ByeText(int node, const std::string& payload) {
 class Session {
  public:
   Session(DoorLink& link, CursesConsole& console, int node, bool watch)
-      : link_(link), console_(console), node_(node), watch_(watch), notice_until_(NowMs() + kNoticeMs) {}
+      : link_(link), console_(console), node_(node), watch_(watch), notice_until_(MonotonicMs() + kNoticeMs) {}
 
   AttachEnd run(std::string& message);
 
@@ -86,7 +81,7 @@ void Session::draw() {
   shown.copy_from(door_screen_);
   const std::string notice = NoticeLine(node_, watch_, receiver_.state().locks);
   console_.set_footer(notice);
-  if (TerminalSize().rows <= kScreenRows && NowMs() < notice_until_) {
+  if (TerminalSize().rows <= kScreenRows && MonotonicMs() < notice_until_) {
     // Row 2 shows at 24 rows as well as 25.
     const std::string text = notice.substr(0, kScreenCols);
     shown.put_text(2, 1 + (kScreenCols - static_cast<int>(text.size())) / 2, text, 0x70);
@@ -230,7 +225,7 @@ AttachEnd Session::run(std::string& message) {
     int timeout = 1000;
     const int key_timeout = console_.key_timeout_ms();
     if (key_timeout >= 0 && key_timeout < timeout) timeout = key_timeout;
-    const int64_t notice_left = notice_until_ - NowMs();
+    const int64_t notice_left = notice_until_ - MonotonicMs();
     if (notice_left > 0 && notice_left < timeout) timeout = static_cast<int>(notice_left) + 1;
     pollfd fds[2] = {{link_.fd(), POLLIN, 0}, {console_.input_fd(), POLLIN, 0}};
     poll(fds, console_.input_fd() >= 0 ? 2 : 1, timeout);

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
+#include "common/clock.h"
 #include "common/sharing/console_socket.h"
 #include "common/screen/cp437.h"
 
@@ -14,11 +14,6 @@ namespace yakka {
 namespace {
 
 namespace cp = console_protocol;
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -73,11 +68,11 @@ bool DoorLink::read_available() {
 }
 
 std::optional<cp::Frame> DoorLink::wait_frame(int timeout_ms) {
-  const int64_t deadline = NowMs() + timeout_ms;
+  const int64_t deadline = MonotonicMs() + timeout_ms;
   for (;;) {
     if (std::optional<cp::Frame> frame = reader_.next()) return frame;
     if (closed_ || reader_.broken()) return std::nullopt;
-    const int64_t left = deadline - NowMs();
+    const int64_t left = deadline - MonotonicMs();
     if (left <= 0) return std::nullopt;
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return std::nullopt;
@@ -88,7 +83,7 @@ std::optional<cp::Frame> DoorLink::wait_frame(int timeout_ms) {
 bool DoorLink::send(cp::FrameType type, std::string_view payload) {
   const std::string bytes = cp::EncodeFrame(type, payload);
   size_t done = 0;
-  const int64_t deadline = NowMs() + kTimeoutMs;
+  const int64_t deadline = MonotonicMs() + kTimeoutMs;
   while (done < bytes.size()) {
     ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (n > 0) {
@@ -97,7 +92,7 @@ bool DoorLink::send(cp::FrameType type, std::string_view payload) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const int64_t left = deadline - NowMs();
+      const int64_t left = deadline - MonotonicMs();
       pollfd p{fd_, POLLOUT, 0};
       if (left > 0 && poll(&p, 1, static_cast<int>(left)) >= 0) continue;
     }

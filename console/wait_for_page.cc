@@ -3,12 +3,12 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/sharing/console_access.h"
 #include "common/screen/cp437.h"
 #include "common/console/terminal_restore.h"
@@ -28,11 +28,6 @@ struct Watched {
   std::unique_ptr<DoorLink> link;
   PageWatch pages;
 };
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Connects to the doors not yet watched; drops the links that ended.
 void Rescan(const Environment& env, std::map<int, Watched>& doors) {
@@ -67,9 +62,9 @@ int WaitForPages(const Environment& env) {
   std::map<int, Watched> doors;
   int64_t next_scan = 0;
   while (!StopRequested()) {
-    if (NowMs() >= next_scan) {
+    if (MonotonicMs() >= next_scan) {
       Rescan(env, doors);
-      next_scan = NowMs() + kRescanMs;
+      next_scan = MonotonicMs() + kRescanMs;
     }
     std::vector<pollfd> fds;
     for (auto& [node, watched] : doors) fds.push_back({watched.link->fd(), POLLIN, 0});

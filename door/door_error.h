@@ -5,14 +5,12 @@
 
 #include <string>
 
-#include "common/files/file_error.h"
+#include "common/host/host_error.h"
 
 namespace yakka {
 
-class DoorError : public FileError {
- public:
-  using FileError::FileError;
-};
+// The host files' readers and the door's own steps throw the same error.
+using DoorError = HostError;
 
 // How the door ends other than by its normal finish or an error; thrown up
 // to main. The thrower has already shown its message on the local screen

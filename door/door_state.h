@@ -9,9 +9,9 @@
 #include "common/keyboard/keyboard_locks.h"
 #include "common/speaker/speaker.h"
 #include "door/chat/abbreviation_table.h"
-#include "door/host/bbs_config.h"
-#include "door/host/caller_info.h"
-#include "door/host/door_settings.h"
+#include "common/host/bbs_config.h"
+#include "common/host/caller_info.h"
+#include "common/host/door_settings.h"
 #include "door/line/line.h"
 #include "door/run_values.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "door/output/event_log.h"
-#include "door/host/exitinfo.h"
+#include "common/history/event_log.h"
+#include "common/host/exitinfo.h"
 #include "door/run_values.h"
 
 namespace yakka {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "door/host/host_records_fixture.h"
+#include "common/host/host_records_fixture.h"
 #include "door/output/terminal_test_fakes.h"
 #include "tests/support/fake_clock.h"
 

@@ -24,7 +24,7 @@
 #include "door/door_error.h"
 #include "door/door_state.h"
 #include "door/output/error_handler.h"
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 #include "door/output/node_status.h"
 #include "door/paging/page_recorder.h"
 #include "door/paging/paging_flow.h"

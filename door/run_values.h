@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/host/text.h"
 #include "common/version.h"
 
 namespace yakka {
-
-inline constexpr const char* kLineEnd = "\r\n";
 
 struct RunValues {
   std::string system_directory;  // ends with a separator, or empty

@@ -6,7 +6,7 @@
 
 #include <exception>
 
-#include "door/host/dorinfo.h"
+#include "common/host/dorinfo.h"
 #include "door/line/line.h"
 #include "door/line/line_fd.h"
 
@@ -27,9 +27,7 @@ bool LineIsOneOf(std::string_view line_name, std::span<const int> terminal_fds) 
   if (line_name == "/dev/tty") return true;
   struct stat line {};
   if (line_name.starts_with(kTelnetFdLinePrefix) || line_name.starts_with(kFdLinePrefix)) {
-    const size_t prefix =
-        line_name.starts_with(kTelnetFdLinePrefix) ? kTelnetFdLinePrefix.size() : kFdLinePrefix.size();
-    const std::optional<int> fd = ParseFdNumber(line_name.substr(prefix));
+    const std::optional<int> fd = HandedOverDescriptor(line_name);
     if (!fd || fstat(*fd, &line) != 0) return false;
   } else if (line_name.empty() || stat(std::string(line_name).c_str(), &line) != 0) {
     return false;

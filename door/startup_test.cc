@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "door/door_error.h"
-#include "door/host/host_records_fixture.h"
+#include "common/host/host_records_fixture.h"
 #include "door/output/terminal_test_fakes.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_keyboard_locks.h"

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "door/output/formatters.h"
-#include "door/output/text.h"
+#include "common/host/formatters.h"
+#include "common/host/text.h"
 #include "dropfile/drop_lines.h"
 
 namespace yakka {

@@ -1,6 +1,6 @@
 #include "dropfile/drop_lines.h"
 
-#include "door/output/text.h"
+#include "common/host/text.h"
 #include "dropfile/drop_info.h"
 
 namespace yakka {

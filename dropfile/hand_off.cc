@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "door/line/line_fd.h"
-#include "door/output/text.h"
+#include "common/host/line_names.h"
+#include "common/host/text.h"
 
 namespace yakka {
 
@@ -51,13 +51,12 @@ HandOff PlanHandOff(const DropInfo& info, const Environment& env, const std::opt
     dorinfo.port = info.format == DropFormat::kDoorSys && info.com_port > 0 ? info.com_port : 1;
     dorinfo.baud = baud;
     const bool telnet = stdio->socket && info.format == DropFormat::kDoor32Sys && info.comm == CommType::kTelnet;
-    plan.line_variable = std::make_pair("YAKKA_COM" + std::to_string(dorinfo.port),
-                                        (telnet ? "telnet:fd:" : "fd:") + std::to_string(stdio->fd));
+    plan.line_variable = std::make_pair("YAKKA_COM" + std::to_string(dorinfo.port), HandedOverLineName(stdio->fd, telnet));
   } else if (info.handle >= 0 && info.comm != CommType::kLocal) {
     dorinfo.port = 1;
     dorinfo.baud = baud;
-    const std::string prefix = info.comm == CommType::kTelnet ? "telnet:fd:" : "fd:";
-    plan.line_variable = std::make_pair(std::string("YAKKA_COM1"), prefix + std::to_string(info.handle));
+    plan.line_variable =
+        std::make_pair(std::string("YAKKA_COM1"), HandedOverLineName(info.handle, info.comm == CommType::kTelnet));
   } else if (info.com_port > 0 || (info.com_port == 0 && env.get("YAKKA_COM0") && info.handle < 0)) {
     // DOOR.SYS: the port as the BBS named it; COM0 is a line only where the
     // sysop said which one.

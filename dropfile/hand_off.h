@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "common/environment.h"
-#include "door/host/caller_info.h"
-#include "door/host/dorinfo.h"
+#include "common/host/caller_info.h"
+#include "common/host/dorinfo.h"
 #include "dropfile/drop_info.h"
 #include "dropfile/stdio_caller.h"
 

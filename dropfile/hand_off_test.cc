@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "door/host/dorinfo.h"
-#include "door/host/exitinfo.h"
+#include "common/host/dorinfo.h"
+#include "common/host/exitinfo.h"
 #include "dropfile/work_dir.h"
 #include "tests/support/temp_dir.h"
 

@@ -21,9 +21,8 @@
 #include "common/command_line_options.h"
 #include "common/environment.h"
 #include "common/files/files.h"
-#include "door/host/config_ra.h"
-#include "door/line/line.h"
-#include "door/line/line_fd.h"
+#include "common/host/config_ra.h"
+#include "common/host/line_names.h"
 #include "dropfile/door_exec.h"
 #include "dropfile/drop_files.h"
 #include "dropfile/hand_off.h"
@@ -94,14 +93,6 @@ bool LocalModeIsTheCallers(yakka::DropInfo& info, const yakka::Environment& env,
                              ") with no caller on line 2 or standard input; local mode needs --local");
 }
 
-// The descriptor of an fd:N or telnet:fd:N line, read as the door reads it.
-std::optional<int> LineDescriptor(std::string_view line_name) {
-  for (std::string_view prefix : {yakka::kTelnetFdLinePrefix, yakka::kFdLinePrefix}) {
-    if (line_name.starts_with(prefix)) return yakka::ParseFdNumber(line_name.substr(prefix.size()));
-  }
-  return std::nullopt;
-}
-
 int HandOver(const yakka::Environment& env, const yakka::Files& files, const std::string& drop_file,
              const std::vector<std::string>& door_args, const Options& options) {
   yakka::DropInfo info = yakka::ParseDropFile(drop_file, ReadDropFile(files, drop_file));
@@ -118,7 +109,7 @@ int HandOver(const yakka::Environment& env, const yakka::Files& files, const std
     // Nothing to check: no line is handed to the door.
   } else if (options.line) {
     // The entry's own line: its descriptor is what tells the calls apart.
-    info.handle = LineDescriptor(*options.line).value_or(-1);
+    info.handle = yakka::HandedOverDescriptor(*options.line).value_or(-1);
     if (info.comm == yakka::CommType::kLocal) info.comm = yakka::CommType::kSerial;
   } else if (stdio) {
     stdio_line = yakka::OpenStdioLine();

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "common/version.h"
-#include "door/host/config_ra.h"
-#include "door/host/control_file.h"
-#include "door/host/hour_messages_file.h"
+#include "common/host/config_ra.h"
+#include "common/host/control_file.h"
+#include "common/host/hour_messages_file.h"
 
 namespace yakka {
 

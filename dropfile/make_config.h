@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/files/files.h"
-#include "door/host/bbs_config.h"
+#include "common/host/bbs_config.h"
 
 namespace yakka {
 

@@ -9,10 +9,10 @@
 
 #include "common/environment.h"
 #include "common/files/files.h"
-#include "door/host/config_ra.h"
-#include "door/host/control_file.h"
-#include "door/host/hour_messages_file.h"
-#include "door/output/text.h"
+#include "common/host/config_ra.h"
+#include "common/host/control_file.h"
+#include "common/host/hour_messages_file.h"
+#include "common/host/text.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "door/line/line_fd.h"
+#include "common/host/line_names.h"
 
 namespace yakka {
 

@@ -13,10 +13,10 @@
 
 #include "common/clock.h"
 #include "common/files/system_directory.h"
-#include "door/host/control_file.h"
-#include "door/host/dorinfo.h"
-#include "door/host/exitinfo.h"
-#include "door/output/event_log.h"
+#include "common/host/control_file.h"
+#include "common/host/dorinfo.h"
+#include "common/host/exitinfo.h"
+#include "common/history/event_log.h"
 
 namespace yakka {
 

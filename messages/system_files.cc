@@ -8,9 +8,9 @@
 #include "common/files/system_directory.h"
 #include "common/msgbase/message_base_reader.h"
 #include "common/records/page_records.h"
-#include "door/host/config_ra.h"
-#include "door/host/control_file.h"
-#include "door/paging/page_hours.h"
+#include "common/host/config_ra.h"
+#include "common/host/control_file.h"
+#include "common/host/page_hours.h"
 
 namespace yakka {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/files/files.h"
-#include "door/host/reason_file.h"
+#include "common/host/reason_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "common/clock.h"
 #include "resident/resident_socket.h"
 
 namespace yakka {
@@ -31,12 +32,6 @@ struct Waiting {
   int64_t deadline_ms;
 };
 
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 void Admit(std::vector<Waiting>& waiting, ResidentRequest request) {
   if (waiting.size() >= kMaxWaiting) {
     auto drop = std::find_if(waiting.begin(), waiting.end(), [](const Waiting& w) { return !w.request.allowed; });
@@ -44,7 +39,7 @@ void Admit(std::vector<Waiting>& waiting, ResidentRequest request) {
     DropRequest(drop->request);
     waiting.erase(drop);
   }
-  waiting.push_back({request, NowMs() + kRequestTimeoutMs});
+  waiting.push_back({request, MonotonicMs() + kRequestTimeoutMs});
 }
 
 void CloseAllBut(std::vector<int> keep) {
@@ -162,7 +157,7 @@ void RunResidentCopy(int listener, std::vector<Keyboard>& keyboards, ReasonPopup
     for (const Waiting& w : waiting) fds.push_back({w.request.fd, POLLIN, 0});
     int64_t timeout = popup.active() ? popup.ms_left() : -1;
     for (const Waiting& w : waiting) {
-      int64_t left = std::max<int64_t>(0, w.deadline_ms - NowMs());
+      int64_t left = std::max<int64_t>(0, w.deadline_ms - MonotonicMs());
       timeout = timeout < 0 ? left : std::min(timeout, left);
     }
     if (poll(fds.data(), fds.size(), static_cast<int>(std::min<int64_t>(timeout, INT_MAX))) < 0 &&
@@ -186,7 +181,7 @@ void RunResidentCopy(int listener, std::vector<Keyboard>& keyboards, ReasonPopup
 
     // Requests in the order they came; a connection that said nothing in
     // time, or closed, is dropped.
-    const int64_t now = NowMs();
+    const int64_t now = MonotonicMs();
     bool quit = false;
     std::vector<Waiting> still;
     for (size_t i = 0; i < waiting.size(); ++i) {

@@ -39,8 +39,6 @@ struct tm LocalNow() {
   return local;
 }
 
-std::string Le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)}; }
-
 // A length byte, the text, spaces to the field's size.
 std::string Field(const std::string& text, size_t size) {
   std::string field(1, static_cast<char>(text.size()));

@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kNodes = 10;
 
-std::string Le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)}; }
-
 struct Node {
   std::string name;  // the caller: "Caller 1" ...
   std::string dir;

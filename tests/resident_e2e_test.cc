@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/support/private_etc.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
@@ -35,6 +36,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using yakka::test::CommandResult;
+using yakka::test::Le16;
+using yakka::test::Le32;
 using yakka::test::ReadFile;
 using yakka::test::ResidentViewerPid;
 using yakka::test::RunCommand;
@@ -102,12 +105,7 @@ std::string RsnRecord(const std::string& first, const std::string& second) {
 std::string InputEvent(int type, int code, int value) {
   std::string e(16, '\0');
   e[0] = 0x10;
-  for (int v : {type, code}) {
-    e += static_cast<char>(v & 0xFF);
-    e += static_cast<char>((v >> 8) & 0xFF);
-  }
-  for (int i = 0; i < 4; ++i) e += static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
-  return e;
+  return e + Le16(type) + Le16(code) + Le32(static_cast<uint32_t>(value));
 }
 
 std::string Chord(std::initializer_list<int> modifiers) {

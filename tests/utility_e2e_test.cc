@@ -11,11 +11,13 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/utf8_characters.h"
 
 namespace {
 
 using yakka::test::TempDir;
 using yakka::test::TmuxSession;
+using yakka::test::Utf8Characters;
 using namespace std::chrono_literals;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -454,15 +456,10 @@ TEST(UtilityE2eTest, SettingsViewShowsTheValues) {
   ASSERT_GE(rows.size(), 24u);
   auto at = [&](int row, int col, size_t len) {
     // Rows are UTF-8: the frame characters take three bytes each.
-    std::u32string wide;
-    for (size_t i = 0; i < rows[static_cast<size_t>(row - 1)].size();) {
-      unsigned char c = static_cast<unsigned char>(rows[static_cast<size_t>(row - 1)][i]);
-      int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      wide += static_cast<char32_t>(c < 0x80 ? c : '?');
-      i += static_cast<size_t>(n);
-    }
+    const std::vector<std::string> characters = Utf8Characters(rows[static_cast<size_t>(row - 1)]);
     std::string out;
-    for (char32_t ch : wide.substr(static_cast<size_t>(col - 1), len)) out += static_cast<char>(ch);
+    for (size_t i = static_cast<size_t>(col - 1); i < characters.size() && out.size() < len; ++i)
+      out += characters[i].size() == 1 ? characters[i][0] : '?';
     return out;
   };
   EXPECT_EQ(at(2, 30, 24), "-=- Current Settings -=-");

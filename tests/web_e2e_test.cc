@@ -31,6 +31,7 @@
 #include "tests/support/process.h"
 #include "tests/support/stdio_host.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_characters.h"
 
 namespace yakka::test {
 namespace {
@@ -1289,9 +1290,7 @@ ShownScreen TmuxCells(TmuxSession& session) {
         i = end + 1;
         continue;
       }
-      size_t n = 1;
-      const auto b = static_cast<unsigned char>(line[i]);
-      if (b >= 0xF0) n = 4; else if (b >= 0xE0) n = 3; else if (b >= 0xC0) n = 2;
+      const size_t n = Utf8SequenceLength(static_cast<unsigned char>(line[i]));
       ShownCell cell = pen;
       cell.glyph = line.substr(i, n);
       row.push_back(cell);

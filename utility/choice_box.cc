@@ -30,7 +30,7 @@ int ChoiceBox(ScreenServices& ui, int x, int y, std::string_view message, int hi
   std::string top, middle, bottom;
   for (const std::string& label : SplitBars(buttons_text)) {
     Button button{label};
-    std::string rest = TrimLeadingBlanks(label);
+    std::string rest = TrimLeft(label);
     button.hotkey = rest.empty() ? 0 : UpperChar(rest[0]);
     buttons.push_back(button);
     top += box::kTopLeft + std::string(label.size(), box::kHorizontal) + box::kTopRight;

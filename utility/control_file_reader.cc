@@ -1,7 +1,9 @@
 #include "utility/control_file_reader.h"
 
+#include <optional>
 #include <string_view>
 
+#include "common/host/control_line.h"
 #include "utility/text_util.h"
 #include "utility/utility_settings.h"
 
@@ -9,29 +11,27 @@ namespace yakka::cfg {
 namespace {
 
 void ApplyKey(const std::string& key, const std::string& value, UtilitySettings& s) {
-  size_t blank = value.find(' ');
   if (key == "LOGFILE") {
-    s.log_file = UpperCase(value);
-  } else if (key.size() == 3 && std::string_view(kDayKeys).find(key) % 3 == 0 &&
-             std::string_view(kDayKeys).find(key) != std::string_view::npos) {
-    if (blank == std::string::npos) return;
-    PageTimes& day = s.page_times[std::string_view(kDayKeys).find(key) / 3];
-    day.start = value.substr(0, blank);
-    day.end = TrimLeadingBlanks(std::string_view(value).substr(blank));
+    s.log_file = ToUpper(value);
+  } else if (const std::optional<size_t> day = ControlDayIndex(key)) {
+    const std::optional<ControlPair> times = SplitControlValue(value);
+    if (!times) return;
+    s.page_times[*day] = {times->first, times->rest};
   } else if (key == "FKEY") {
-    if (blank == std::string::npos) return;
-    double n = RoundHalfEven(LeadingNumber(std::string_view(value).substr(0, blank)));
+    const std::optional<ControlPair> fkey = SplitControlValue(value);
+    if (!fkey) return;
+    double n = RoundHalfEven(LeadingNumber(fkey->first));
     // The table has ten commands; other numbers touch nothing.
     if (n < 1 || n > UtilitySettings::kFunctionKeys) return;
-    s.fkeys[static_cast<size_t>(n) - 1] = TrimLeadingBlanks(std::string_view(value).substr(blank));
+    s.fkeys[static_cast<size_t>(n) - 1] = fkey->rest;
   } else if (key == "SPLITSCREEN") {
     s.split_screen = true;
   } else if (key == "SONGPATH") {
     // An empty value stays empty: the door then looks in the system
     // directory, and a second save does not make it the root "\".
-    s.song_path = WithDirectorySeparator(UpperCase(value));
+    s.song_path = WithDirectorySeparator(ToUpper(value));
   } else if (key == "SONG") {
-    if (static_cast<int>(s.songs.size()) < UtilitySettings::kMaxSongs) s.songs.push_back(UpperCase(value));
+    if (static_cast<int>(s.songs.size()) < UtilitySettings::kMaxSongs) s.songs.push_back(ToUpper(value));
   } else if (key == "MSGBOARD") {
     // A number beyond 16 bits cannot be a board; the line is passed over.
     if (auto board = LeadingInt16(value)) s.message_board = static_cast<int16_t>(*board);
@@ -43,7 +43,7 @@ void ApplyKey(const std::string& key, const std::string& value, UtilitySettings&
     s.autoprompt = true;
   } else if (key == "CAPTURE") {
     s.capture = true;
-    if (!value.empty()) s.capture_file = UpperCase(value);
+    if (!value.empty()) s.capture_file = ToUpper(value);
   } else if (key == "ABBREVIATIONS") {
     s.abbreviations = true;
   } else if (key == "BAR") {
@@ -60,26 +60,11 @@ void ApplyKey(const std::string& key, const std::string& value, UtilitySettings&
 }  // namespace
 
 std::string ControlFileName(const std::string& system_directory) {
-  return system_directory + "YAKKA.CTL";
+  return system_directory + kControlFileName;
 }
 
 void ApplyControlLine(std::string_view raw, UtilitySettings& settings) {
-  std::string line = TrimBlanks(raw);
-  if (line.empty() || line[0] == ';') return;
-  // Blanks before a comment stay part of the value.
-  size_t comment = line.find(';');
-  if (comment != std::string::npos) line.resize(comment);
-  size_t blank = line.find(' ');
-  if (blank == std::string::npos) {
-    ApplyKey(UpperCase(line), "", settings);
-    return;
-  }
-  ApplyKey(UpperCase(TrimTrailingBlanks(std::string_view(line).substr(0, blank))),
-           TrimLeadingBlanks(std::string_view(line).substr(blank)), settings);
-}
-
-void ApplyControlLines(const std::vector<std::string>& lines, UtilitySettings& settings) {
-  for (const std::string& line : lines) ApplyControlLine(line, settings);
+  if (const std::optional<ControlLine> line = SplitControlLine(raw)) ApplyKey(line->key, line->value, settings);
 }
 
 void LoadControlFile(const Files& files, const std::string& name, UtilitySettings& settings) {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/files/file_error.h"
-#include "door/host/control_file.h"
+#include "common/host/control_file.h"
 #include "tests/support/temp_dir.h"
 #include "utility/control_file_reader.h"
 #include "utility/control_file_writer.h"
@@ -14,7 +14,7 @@ namespace {
 
 UtilitySettings Read(const std::vector<std::string>& lines) {
   UtilitySettings s;
-  ApplyControlLines(lines, s);
+  for (const std::string& line : lines) ApplyControlLine(line, s);
   return s;
 }
 

@@ -1,5 +1,6 @@
 #include "utility/control_file_writer.h"
 
+#include "common/host/control_line.h"
 #include "common/version.h"
 #include "utility/text_util.h"
 #include "utility/utility_settings.h"
@@ -33,7 +34,7 @@ std::string ControlFileText(const UtilitySettings& s, const LocalTime& now) {
   for (size_t day = 0; day < s.page_times.size(); ++day) {
     const PageTimes& t = s.page_times[day];
     if (!t.start.empty() && !t.end.empty())
-      line(std::string(kDayKeys + day * 3, 3) + " " + t.start + " " + t.end);
+      line(std::string(kControlDayKeys[day]) + " " + t.start + " " + t.end);
   }
   line(";");
   if (!s.log_file.empty()) {

@@ -27,7 +27,7 @@ struct Field {
 
   // Cursor just behind the last non-blank character, kept on the field.
   void to_end() {
-    int length = static_cast<int>(TrimTrailingBlanks(value).size());
+    int length = static_cast<int>(TrimRight(value).size());
     scroll = std::max(1, length / width * width);
     int target = std::min(length + 1, max_length);
     clamp_scroll();
@@ -79,7 +79,7 @@ std::string InputBox(ScreenServices& ui, int x, int y, std::string_view title,
   y += 3;
   ui.framed_window(x, y - 1, width, 1, 1, false, colour);
 
-  Field field{TrimBlanks(value), width, max_length};
+  Field field{Trim(value), width, max_length};
   if (static_cast<int>(field.value.size()) > max_length) field.value.resize(static_cast<size_t>(max_length));
   field.value.resize(static_cast<size_t>(max_length), ' ');
   field.to_end();
@@ -100,7 +100,7 @@ std::string InputBox(ScreenServices& ui, int x, int y, std::string_view title,
     if (!key.extended()) {
       uint8_t c = key.ch;
       if (c == keys::kEnter) {
-        result = TrimBlanks(field.value);
+        result = Trim(field.value);
         break;
       }
       if (c == keys::kEscape) {

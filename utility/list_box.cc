@@ -92,7 +92,7 @@ int ListBox(ScreenServices& ui, int x, int y, int height, std::string_view entri
     int current = top + row - 1;
     for (int step = 1; step < count; ++step) {
       int e = (current - 1 + step) % count + 1;
-      std::string rest = TrimLeadingBlanks(entries[static_cast<size_t>(e - 1)]);
+      std::string rest = TrimLeft(entries[static_cast<size_t>(e - 1)]);
       if (rest.empty() || UpperChar(rest[0]) != letter) continue;
       if (e < top) top = e;
       else if (e > top + height - 1) top = e - height + 1;

@@ -8,7 +8,7 @@ namespace yakka::cfg {
 std::string WeekdayName(int day) {
   static constexpr char kNames[] = "Sunday   Monday   Tuesday  WednesdayThursday Friday   Saturday ";
   if (day < 1 || day > 7) return "";
-  return TrimTrailingBlanks(std::string_view(kNames).substr(static_cast<size_t>(day - 1) * 9, 9));
+  return TrimRight(std::string_view(kNames).substr(static_cast<size_t>(day - 1) * 9, 9));
 }
 
 void EditPageTimes(ScreenServices& ui, UtilitySettings& settings, int day) {

@@ -70,7 +70,7 @@ bool EditOption(ScreenServices& ui, UtilitySettings& s, int item) {
     case 6:
       s.capture = AskUntilAnswered(ui, " Start chatting with Capture activated? ", s.capture);
       if (s.capture) {
-        std::string file = UpperCase(AskText(ui, " Give Capture-Filename ", s.capture_file));
+        std::string file = ToUpper(AskText(ui, " Give Capture-Filename ", s.capture_file));
         if (file != kEscapeText) s.capture_file = file;
       }
       return true;
@@ -79,7 +79,7 @@ bool EditOption(ScreenServices& ui, UtilitySettings& s, int item) {
           ui, " Start chatting with Abbreviations activated? ", s.abbreviations);
       return true;
     case 8: {
-      std::string file = UpperCase(AskText(ui, " Give Log-Filename ", s.log_file));
+      std::string file = ToUpper(AskText(ui, " Give Log-Filename ", s.log_file));
       if (file != kEscapeText) s.log_file = file;
       return true;
     }

@@ -19,7 +19,7 @@ std::vector<std::string> SongDirectoryNames(const Files& files, const std::strin
     if (name.empty() || name[0] == '.') continue;
     std::error_code kind_error;
     if (!it->is_regular_file(kind_error)) continue;
-    names.push_back(UpperCase(name));
+    names.push_back(ToUpper(name));
   }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());

@@ -29,14 +29,14 @@ bool AddSong(UtilitySettings& settings, const std::string& name) {
 }
 
 void EditSongPath(ScreenServices& ui, UtilitySettings& s) {
-  std::string path = UpperCase(InputBox(ui, 9, 9, " Give Song-Path ", s.song_path, 60, 60, true));
+  std::string path = ToUpper(InputBox(ui, 9, 9, " Give Song-Path ", s.song_path, 60, 60, true));
   if (path == kEscapeText) return;
   s.song_path = WithDirectorySeparator(path);
 }
 
 void AddSongs(ScreenServices& ui, UtilitySettings& s) {
   for (;;) {
-    std::string name = UpperCase(InputBox(ui, 25, 9, " Give song-filename ", "", 12, 12, true));
+    std::string name = ToUpper(InputBox(ui, 25, 9, " Give song-filename ", "", 12, 12, true));
     if (name == kEscapeText) return;
     AddSong(s, name);
   }

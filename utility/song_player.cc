@@ -2,15 +2,13 @@
 
 #include <cmath>
 
+#include "common/host/song_file.h"
+#include "common/speaker/speaker.h"
 #include "utility/text_util.h"
 
 namespace yakka::cfg {
 namespace {
 
-// The PC timer's divisor must fit its 16-bit counter and not be 0; other
-// frequencies cannot sound and are played as rests.
-constexpr double kTimerHz = 1193280.0;
-constexpr double kLowestHz = kTimerHz / 65535.0;
 // A note longer than a day is surely a typing error; it is cut there so the
 // tick arithmetic stays in range.
 constexpr double kLongestCentiseconds = 24.0 * 3600 * 100;
@@ -18,27 +16,18 @@ constexpr double kLongestCentiseconds = 24.0 * 3600 * 100;
 }  // namespace
 
 std::optional<Note> ParseSongLine(const std::string& raw) {
-  std::string line = UpperCase(TrimBlanks(raw));
-  std::string_view kind = std::string_view(line).substr(0, 4);
-  if (kind != "TONE" && kind != "WAIT") return std::nullopt;
-  std::string args = TrimLeadingBlanks(std::string_view(line).substr(4));
-  size_t blank = args.find(' ');
-  Note note;
-  if (kind == "WAIT") {
-    note.centiseconds = LeadingNumber(std::string_view(args).substr(0, blank));
-    return note;
-  }
-  if (blank == std::string::npos) return std::nullopt;
-  note.hz = LeadingNumber(std::string_view(args).substr(0, blank));
-  std::string rest = TrimLeadingBlanks(std::string_view(args).substr(blank));
-  note.centiseconds = LeadingNumber(std::string_view(rest).substr(0, rest.find(' ')));
-  return note;
+  const std::optional<SongLine> parsed = yakka::ParseSongLine(raw);
+  // A TONE without a duration plays nothing here.
+  if (!parsed || !parsed->duration_given) return std::nullopt;
+  return Note{parsed->frequency, parsed->duration};
 }
 
 void PlayNote(ScreenServices& ui, const Note& note) {
   Speaker& speaker = ui.terminal().speaker();
-  bool sounds = note.hz >= kLowestHz && note.hz <= kTimerHz;
-  if (sounds) speaker.tone(static_cast<int>(RoundHalfEven(note.hz)));
+  // A frequency the PC timer cannot divide to sounds nothing: a rest. The
+  // speaker rounds the divisor, as the PC did, so the frequency goes as it is.
+  bool sounds = ToneDivisor(note.hz) != 0;
+  if (sounds) speaker.tone(note.hz);
   double centiseconds = std::min(note.centiseconds, kLongestCentiseconds);
   // The clock moves in ticks: the note lasts until more than its duration
   // has passed on it, so a 0 still lasts until the next tick.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/speaker/speaker.h"
 #include "tests/support/temp_dir.h"
 #include "utility/song_directory.h"
 #include "utility/song_manager.h"
@@ -55,6 +56,18 @@ TEST(SongPlayerTest, NotesLastTheirTimeOnTheTick) {
   EXPECT_NEAR(static_cast<double>(tones[3].at_ms - tones[2].at_ms), 110, 2);
   // The two unplayable notes and their durations still pass time.
   EXPECT_GT(t.clock_.monotonic_ms(), tones[3].at_ms + 100);
+}
+
+// The timer's divisor is rounded, not the frequency: 50.5 Hz is divisor
+// 23629 (50 Hz would be 23866), 440.5 Hz is 2709 (440 Hz 2712).
+TEST(SongPlayerTest, FractionalFrequenciesKeepTheirDivisor) {
+  test::FakeUtilityTerminal t;
+  ScreenServices ui(t);
+  EXPECT_FALSE(PlaySong(ui, {"TONE 50.5 1", "TONE 440.5 1"}));
+  const auto& tones = t.speaker_.tones;
+  ASSERT_EQ(tones.size(), 4u);
+  EXPECT_EQ(ToneDivisor(tones[0].hz), 23629);
+  EXPECT_EQ(ToneDivisor(tones[2].hz), 2709);
 }
 
 TEST(SongPlayerTest, AKeyStopsTheSongBetweenLines) {

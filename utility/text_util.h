@@ -1,4 +1,5 @@
-// Text helpers with the utility's own rules: blanks are spaces only, "|"
+// Text helpers with the utility's own rules beside the host files' ones
+// (trimming and upper case, in common/host/text.h): "|"
 // separates the lines of a box text, and numbers are the leading decimal
 // number of a text, rounded half to even as the PC's BASIC did.
 #pragma once
@@ -8,14 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace yakka::cfg {
+#include "common/host/text.h"
 
-std::string TrimBlanks(std::string_view text);
-std::string TrimLeadingBlanks(std::string_view text);
-std::string TrimTrailingBlanks(std::string_view text);
-// Upper case of the letters a-z; other bytes stay.
-std::string UpperCase(std::string_view text);
-char UpperChar(char c);
+namespace yakka::cfg {
 
 // `directory` with a separator at its end: "\" for a DOS path (a drive
 // letter or a backslash in it), "/" for a Linux one. Empty stays empty.

@@ -44,7 +44,4 @@ struct UtilitySettings {
   bool operator==(const UtilitySettings&) const = default;
 };
 
-// Keys of the weekdays, Sunday first, three letters each.
-inline constexpr char kDayKeys[] = "SUNMONTUEWEDTHUFRISAT";
-
 }  // namespace yakka::cfg

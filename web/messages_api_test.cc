@@ -9,7 +9,7 @@
 #include "common/msgbase/message_records.h"
 #include "common/records/page_records.h"
 #include "common/history/page_summary.h"
-#include "door/host/config_ra.h"
+#include "common/host/config_ra.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,12 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "common/clock.h"
 
 namespace yakka {
 namespace {
@@ -112,11 +113,6 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::pair<std::str
   return out;
 }
 
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // How often the wait looks at the stop flag when nothing wakes it.
 constexpr int kWaitTickMs = 250;
 // After the hang-up, how long the program may take to end before it is killed.
@@ -137,8 +133,8 @@ pid_t WaitServing(TerminalHandOver& terminal, pid_t pid, int& wstatus) {
       if (hung_up_ms < 0) {
         killpg(pid, SIGHUP);
         killpg(pid, SIGCONT);
-        hung_up_ms = NowMs();
-      } else if (!killed && NowMs() - hung_up_ms >= kHangUpGraceMs) {
+        hung_up_ms = terminal.monotonic_ms();
+      } else if (!killed && terminal.monotonic_ms() - hung_up_ms >= kHangUpGraceMs) {
         killpg(pid, SIGKILL);
         killed = true;
       }

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
+#include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/temp_dir.h"
 
@@ -105,6 +107,18 @@ class StoppingHandOver : public TerminalHandOver {
   int served = 0;
 };
 
+// Each wait passes its whole time-out on `clock` but only a little of it in
+// fact, so the grace before a kill needs no real seconds.
+class FastForwardHandOver : public StoppingHandOver {
+ public:
+  void serve_while_handed_over(int wake_fd, int timeout_ms) override {
+    StoppingHandOver::serve_while_handed_over(wake_fd, std::min(timeout_ms, 10));
+    fake.advance_ms(timeout_ms);
+  }
+  int64_t monotonic_ms() const override { return fake.monotonic_ms(); }
+  test::FakeClock fake;
+};
+
 TEST(RunCommand, ServesWhileWaitingAndPassesTheTerminalsTerm) {
   StoppingHandOver terminal;
   EXPECT_EQ(RunCommand(terminal, "sleep 0.6; test \"$TERM\" = yakka-test"), 0);
@@ -124,7 +138,7 @@ TEST(RunCommand, StopHangsUpOnTheProgramsGroupThenKillsIt) {
       {"trap '' HUP; sleep 30 & echo $! > " + pid_file + "; wait; sleep 30", 128 + SIGKILL},
   };
   for (const auto& c : cases) {
-    StoppingHandOver terminal;
+    FastForwardHandOver terminal;
     // Once the program is under way: its child has started.
     terminal.stop = [&] { return access(pid_file.c_str(), F_OK) == 0 && !dir.read("pid").empty(); };
     unlink(pid_file.c_str());

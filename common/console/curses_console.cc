@@ -13,12 +13,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/clock.h"
 #include "common/screen/colour_order.h"
 #include "common/screen/cp437.h"
 #include "common/console/headless_console.h"
@@ -29,11 +29,6 @@ namespace {
 
 // curses numbers colours in ANSI order (RGB bits), the PC in BGR order.
 short CursesColour(int pc_colour) { return static_cast<short>(SwapColourOrder(pc_colour)); }
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Without any locale configured the C locale would make every non-ASCII
 // glyph vanish; the terminals sysops use today speak UTF-8.
@@ -315,7 +310,7 @@ void CursesConsole::present() {
 
 bool CursesConsole::take_input() {
   if (closed_ || suspended_) return false;
-  const int64_t now = NowMs();
+  const int64_t now = MonotonicMs();
   bool took = false;
   while (input_fd_ >= 0) {
     pollfd p{input_fd_, POLLIN, 0};
@@ -342,13 +337,13 @@ bool CursesConsole::take_input() {
 std::optional<Key> CursesConsole::read_key() {
   if (closed_ || suspended_) return std::nullopt;
   take_input();
-  return decoder_.next(NowMs());
+  return decoder_.next(MonotonicMs());
 }
 
-void CursesConsole::expect_cursor_report() { decoder_.expect_cursor_report(NowMs()); }
+void CursesConsole::expect_cursor_report() { decoder_.expect_cursor_report(MonotonicMs()); }
 
 int CursesConsole::key_timeout_ms() const {
-  return static_cast<int>(decoder_.pending_timeout_ms(NowMs()));
+  return static_cast<int>(decoder_.pending_timeout_ms(MonotonicMs()));
 }
 
 void CursesConsole::beep() {

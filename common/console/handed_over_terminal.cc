@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/console/terminal_restore.h"
 #include "common/keyboard/cursor_report.h"
 
@@ -31,11 +31,6 @@ constexpr int kSilentReportWaitMs = 100;
 constexpr int kReportGapMs = 500;
 // Terminals told apart; more than this are not remembered.
 constexpr size_t kKnownTerminals = 16;
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // What the program learnt of a terminal's answers to position requests.
 struct Answers {
@@ -150,7 +145,7 @@ HandedOverCursor CursorOnHandedOverTerminal(int tty_fd) {
   RawModes raw(tty_fd);
   if (!raw.active()) return cursor;
   Answers* answers = AnswersOf(tty_fd);
-  int64_t deadline = NowMs() + WaitMsFor(answers);
+  int64_t deadline = MonotonicMs() + WaitMsFor(answers);
   bool extended = false;
   WriteOnHandedOverTerminal(tty_fd, "\x1b[6n");
   // Keys typed meanwhile come before the report, or between its bytes as
@@ -168,7 +163,7 @@ HandedOverCursor CursorOnHandedOverTerminal(int tty_fd) {
       if (answers != nullptr) *answers = {answers->device};
       return cursor;
     }
-    int64_t left = deadline - NowMs();
+    int64_t left = deadline - MonotonicMs();
     if (left <= 0 && match.kind == Kind::kPartial && !extended) {
       // The rest of a report that has begun is worth one more wait.
       extended = true;

@@ -2,9 +2,12 @@
 // handed to the program before it starts and taken back when it has ended.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/clock.h"
 
 namespace yakka {
 
@@ -26,6 +29,8 @@ class TerminalHandOver {
   virtual void serve_while_handed_over(int wake_fd, int timeout_ms);
   // An orderly end was asked for (SIGTERM, SIGHUP): the program is ended.
   virtual bool stop_requested() const { return false; }
+  // The time the stop's grace before the kill is measured on.
+  virtual int64_t monotonic_ms() const { return MonotonicMs(); }
 };
 
 }  // namespace yakka

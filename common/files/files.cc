@@ -13,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#include "common/clock.h"
 #include "common/files/file_error.h"
 #include "common/files/private_files.h"
 
@@ -81,12 +82,6 @@ int ReadUpTo(FileSystem& fs, int fd, size_t size, int64_t offset, std::string& o
     out.append(chunk, static_cast<size_t>(n));
   }
   return 0;
-}
-
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 // An exclusive lock, waiting up to `wait_ms` for another node to finish.

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/little_endian.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
 
-std::string Le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; }
+using test::Le16;
 
 // A length byte, the text, blanks to the field's end.
 std::string Field(const std::string& text, size_t capacity) {

@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+
+#include "common/clock.h"
 
 namespace yakka {
 namespace {
@@ -24,11 +25,6 @@ constexpr int64_t kHelloMs = 2000;
 constexpr const char* kBusyNotice = "The sysop is running a program; this screen comes back when it ends.";
 // When the console a program runs for did not say its TERM.
 constexpr const char* kFallbackTerm = "vt100";
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void Watch(int epoll_fd, int fd, uint32_t events, uint64_t tag, int op) {
   epoll_event ev{};
@@ -63,10 +59,12 @@ CellBuffer BusyScreen(const CellBuffer& screen) {
   return out;
 }
 
+const SystemClock kSystemClock;
+
 }  // namespace
 
-SharedConsole::SharedConsole(std::unique_ptr<Console> local)
-    : local_(std::move(local)), started_ms_(NowMs()) {
+SharedConsole::SharedConsole(std::unique_ptr<Console> local, const Clock* clock)
+    : local_(std::move(local)), clock_(clock ? *clock : kSystemClock), started_ms_(clock_.monotonic_ms()) {
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
   if (local_->input_fd() >= 0 && epoll_fd_ >= 0) {
     local_input_fd_ = local_->input_fd();
@@ -110,7 +108,7 @@ void SharedConsole::set_status(const cp::NodeStatus& status) {
   status_.node = static_cast<uint16_t>(listener_.node);
   for (Client& client : clients_)
     if (client.greeted && client.fd != -1 && client.id != relay_id_ && client.queued.size() < kQueueLimit) {
-      status_.seconds_in_door = static_cast<uint32_t>((NowMs() - started_ms_) / 1000);
+      status_.seconds_in_door = static_cast<uint32_t>((clock_.monotonic_ms() - started_ms_) / 1000);
       queue(client, cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status_)));
     }
 }
@@ -136,7 +134,7 @@ bool SharedConsole::service() {
       if (!client.gone && (events[i].events & EPOLLOUT)) flush(client);
     }
   }
-  const int64_t now = NowMs();
+  const int64_t now = clock_.monotonic_ms();
   for (Client& client : clients_)
     if (!client.greeted && !client.gone && now - client.accepted_ms >= kHelloMs) client.gone = true;
   drop_gone_clients();
@@ -163,7 +161,7 @@ void SharedConsole::accept_clients() {
     client.fd = fd;
     client.uid = peer->uid;
     client.id = next_id_++;
-    client.accepted_ms = NowMs();
+    client.accepted_ms = clock_.monotonic_ms();
     Watch(epoll_fd_, fd, EPOLLIN, client.id, EPOLL_CTL_ADD);
     cp::DoorHello hello;
     hello.node = static_cast<uint16_t>(listener_.node);
@@ -227,7 +225,7 @@ void SharedConsole::take_frame(Client& client, const cp::Frame& frame) {
     client.size = {hello->cols ? hello->cols : uint16_t{80}, hello->rows ? hello->rows : uint16_t{25}};
     client.term = hello->term;
     client.account = hello->account;
-    status_.seconds_in_door = static_cast<uint32_t>((NowMs() - started_ms_) / 1000);
+    status_.seconds_in_door = static_cast<uint32_t>((clock_.monotonic_ms() - started_ms_) / 1000);
     queue(client, cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status_)));
     client.in_step = false;
     return;
@@ -514,12 +512,12 @@ void SharedConsole::close(std::string_view farewell) {
   present();
   closed_ = true;
   const std::string bye = cp::EncodeFrame(cp::FrameType::kBye, farewell);
-  const int64_t deadline = NowMs() + kByeMs;
+  const int64_t deadline = MonotonicMs() + kByeMs;
   for (Client& client : clients_) {
     if (client.gone) continue;
     client.queued += bye;
     while (!client.queued.empty()) {
-      const int64_t left = deadline - NowMs();
+      const int64_t left = deadline - MonotonicMs();
       pollfd p{client.fd, POLLOUT, 0};
       if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
       ssize_t n = ::send(client.fd, client.queued.data(), client.queued.size(), MSG_NOSIGNAL);

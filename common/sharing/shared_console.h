@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/console/console.h"
 #include "common/sharing/console_access.h"
 #include "common/sharing/console_protocol.h"
@@ -30,7 +31,9 @@ class SharedConsole : public Console {
   // for it: it gets the screen as it then is once it has caught up.
   static constexpr size_t kQueueLimit = 16 * 1024;
 
-  explicit SharedConsole(std::unique_ptr<Console> local);
+  // `clock` times the seconds in the door and the hello time-out; the
+  // system's when none is given. It must outlive the console.
+  explicit SharedConsole(std::unique_ptr<Console> local, const Clock* clock = nullptr);
   ~SharedConsole() override;
 
   // Starts taking consoles: the run directory from `env`, node YAKKA_NODE
@@ -126,6 +129,7 @@ class SharedConsole : public Console {
   std::deque<TypedKey> keys_;
   uint64_t asking_id_ = 0;  // the console whose key was read last; 0: the local keyboard
   console_protocol::NodeStatus status_;
+  const Clock& clock_;
   int64_t started_ms_ = 0;
   bool suspended_ = false;
   bool closed_ = false;

@@ -17,6 +17,7 @@
 
 #include "common/sharing/console_socket.h"
 #include "common/console/headless_console.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {
@@ -92,8 +93,8 @@ class SharedConsoleTest : public ::testing::Test {
  protected:
   SharedConsoleTest() { run_dir_ = dir_.file("run"); }
 
-  std::unique_ptr<SharedConsole> Door(const std::string& node = "5") {
-    auto door = std::make_unique<SharedConsole>(OpenHeadlessConsole());
+  std::unique_ptr<SharedConsole> Door(const std::string& node = "5", const Clock* clock = nullptr) {
+    auto door = std::make_unique<SharedConsole>(OpenHeadlessConsole(), clock);
     Environment env;
     env.strings = {"YAKKA_RUN=" + run_dir_, "YAKKA_NODE=" + node};
     std::string error;
@@ -225,23 +226,32 @@ TEST_F(SharedConsoleTest, ProgramRunsForTheConsoleWhoseKeyAskedWhileTheOthersAre
 }
 
 TEST_F(SharedConsoleTest, ConnectionWithoutHelloIsClosed) {
-  auto door = Door();
+  test::FakeClock clock;
+  auto door = Door("5", &clock);
   ConsoleAccess access;
   access.own_uid = geteuid();
   std::string error;
   const int silent = ConnectToDoor(door->socket_path(), access, error);
   ASSERT_GE(silent, 0) << error;
-  bool closed = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!closed && std::chrono::steady_clock::now() < deadline) {
+  // One step of the door, then what it sent: true once it has closed.
+  const auto closed_after_step = [&] {
     door->present();
     char buf[256];
-    const ssize_t n = recv(silent, buf, sizeof buf, MSG_DONTWAIT);
-    closed = n == 0;
+    for (;;) {
+      const ssize_t n = recv(silent, buf, sizeof buf, MSG_DONTWAIT);
+      if (n <= 0) return n == 0;
+    }
+  };
+  // The door's own hello says it has taken the connection.
+  for (int i = 0; i < 200; ++i) {
+    door->present();
     pollfd p{silent, POLLIN, 0};
-    poll(&p, 1, 50);
+    if (poll(&p, 1, 10) > 0) break;
   }
-  EXPECT_TRUE(closed);
+  clock.advance_ms(1999);
+  EXPECT_FALSE(closed_after_step());
+  clock.advance_ms(1);
+  EXPECT_TRUE(closed_after_step());
   close(silent);
 }
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "door/output/formatters.h"
-#include "door/output/text.h"
+#include "common/host/formatters.h"
+#include "common/host/text.h"
 
 namespace yakka {
 namespace {

@@ -8,7 +8,7 @@
 #include "door/chat/chat_test_fixture.h"
 #include "door/chat/split_screen.h"
 #include "door/chat/text_entry.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 namespace {

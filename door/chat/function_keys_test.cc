@@ -6,16 +6,15 @@
 #include <string>
 
 #include "door/chat/chat_test_fixture.h"
-#include "door/host/host_records_fixture.h"
+#include "common/host/host_records_fixture.h"
+#include "tests/support/little_endian.h"
 
 namespace yakka {
 namespace {
 
 constexpr const char* kNotice = "Please wait, the sysop runs a program...";
 
-int Le16(const std::string& bytes, size_t at) {
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes.at(at)) | static_cast<uint8_t>(bytes.at(at + 1)) << 8);
-}
+using test::Le16At;
 
 // The drop file in the current directory, as the host BBS leaves it.
 class FunctionKeyTest : public test::ChatTest {
@@ -72,9 +71,9 @@ TEST_F(FunctionKeyTest, CommandSeesTheChatsDropFileAndItsChangesComeBack) {
 
   EXPECT_EQ(dir_.read("args"), "Joe\nCaller\n55\n*u\n");
   const std::string seen = dir_.read("seen.bbs");
-  EXPECT_EQ(Le16(seen, 387), 5);
-  EXPECT_EQ(Le16(seen, 435), 55);
-  EXPECT_EQ(Le16(seen, 449), 3);
+  EXPECT_EQ(Le16At(seen, 387), 5);
+  EXPECT_EQ(Le16At(seen, 435), 55);
+  EXPECT_EQ(Le16At(seen, 449), 3);
   EXPECT_EQ(static_cast<uint8_t>(seen.at(475)), 255);
 
   EXPECT_EQ(state_.caller.minutes_left(), 100);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 #include "door/run_values.h"
 #include "door/chat/sysop_actions.h"
 

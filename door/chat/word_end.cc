@@ -8,7 +8,7 @@
 #include "door/output/ansi_sequences.h"
 #include "door/run_values.h"
 #include "door/chat/split_screen.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 namespace {

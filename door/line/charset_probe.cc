@@ -2,60 +2,27 @@
 
 #include <poll.h>
 
-#include <chrono>
-
+#include "common/clock.h"
+#include "common/keyboard/cursor_report.h"
 #include "door/line/late_reports.h"
 #include "door/line/utf8_input_sniff.h"
 
 namespace yakka {
 
-namespace {
-
-// Longer numbers are no position report of an 80 x 25 screen, nor of any.
-constexpr int kMaxDigits = 5;
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
 void CursorReports::feed(uint8_t byte) {
-  const bool digit = byte >= '0' && byte <= '9';
-  switch (state_) {
-    case State::kText:
-      if (byte == 0x1B) state_ = State::kEscape;
+  if (pending_.empty() && byte != 0x1B) return;
+  pending_ += static_cast<char>(byte);
+  while (!pending_.empty()) {
+    const CursorReportMatch match = MatchCursorReport(pending_);
+    if (match.kind == CursorReportMatch::Kind::kPartial) return;
+    if (match.kind == CursorReportMatch::Kind::kWhole) {
+      columns_.push_back(match.column);
+      pending_.clear();
       return;
-    case State::kEscape:
-      if (byte == '[') {
-        state_ = State::kRow;
-        row_digits_ = 0;
-      } else {
-        state_ = byte == 0x1B ? State::kEscape : State::kText;
-      }
-      return;
-    case State::kRow:
-      if (digit && row_digits_ < kMaxDigits) {
-        ++row_digits_;
-      } else if (byte == ';' && row_digits_ > 0) {
-        state_ = State::kColumn;
-        column_ = column_digits_ = 0;
-      } else {
-        state_ = byte == 0x1B ? State::kEscape : State::kText;
-      }
-      return;
-    case State::kColumn:
-      if (digit && column_digits_ < kMaxDigits) {
-        column_ = column_ * 10 + (byte - '0');
-        ++column_digits_;
-      } else if (byte == 'R' && column_digits_ > 0) {
-        columns_.push_back(column_);
-        state_ = State::kText;
-      } else {
-        state_ = byte == 0x1B ? State::kEscape : State::kText;
-      }
-      return;
+    }
+    // No report after all: one may still start at a later ESC.
+    const size_t next = pending_.find('\x1b', 1);
+    pending_ = next == std::string::npos ? std::string() : pending_.substr(next);
   }
 }
 
@@ -67,12 +34,12 @@ Charset CharsetFromColumns(const std::vector<int>& columns) {
 ProbeResult ProbeCharset(Line& line, int wait_ms) {
   line.send(kProbeQuestion);
   CursorReports reports;
-  int64_t deadline = NowMs() + wait_ms;
+  int64_t deadline = MonotonicMs() + wait_ms;
   bool extended = false;
   while (reports.columns().size() < 2) {
     while (line.has_received()) reports.feed(line.received());
     if (reports.columns().size() >= 2) break;
-    int64_t left = deadline - NowMs();
+    int64_t left = deadline - MonotonicMs();
     if (left <= 0 && reports.in_report() && !extended) {
       // An answer cut in two by the deadline gets its rest, so that no half
       // of it is left for the door to take as typing.

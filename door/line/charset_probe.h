@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "door/line/line.h"
@@ -22,14 +23,10 @@ class CursorReports {
  public:
   void feed(uint8_t byte);
   const std::vector<int>& columns() const { return columns_; }
-  bool in_report() const { return state_ != State::kText; }
+  bool in_report() const { return !pending_.empty(); }
 
  private:
-  enum class State { kText, kEscape, kRow, kColumn };
-  State state_ = State::kText;
-  int row_digits_ = 0;
-  int column_ = 0;
-  int column_digits_ = 0;
+  std::string pending_;  // the start of a report, from its ESC; never longer than one
   std::vector<int> columns_;
 };
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/environment.h"
+#include "common/host/line_names.h"
 
 namespace yakka {
 
@@ -73,10 +74,6 @@ std::unique_ptr<Line> OpenLocalLine();
 // Opens the line for COM`port` at `baud`: YAKKA_COMn names it, default
 // /dev/ttyS(n-1). nullptr when it cannot be opened or set up.
 std::unique_ptr<Line> OpenLine(const Environment& env, int port, int32_t baud);
-
-// The prefixes of YAKKA_COMn values that name a handed-over descriptor.
-inline constexpr std::string_view kFdLinePrefix = "fd:";
-inline constexpr std::string_view kTelnetFdLinePrefix = "telnet:fd:";
 
 // What YAKKA_COMn makes of COM`port`: its value, else /dev/ttyS(n-1);
 // empty for COM0 without a value.

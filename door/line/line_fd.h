@@ -7,15 +7,11 @@
 #include <optional>
 #include <string_view>
 
+#include "common/host/line_names.h"
 #include "door/line/line.h"
 #include "door/line/line_io.h"
 
 namespace yakka {
-
-// The descriptor number of "N" (decimal digits only), if it is one.
-std::optional<int> ParseFdNumber(std::string_view text);
-// True for a connected stream socket.
-bool IsConnectedSocket(int fd);
 
 // The line for "fd:N"'s N; nullptr when N is no number, not open, or
 // neither a connected socket nor a tty.

@@ -14,14 +14,6 @@ namespace {
 using linetest::AllBytes;
 using linetest::Peer;
 
-TEST(ParseFdNumber, DigitsOnly) {
-  EXPECT_EQ(ParseFdNumber("0"), 0);
-  EXPECT_EQ(ParseFdNumber("17"), 17);
-  EXPECT_EQ(ParseFdNumber("007"), 7);
-  for (const char* bad : {"", "-1", "+3", " 3", "3 ", "3a", "x", "99999999999"})
-    EXPECT_FALSE(ParseFdNumber(bad)) << bad;
-}
-
 std::unique_ptr<Line> FdLineOf(int fd) { return OpenFdLine(std::to_string(fd)); }
 
 TEST(SocketLine, BytesPassRawBothWays) {

@@ -9,16 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+
+#include "common/clock.h"
 
 namespace yakka {
 
 namespace {
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 ssize_t WriteSome(int fd, LineFdKind kind, const char* data, size_t size) {
   if (kind == LineFdKind::kSocket) return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -68,7 +64,7 @@ WriteOutcome WriteBounded(int fd, LineFdKind kind, std::string_view bytes, int b
       out.closed = true;
       return out;
     }
-    int64_t now = NowMs();
+    int64_t now = MonotonicMs();
     if (deadline < 0) deadline = now + budget_ms;
     int64_t left = deadline - now;
     if (left <= 0) break;
@@ -110,18 +106,18 @@ void WaitOutputDrained(int fd, int max_ms) {
   // about 33 ms, so a quarter second without change means nobody reads.
   constexpr int kStillMs = 250;
   constexpr int kStepMs = 10;
-  int64_t end = NowMs() + max_ms;
+  int64_t end = MonotonicMs() + max_ms;
   size_t last = OutputQueued(fd);
-  int64_t last_change = NowMs();
+  int64_t last_change = MonotonicMs();
   while (last > 0) {
-    int64_t now = NowMs();
+    int64_t now = MonotonicMs();
     if (now >= end || now - last_change >= kStillMs) return;
     // No event tells when a queue shrinks, so it is sampled.
     ::poll(nullptr, 0, kStepMs);
     size_t q = OutputQueued(fd);
     if (q != last) {
       last = q;
-      last_change = NowMs();
+      last_change = MonotonicMs();
     }
   }
 }
@@ -159,13 +155,11 @@ bool ReadableWithin(int fd, int timeout_ms) {
   }
 }
 
-int64_t LineNowMs() { return NowMs(); }
-
 ReadStatus ReadTyped(int fd, LineFdKind kind, std::string& to, EnterFold& fold, size_t max) {
   std::string raw;
   ReadStatus status = ReadWaiting(fd, kind, raw, max);
-  fold.append(to, raw, NowMs());
-  for (int64_t left; status != ReadStatus::kClosed && (left = fold.wait_ms(NowMs())) >= 0;) {
+  fold.append(to, raw, MonotonicMs());
+  for (int64_t left; status != ReadStatus::kClosed && (left = fold.wait_ms(MonotonicMs())) >= 0;) {
     if (!ReadableWithin(fd, static_cast<int>(left))) {
       fold.none_came();
       break;
@@ -174,7 +168,7 @@ ReadStatus ReadTyped(int fd, LineFdKind kind, std::string& to, EnterFold& fold, 
     const ReadStatus more = ReadWaiting(fd, kind, raw, max);
     if (more == ReadStatus::kClosed) status = more;
     if (more == ReadStatus::kData) status = more;
-    fold.append(to, raw, NowMs());
+    fold.append(to, raw, MonotonicMs());
     if (more == ReadStatus::kNothing) {
       fold.none_came();
       break;

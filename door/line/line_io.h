@@ -80,9 +80,6 @@ ReadStatus ReadTyped(int fd, LineFdKind kind, std::string& to, EnterFold& fold, 
 // True when something can be read from `fd` within `timeout_ms`.
 bool ReadableWithin(int fd, int timeout_ms);
 
-// The current time for EnterFold.
-int64_t LineNowMs();
-
 // Received bytes not yet taken by the door, read a chunk at a time: a
 // paste costs a read per few KB, and what the caller types beyond a chunk
 // stays in the kernel until the door asks.

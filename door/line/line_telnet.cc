@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 
-#include <chrono>
 #include <cstddef>  // libtelnet.h uses size_t without including it
 #include <libtelnet.h>
 
+#include "common/clock.h"
 #include "door/line/line_fd.h"
 
 namespace yakka {
@@ -26,11 +26,6 @@ const telnet_telopt_t kTelopts[] = {
 // are given up whole until the socket takes some again.
 constexpr size_t kMaxQueued = 8192;
 constexpr int kReleaseDrainMs = 5000;
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -92,7 +87,7 @@ void TelnetLine::queue(const char* bytes, size_t size) {
 // Telnet sends a CR as CR NUL and a new line as CR LF: whenever the second
 // byte comes, it is that CR's, never a key.
 void TelnetLine::take_data(const char* data, size_t size) {
-  enter_.append(in_.tail(), std::string_view(data, size), LineNowMs());
+  enter_.append(in_.tail(), std::string_view(data, size), MonotonicMs());
 }
 
 void TelnetLine::flush(int budget_ms) {
@@ -157,15 +152,15 @@ void TelnetLine::set_dtr(bool raise) {
 }
 
 void TelnetLine::wait_sent(int max_ms) {
-  int64_t end = NowMs() + max_ms;
+  int64_t end = MonotonicMs() + max_ms;
   while (!out_.empty() && fd_ >= 0 && !hung_up_) {
-    int64_t left = end - NowMs();
+    int64_t left = end - MonotonicMs();
     if (left <= 0) return;
     size_t before = out_.size();
     flush(static_cast<int>(left < kSendWaitMs ? left : kSendWaitMs));
     if (out_.size() == before) return;  // nothing moved: the caller is gone
   }
-  int64_t left = end - NowMs();
+  int64_t left = end - MonotonicMs();
   if (fd_ >= 0 && !hung_up_ && left > 0) WaitOutputDrained(fd_, static_cast<int>(left));
 }
 

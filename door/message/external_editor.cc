@@ -2,10 +2,10 @@
 
 #include "common/console/command_runner.h"
 #include "door/line/line.h"
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 #include "door/output/local_writer.h"
 #include "door/run_values.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

@@ -6,9 +6,9 @@
 
 #include "common/keyboard/key.h"
 #include "door/door_error.h"
-#include "door/output/formatters.h"
+#include "common/host/formatters.h"
 #include "door/run_values.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

@@ -9,7 +9,7 @@
 
 #include "common/files/file_error.h"
 #include "door/door_error.h"
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 #include "door/message/message_base_lock.h"
 #include "common/msgbase/message_base_reader.h"
 #include "common/msgbase/message_base_repair.h"

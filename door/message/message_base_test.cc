@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/message_base_reader.h"
 #include "common/files/file_error.h"
 #include "door/door_error.h"
@@ -82,21 +83,17 @@ class MessageBaseTest : public ::testing::Test {
   std::string Base(const std::string& name) const { return Read(base_ + name); }
   void SetBase(const std::string& name, const std::string& bytes) const { Write(base_ + name, bytes); }
 
-  static int Le16(const std::string& b, size_t at) {
-    return static_cast<unsigned char>(b.at(at)) | static_cast<unsigned char>(b.at(at + 1)) << 8;
-  }
-  static std::string Le(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
   // A text field as the base holds it.
   static std::string Field(const std::string& text, size_t capacity) {
     return static_cast<char>(text.size()) + text + std::string(capacity - text.size(), ' ');
   }
   static std::string Info(int low, int highest, int count, char fill = '\0') {
-    return Le(low) + Le(highest) + Le(count) + std::string(400, fill);
+    return test::Le16(low) + test::Le16(highest) + test::Le16(count) + std::string(400, fill);
   }
 
   // A header record as another writer left it: its number, every other
   // byte `fill`.
-  static std::string OldHeader(int number, char fill = 'H') { return Le(number) + std::string(185, fill); }
+  static std::string OldHeader(int number, char fill = 'H') { return test::Le16(number) + std::string(185, fill); }
 
   std::string root_;
   std::string base_;
@@ -138,12 +135,12 @@ TEST_F(MessageBaseTest, FirstMessageIntoAnEmptyBase) {
 
   std::string hdr = Base("MSGHDR.BBS");
   ASSERT_EQ(hdr.size(), 187u);
-  std::string want = Le(1) + std::string(6, '\0') + Le(0) + Le(2) + std::string(12, '\0') + '\x08' +
+  std::string want = test::Le16(1) + std::string(6, '\0') + test::Le16(0) + test::Le16(2) + std::string(12, '\0') + '\x08' +
                      '\0' + '\x01' + Field("14:07", 5) + Field("03-05-91", 8) + Field("Sam Sysop", 35) +
                      Field("Joe Caller", 35) + Field("Hello there", 72);
   EXPECT_EQ(hdr, want);
 
-  EXPECT_EQ(Base("MSGIDX.BBS"), Le(1) + '\x01');
+  EXPECT_EQ(Base("MSGIDX.BBS"), test::Le16(1) + '\x01');
   EXPECT_EQ(Base("MSGTOIDX.BBS"), Field("Sam Sysop", 35));
   EXPECT_EQ(Base("MSGINFO.BBS"), Info(0, 1, 1));
 
@@ -156,7 +153,7 @@ TEST_F(MessageBaseTest, FirstMessageIntoAnEmptyBase) {
 TEST_F(MessageBaseTest, AddsToAnExistingBaseAtTheHeadersRecord) {
   std::string rest;
   for (int i = 0; i < 400; ++i) rest += static_cast<char>(i * 7);
-  SetBase("MSGINFO.BBS", Le(0x1234) + Le(41) + Le(40) + rest);
+  SetBase("MSGINFO.BBS", test::Le16(0x1234) + test::Le16(41) + test::Le16(40) + rest);
   // Three whole text records and a partial one, two headers and a partial
   // one, an index one short and a to-index two long.
   SetBase("MSGTXT.BBS", std::string(1000, 'T'));
@@ -176,7 +173,7 @@ TEST_F(MessageBaseTest, AddsToAnExistingBaseAtTheHeadersRecord) {
 
   // Header 2 without its index record was stored by a writer cut off
   // before it counted its message: the messages are counted again.
-  EXPECT_EQ(Base("MSGINFO.BBS"), Le(0x1234) + Le(42) + Le(3) + rest);
+  EXPECT_EQ(Base("MSGINFO.BBS"), test::Le16(0x1234) + test::Le16(42) + test::Le16(3) + rest);
 
   std::string txt = Base("MSGTXT.BBS");
   ASSERT_EQ(txt.size(), 768u + 512u);
@@ -188,15 +185,15 @@ TEST_F(MessageBaseTest, AddsToAnExistingBaseAtTheHeadersRecord) {
   std::string hdr = Base("MSGHDR.BBS");
   ASSERT_EQ(hdr.size(), 3u * 187);
   EXPECT_EQ(hdr.substr(0, 374), OldHeader(40) + OldHeader(41));
-  EXPECT_EQ(Le16(hdr, 374), 42);
-  EXPECT_EQ(Le16(hdr, 374 + 8), 3);
-  EXPECT_EQ(Le16(hdr, 374 + 10), 2);
+  EXPECT_EQ(test::U16At(hdr, 374), 42);
+  EXPECT_EQ(test::U16At(hdr, 374 + 8), 3);
+  EXPECT_EQ(test::U16At(hdr, 374 + 10), 2);
   EXPECT_EQ(static_cast<unsigned char>(hdr[374 + 26]), 200);
   EXPECT_EQ(hdr.substr(374 + 78, 36), Field("A Caller Whose Name Is Far Too Long", 35));
 
   // Record 3 of the index lies past its end: the record header 2 lacks is
   // made from that header (its number and board byte) on the way.
-  EXPECT_EQ(Base("MSGIDX.BBS"), std::string(3, 'I') + Le(41) + 'H' + Le(42) + '\xc8');
+  EXPECT_EQ(Base("MSGIDX.BBS"), std::string(3, 'I') + test::Le16(41) + 'H' + test::Le16(42) + '\xc8');
   std::string to = Base("MSGTOIDX.BBS");
   EXPECT_EQ(to, std::string(72, 'O') + Field("Sam Sysop", 35) + std::string(72, 'O'));
 }
@@ -208,7 +205,7 @@ TEST_F(MessageBaseTest, ConsecutiveMessagesFollowEachOther) {
   EXPECT_EQ(b.header_record, 2);
   EXPECT_EQ(b.first_block, a.blocks);
   EXPECT_EQ(Base("MSGINFO.BBS"), Info(0, 2, 2));
-  EXPECT_EQ(Base("MSGIDX.BBS"), Le(1) + '\x01' + Le(2) + '\x01');
+  EXPECT_EQ(Base("MSGIDX.BBS"), test::Le16(1) + '\x01' + test::Le16(2) + '\x01');
 }
 
 TEST(MessageTextTest, BlocksAndLengthBytes) {
@@ -277,7 +274,7 @@ TEST_F(MessageBaseTest, OverLongMessageIsStoredCut) {
   // As many whole 70-byte lines as fit beside the closing lines.
   EXPECT_EQ(kept, body.substr(0, (kMaxMessageBytes - kTail.size()) / 70 * 70));
   EXPECT_EQ(stored.substr(kept.size()), kTail);
-  EXPECT_EQ(Le16(Base("MSGHDR.BBS"), 10), s.blocks);
+  EXPECT_EQ(test::U16At(Base("MSGHDR.BBS"), 10), s.blocks);
 }
 
 // Nothing past the 16-bit fields: the base stays as it was, the message file
@@ -323,7 +320,7 @@ TEST_F(MessageBaseTest, LastTextRecordThatFitsIsUsed) {
   fs::resize_file(base_ + "MSGTXT.BBS", 32765 * 256);
   StoredMessage s = Store(Message(Body(300)));  // records 32766 and 32767
   EXPECT_EQ(s.first_block, 32765);
-  EXPECT_EQ(Le16(Base("MSGHDR.BBS"), 8), 32765);
+  EXPECT_EQ(test::U16At(Base("MSGHDR.BBS"), 8), 32765);
 }
 
 // A missing directory, and none at all or the root (an empty or short
@@ -348,7 +345,7 @@ TEST_F(MessageBaseTest, MissingEmptyOrRootBaseDirectoryIsPathNotFound) {
 // MSGINFO.BBS cut at every length, then filled with noise: each store either
 // takes the next number and keeps every byte it does not own, or is refused.
 TEST_F(MessageBaseTest, ShortOrDamagedInfoFile) {
-  std::string good = Le(0x0102) + Le(7) + Le(7) + std::string(400, 'r');
+  std::string good = test::Le16(0x0102) + test::Le16(7) + test::Le16(7) + std::string(400, 'r');
   std::vector<std::string> infos;
   for (size_t n = 0; n <= good.size() + 2; ++n) infos.push_back((good + "xy").substr(0, n));
   std::mt19937 rng(1991);
@@ -362,16 +359,16 @@ TEST_F(MessageBaseTest, ShortOrDamagedInfoFile) {
     SetBase("MSGINFO.BBS", info);
     SetBase("MSGHDR.BBS", "");
     std::string padded = (info + std::string(406, '\0')).substr(0, 406);
-    int highest = static_cast<int16_t>(Le16(padded, 2));
-    int count = static_cast<int16_t>(Le16(padded, 4));
+    int highest = static_cast<int16_t>(test::U16At(padded, 2));
+    int count = static_cast<int16_t>(test::U16At(padded, 4));
     try {
       StoredMessage s = Store(Message(Body(20)));
       EXPECT_EQ(s.number, highest + 1);
       std::string after = Base("MSGINFO.BBS");
       ASSERT_EQ(after.size(), std::max<size_t>(info.size(), 406));
       EXPECT_EQ(after.substr(0, 2), padded.substr(0, 2));
-      EXPECT_EQ(Le16(after, 2), highest + 1);
-      EXPECT_EQ(Le16(after, 4), count + 1);
+      EXPECT_EQ(test::U16At(after, 2), highest + 1);
+      EXPECT_EQ(test::U16At(after, 4), count + 1);
       EXPECT_EQ(after.substr(6, 400), padded.substr(6));
     } catch (const DoorError& e) {
       EXPECT_EQ(e.number(), error_number::kOverflow);
@@ -412,8 +409,8 @@ TEST_F(MessageBaseTest, TwoNodesStoringAtOnce) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
 
-  EXPECT_EQ(Le16(Base("MSGINFO.BBS"), 2), 2 * kEach);
-  EXPECT_EQ(Le16(Base("MSGINFO.BBS"), 4), 2 * kEach);
+  EXPECT_EQ(test::U16At(Base("MSGINFO.BBS"), 2), 2 * kEach);
+  EXPECT_EQ(test::U16At(Base("MSGINFO.BBS"), 4), 2 * kEach);
   std::string hdr = Base("MSGHDR.BBS");
   std::string idx = Base("MSGIDX.BBS");
   std::string txt = Base("MSGTXT.BBS");
@@ -424,10 +421,10 @@ TEST_F(MessageBaseTest, TwoNodesStoringAtOnce) {
   size_t next_block = 0;
   for (size_t r = 0; r < 2u * kEach; ++r) {
     std::string h = hdr.substr(r * 187, 187);
-    int number = Le16(h, 0);
+    int number = test::U16At(h, 0);
     numbers.insert(number);
-    EXPECT_EQ(Le16(idx, r * 3), number);
-    size_t first = static_cast<size_t>(Le16(h, 8)), blocks = static_cast<size_t>(Le16(h, 10));
+    EXPECT_EQ(test::U16At(idx, r * 3), number);
+    size_t first = static_cast<size_t>(test::U16At(h, 8)), blocks = static_cast<size_t>(test::U16At(h, 10));
     EXPECT_EQ(first, next_block);  // blocks in header order, none shared
     next_block = first + blocks;
     std::string text;

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 #include "common/msgbase/message_records.h"
-#include "door/output/formatters.h"
+#include "common/host/formatters.h"
 
 namespace yakka {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/output/formatters.h"
+#include "common/host/formatters.h"
 
 namespace yakka {
 namespace {

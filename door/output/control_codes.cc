@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "door/output/formatters.h"
+#include "common/host/formatters.h"
 
 namespace yakka {
 

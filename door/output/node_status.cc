@@ -1,7 +1,7 @@
 #include "door/output/node_status.h"
 
 #include "common/sharing/shared_console.h"
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 #include "door/run_values.h"
 
 namespace yakka {

@@ -2,7 +2,7 @@
 
 #include "common/console/command_runner.h"
 #include "common/sharing/shared_console.h"
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 
 namespace yakka {
 

@@ -14,7 +14,7 @@
 #include "door/output/local_writer.h"
 #include "door/run_values.h"
 #include "door/output/status_bar.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "common/keyboard/key.h"
-#include "door/host/door_settings.h"
+#include "common/host/door_settings.h"
 #include "door/door_state.h"
 #include "door/output/watch.h"
 

@@ -1,7 +1,7 @@
 #include "door/output/watch.h"
 
 #include "door/door_error.h"
-#include "door/output/formatters.h"
+#include "common/host/formatters.h"
 #include "door/output/local_writer.h"
 #include "door/output/status_bar.h"
 

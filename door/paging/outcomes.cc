@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 #include "door/message/message_to_sysop.h"
-#include "door/output/text.h"
+#include "common/host/text.h"
 #include "door/output/yes_no.h"
 #include "door/paging/page_recorder.h"
 

@@ -2,17 +2,18 @@
 
 #include <time.h>
 
+#include "common/clock.h"
 #include "common/history/page_source.h"
 #include "common/screen/cp437.h"
-#include "door/output/event_log.h"
-#include "door/paging/page_hours.h"
+#include "common/history/event_log.h"
+#include "common/host/page_hours.h"
 
 namespace yakka {
 
 namespace {
 
-int SecondsSince(std::chrono::steady_clock::time_point from) {
-  return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - from).count());
+int SecondsSince(int64_t from_ms) {
+  return static_cast<int>((MonotonicMs() - from_ms) / 1000);
 }
 
 }  // namespace
@@ -65,27 +66,27 @@ void PageRecorder::reason(const std::string& cp437_reason) {
 }
 
 void PageRecorder::yell_started() {
-  yell_from_ = Steady::now();
+  yell_from_ms_ = MonotonicMs();
   page_.outcome = PageOutcome::kYelling;
   page_.yell_seconds = 0;
   write();
 }
 
 void PageRecorder::yell_ended() {
-  page_.yell_seconds = SecondsSince(yell_from_);
+  page_.yell_seconds = SecondsSince(yell_from_ms_);
   write();
 }
 
 void PageRecorder::outcome(PageOutcome outcome) {
   if (!started_) return;
-  if (page_.outcome == PageOutcome::kYelling) page_.yell_seconds = SecondsSince(yell_from_);
+  if (page_.outcome == PageOutcome::kYelling) page_.yell_seconds = SecondsSince(yell_from_ms_);
   page_.outcome = outcome;
   write();
 }
 
 void PageRecorder::chat_started(const std::string& who) {
-  if (page_.outcome == PageOutcome::kYelling) page_.yell_seconds = SecondsSince(yell_from_);
-  chat_from_ = Steady::now();
+  if (page_.outcome == PageOutcome::kYelling) page_.yell_seconds = SecondsSince(yell_from_ms_);
+  chat_from_ms_ = MonotonicMs();
   page_.outcome = PageOutcome::kChatting;
   page_.answered_by = who;
   page_.chat_seconds = 0;
@@ -94,7 +95,7 @@ void PageRecorder::chat_started(const std::string& who) {
 
 void PageRecorder::chat_ended() {
   if (page_.outcome != PageOutcome::kChatting) return;
-  page_.chat_seconds = SecondsSince(chat_from_);
+  page_.chat_seconds = SecondsSince(chat_from_ms_);
   page_.outcome = PageOutcome::kAnswered;
   write();
 }
@@ -108,7 +109,7 @@ void PageRecorder::end(PageOutcome how) {
   if (!started_ || page_.ended) return;
   // However the chat ended, the sysop answered and they chatted.
   if (page_.outcome == PageOutcome::kChatting) chat_ended();
-  if (page_.outcome == PageOutcome::kYelling) page_.yell_seconds = SecondsSince(yell_from_);
+  if (page_.outcome == PageOutcome::kYelling) page_.yell_seconds = SecondsSince(yell_from_ms_);
   if (IsUnderWay(page_.outcome)) page_.outcome = how;
   page_.ended = true;
   write();

@@ -5,7 +5,6 @@
 // without its row.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -36,7 +35,6 @@ class PageRecorder {
   void end(PageOutcome how);
 
  private:
-  using Steady = std::chrono::steady_clock;
   void write();
 
   const DoorState& state_;
@@ -46,7 +44,7 @@ class PageRecorder {
   PageRecord page_;
   bool started_ = false;
   bool failed_ = false;
-  Steady::time_point yell_from_{}, chat_from_{};
+  int64_t yell_from_ms_ = 0, chat_from_ms_ = 0;  // on the monotonic clock
 };
 
 }  // namespace yakka

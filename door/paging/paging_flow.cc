@@ -3,12 +3,12 @@
 #include <string>
 
 #include "door/paging/chat_start.h"
-#include "door/output/event_log.h"
+#include "common/history/event_log.h"
 #include "door/finish.h"
-#include "door/host/name_lists.h"
+#include "common/host/name_lists.h"
 #include "door/paging/outcomes.h"
-#include "door/paging/page_hours.h"
-#include "door/host/reason_file.h"
+#include "common/host/page_hours.h"
+#include "common/host/reason_file.h"
 #include "door/paging/user_info_window.h"
 #include "door/paging/yell.h"
 #include "door/paging/page_alert.h"

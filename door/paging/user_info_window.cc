@@ -4,8 +4,8 @@
 
 #include "common/screen/framed_window.h"
 #include "door/output/ansi_sequences.h"
-#include "door/output/formatters.h"
-#include "door/output/text.h"
+#include "common/host/formatters.h"
+#include "common/host/text.h"
 
 namespace yakka {
 

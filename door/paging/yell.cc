@@ -8,7 +8,7 @@
 #include "common/keyboard/key.h"
 #include "door/output/display_file.h"
 #include "door/paging/lock_lights.h"
-#include "door/host/song_file.h"
+#include "common/host/song_file.h"
 
 namespace yakka {
 

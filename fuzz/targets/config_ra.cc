@@ -1,5 +1,5 @@
 // CONFIG.RA: any bytes as the host's first record.
-#include "door/host/config_ra.h"
+#include "common/host/config_ra.h"
 #include "fuzz/fuzz_target.h"
 
 YAKKA_FUZZ_TARGET(config_ra) {

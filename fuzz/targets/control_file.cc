@@ -1,6 +1,6 @@
 // YAKKA.CTL as the door reads it: any text, on any weekday.
 #include "common/files/file_error.h"
-#include "door/host/control_file.h"
+#include "common/host/control_file.h"
 #include "fuzz/fuzz_target.h"
 
 YAKKA_FUZZ_TARGET(control_file) {

@@ -1,6 +1,6 @@
 // DORINFO1.DEF: any text, read through the door's line reader.
 #include "common/files/file_error.h"
-#include "door/host/dorinfo.h"
+#include "common/host/dorinfo.h"
 #include "fuzz/fuzz_target.h"
 
 YAKKA_FUZZ_TARGET(dorinfo) {

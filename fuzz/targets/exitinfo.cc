@@ -1,7 +1,7 @@
 // EXITINFO.BBS: any bytes as record 1; the write-back touches only its own
 // four fields and gives a whole record.
 #include "common/files/file_error.h"
-#include "door/host/exitinfo.h"
+#include "common/host/exitinfo.h"
 #include "common/files/host_fields.h"
 #include "fuzz/fuzz_target.h"
 

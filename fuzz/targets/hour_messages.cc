@@ -1,6 +1,6 @@
 // YAKKA.MSG: any text.
 #include "common/files/file_error.h"
-#include "door/host/hour_messages_file.h"
+#include "common/host/hour_messages_file.h"
 #include "fuzz/fuzz_target.h"
 
 YAKKA_FUZZ_TARGET(hour_messages) {

@@ -1,7 +1,7 @@
 // YAKKA.IGN and YAKKA.VIP: any text as the list, the input's first line as
 // the caller's name. A match is reported exactly when some line matches.
 #include "common/files/files.h"
-#include "door/host/name_lists.h"
+#include "common/host/name_lists.h"
 #include "fuzz/fuzz_target.h"
 
 YAKKA_FUZZ_TARGET(name_lists) {

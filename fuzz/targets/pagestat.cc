@@ -1,6 +1,6 @@
 // PAGESTAT.RA: any text.
 #include "common/files/file_error.h"
-#include "door/host/pagestat.h"
+#include "common/host/pagestat.h"
 #include "fuzz/fuzz_target.h"
 
 YAKKA_FUZZ_TARGET(pagestat) {

@@ -2,7 +2,7 @@
 // it. Numbers stay finite and within the player's bounds.
 #include <cmath>
 
-#include "door/host/song_file.h"
+#include "common/host/song_file.h"
 #include "fuzz/fuzz_target.h"
 
 YAKKA_FUZZ_TARGET(song_file) {

@@ -11,11 +11,6 @@ void PutByte(std::string& bytes, size_t at, int value) {
   bytes.at(at) = static_cast<char>(value & 0xFF);
 }
 
-void PutLe16(std::string& bytes, size_t at, int value) {
-  PutByte(bytes, at, value);
-  PutByte(bytes, at + 1, value >> 8);
-}
-
 // A length byte and up to `capacity` characters; the rest of the field stays.
 void PutText(std::string& bytes, size_t at, size_t capacity, const std::string& text) {
   if (text.size() > capacity) throw std::invalid_argument("text longer than its field: " + text);
@@ -82,8 +77,6 @@ std::string BuildPageStat(int status) { return std::to_string(status) + "\r\n"; 
 
 namespace {
 
-std::string Le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)}; }
-
 // A length byte, the text, blanks to `size`.
 std::string Field(const std::string& text, size_t size) {
   if (text.size() >= size) throw std::invalid_argument("text longer than its field: " + text);
@@ -124,12 +117,6 @@ void WriteMessageBase(const std::string& dir, const std::vector<BaseMessageField
   WriteFile(dir + "/MSGHDR.BBS", headers);
   WriteFile(dir + "/MSGIDX.BBS", index);
   WriteFile(dir + "/MSGTOIDX.BBS", to_index);
-}
-
-int Le16At(const std::string& bytes, size_t at) {
-  if (at + 1 >= bytes.size()) throw std::out_of_range("record too short for offset " + std::to_string(at));
-  const int value = static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
-  return value >= 0x8000 ? value - 0x10000 : value;
 }
 
 void HostSystem::write(const std::string& system_dir, const std::string& node_dir) const {

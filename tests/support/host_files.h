@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/little_endian.h"
+
 namespace yakka::test {
 
 struct ConfigRaFields {
@@ -68,10 +70,6 @@ struct BaseMessageFields {
 std::string BuildMessageHeader(int number, int first_block, const BaseMessageFields& message);
 // The five files of a message base in `dir`, the messages numbered from 1.
 void WriteMessageBase(const std::string& dir, const std::vector<BaseMessageFields>& messages);
-
-// A 16-bit signed little-endian number of a record; std::out_of_range when
-// it lies past the end.
-int Le16At(const std::string& bytes, size_t at);
 
 // A whole host system for one run of the door: CONFIG.RA and YAKKA.CTL in
 // `system_dir`, EXITINFO.BBS and DORINFO1.DEF in `node_dir` (the door's

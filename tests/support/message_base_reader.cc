@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/little_endian.h"
+
 namespace yakka::test {
 
 namespace {
@@ -12,11 +14,6 @@ std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-int Le16(const std::string& b, size_t at) {
-  const int v = static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
-  return v >= 0x8000 ? v - 0x10000 : v;
 }
 
 // A length byte and up to `capacity` characters.
@@ -36,8 +33,8 @@ MessageBase ReadMessageBase(const std::string& directory) {
   const std::string to_idx = ReadFile(directory + "MSGTOIDX.BBS");
   MessageBase base;
   if (info.size() >= 6) {
-    base.highest = Le16(info, 2);
-    base.count = Le16(info, 4);
+    base.highest = Le16At(info, 2);
+    base.count = Le16At(info, 4);
   }
   int live = 0;
   const auto fault = [&base](size_t record, const std::string& what) {
@@ -46,7 +43,7 @@ MessageBase ReadMessageBase(const std::string& directory) {
   for (size_t r = 0; (r + 1) * 187 <= hdr.size(); ++r) {
     const std::string h = hdr.substr(r * 187, 187);
     BaseMessage m;
-    m.number = Le16(h, 0);
+    m.number = Le16At(h, 0);
     m.board = static_cast<unsigned char>(h[26]);
     m.attribute = static_cast<unsigned char>(h[24]);
     const bool deleted = (m.attribute & 1) != 0;
@@ -54,8 +51,8 @@ MessageBase ReadMessageBase(const std::string& directory) {
     m.to = Text(h, 42, 35);
     m.from = Text(h, 78, 35);
     m.subject = Text(h, 114, 72);
-    const int first = Le16(h, 8);
-    const int blocks = Le16(h, 10);
+    const int first = Le16At(h, 8);
+    const int blocks = Le16At(h, 10);
     if (first < 0 || blocks < 1 || static_cast<size_t>(first + blocks) * 256 > txt.size()) {
       fault(r, "text blocks " + std::to_string(first) + "+" + std::to_string(blocks) + " past MSGTXT.BBS");
     } else {
@@ -63,7 +60,7 @@ MessageBase ReadMessageBase(const std::string& directory) {
     }
     if ((r + 1) * 3 > idx.size()) {
       fault(r, "no MSGIDX.BBS record");
-    } else if (Le16(idx, r * 3) != (deleted ? -1 : m.number) || static_cast<unsigned char>(idx[r * 3 + 2]) != m.board) {
+    } else if (Le16At(idx, r * 3) != (deleted ? -1 : m.number) || static_cast<unsigned char>(idx[r * 3 + 2]) != m.board) {
       fault(r, "MSGIDX.BBS record does not match");
     }
     if ((r + 1) * 36 > to_idx.size()) {
