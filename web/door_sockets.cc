@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
+#include "common/clock.h"
 #include "common/sharing/console_socket.h"
 #include "common/keyboard/key_decoder.h"
 
@@ -24,12 +24,6 @@ constexpr size_t kReadChunk = 16 * 1024;
 // A door that sends more than this in one readable turn is read again on
 // the next turn, so one busy door cannot starve the others.
 constexpr size_t kMaxReadPerTurn = 256 * 1024;
-
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -235,7 +229,7 @@ std::vector<DoorSummary> DoorSockets::list() {
         s.seconds_in_door = status->seconds_in_door;
         s.yelling = status->yelling;
         w.summary = s;
-        w.summary_ms = SteadyMs();
+        w.summary_ms = MonotonicMs();
       }
     }
     if (!open) {
@@ -244,7 +238,7 @@ std::vector<DoorSummary> DoorSockets::list() {
     }
     if (w.summary) {
       DoorSummary now = *w.summary;
-      now.seconds_in_door += (SteadyMs() - w.summary_ms) / 1000;
+      now.seconds_in_door += (MonotonicMs() - w.summary_ms) / 1000;
       doors.push_back(now);
     }
     ++it;

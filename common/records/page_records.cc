@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/clock.h"
 #include "common/files/private_files.h"
 
 namespace yakka {
@@ -183,12 +184,12 @@ void PageRecords::exec_waiting(const char* sql) {
   // Doors that open a new database together race to make it a WAL one:
   // the loser is told "locked" at once, without the busy handler, and
   // simply tries again.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyWaitMs);
+  const int64_t deadline = MonotonicMs() + kBusyWaitMs;
   for (;;) {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return;
     const int primary = rc & 0xff;
-    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline) break;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || MonotonicMs() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   exec(sql);  // once more, for its error
