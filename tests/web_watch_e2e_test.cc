@@ -250,8 +250,14 @@ TEST_F(WebWatchE2eTest, APasswordChangedInThePageIsTheOneThatLogsIn) {
   Ok(browser_.wait(page, std::string(kResult) + " === 'The new passwords differ.'"), "typo");
   ::sleep(2);  // the wait after the wrong one
   fill(kWebPassword, "brand-new-secret", "brand-new-secret");
-  const BrowserResult changed = browser_.wait(page, std::string(kResult) + ".startsWith('Password changed')", 30000);
-  ASSERT_TRUE(changed.ok) << changed.value << ": " << Eval(page, kResult);
+  // The answer, or already the login: the server's next read of the file
+  // may end this session before the page has shown the answer.
+  const BrowserResult changed = browser_.wait(
+      page,
+      "(document.querySelector('#password-result')?.textContent || '').startsWith('Password changed') ||"
+      " location.pathname === '/login'",
+      30000);
+  ASSERT_TRUE(changed.ok) << changed.value;
   // Read again, the file ends this session too: the page goes to the login.
   Ok(browser_.wait(page, "location.pathname === '/login'"), "the login");
   EXPECT_NE(dir_.read("accounts").find(std::string(kWebSysop) + ":$y$"), std::string::npos);
