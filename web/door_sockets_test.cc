@@ -87,6 +87,15 @@ class DoorSocketsTest : public ::testing::Test {
     }
   }
 
+  // True once the attached door has ended, within a second.
+  static bool ReadsToTheEnd(AttachedDoor& door) {
+    for (int i = 0; i < 100; ++i) {
+      pollfd p{door.fd(), POLLIN, 0};
+      if (::poll(&p, 1, 10) > 0 && !door.read_ready()) return true;
+    }
+    return false;
+  }
+
   test::TempDir dir_;
   SystemClock clock_;
   RequestLog log_;
@@ -198,12 +207,7 @@ TEST_F(DoorSocketsTest, AHandedOverProgramGetsRawBytesAndTheDoorsByeEndsIt) {
   EXPECT_FALSE(attached->take_redraw());
 
   door.send(cp::FrameType::kBye, "Carrier lost");
-  bool open = true;
-  for (int i = 0; i < 100 && open; ++i) {
-    pollfd p{attached->fd(), POLLIN, 0};
-    if (::poll(&p, 1, 10) > 0) open = attached->read_ready();
-  }
-  EXPECT_FALSE(open);
+  EXPECT_TRUE(ReadsToTheEnd(*attached));
   EXPECT_EQ(attached->ended_reason(), "Carrier lost");
   EXPECT_FALSE(attached->send_keys("x"));
 }
@@ -232,12 +236,7 @@ TEST_F(DoorSocketsTest, NoDoorOnTheNodeAndDamagedFramesEndTheConsole) {
   ASSERT_TRUE(door.next());
   // An update before any whole screen cannot be drawn.
   door.send(cp::FrameType::kUpdate, std::string("\x01\x01\x01\x00\x01\x01\x01\x41\x07", 9));
-  bool open = true;
-  for (int i = 0; i < 100 && open; ++i) {
-    pollfd p{attached->fd(), POLLIN, 0};
-    if (::poll(&p, 1, 10) > 0) open = attached->read_ready();
-  }
-  EXPECT_FALSE(open);
+  EXPECT_TRUE(ReadsToTheEnd(*attached));
   EXPECT_EQ(attached->ended_reason(), "The door sent a damaged screen");
 }
 
@@ -251,12 +250,7 @@ TEST_F(DoorSocketsTest, ADoorOfAnotherVersionIsNeitherAttachedNorListed) {
   door.accept_console();
   ASSERT_TRUE(door.next());
   door.send(cp::FrameType::kDoorHello, cp::EncodeDoorHello(other));
-  bool open = true;
-  for (int i = 0; i < 100 && open; ++i) {
-    pollfd p{attached->fd(), POLLIN, 0};
-    if (::poll(&p, 1, 10) > 0) open = attached->read_ready();
-  }
-  EXPECT_FALSE(open);
+  EXPECT_TRUE(ReadsToTheEnd(*attached));
   EXPECT_EQ(attached->ended_reason(), "the door speaks console protocol version 2, this console 1");
 
   cp::NodeStatus status;
