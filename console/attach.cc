@@ -113,8 +113,7 @@ Session::HandOverEnd Session::hand_over(std::string& message) {
     cfmakeraw(&raw);
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
-  link_.session().resize(TerminalSize());
-  link_.send();
+  link_.send(TerminalSize());
   HandOverEnd end = HandOverEnd::kTakenBack;
   bool over = false, detached = false;
   while (!over && !detached) {
@@ -122,10 +121,7 @@ Session::HandOverEnd Session::hand_over(std::string& message) {
       detached = true;
       break;
     }
-    if (TakeResize()) {
-      link_.session().resize(TerminalSize());
-      link_.send();
-    }
+    if (TakeResize()) link_.send(TerminalSize());
     // What has come is carried out before waiting again: frames that came
     // with the hand-over itself are already read.
     while (std::optional<ConsoleEvent> event = link_.next()) {
@@ -159,7 +155,7 @@ Session::HandOverEnd Session::hand_over(std::string& message) {
       }
       if (!typed.empty()) {
         link_.session().send_input(typed);
-        link_.send();
+        link_.send(TerminalSize());
       }
     }
     if (fds[0].revents) link_.read_available();
@@ -182,7 +178,6 @@ AttachEnd Session::run(std::string& message) {
     }
     if (console_.stop_requested()) break;
     if (link_.session().have_screen()) draw();
-    link_.session().resize(TerminalSize());
 
     std::vector<Key> keys;
     bool detach = false;
@@ -194,7 +189,7 @@ AttachEnd Session::run(std::string& message) {
       if (!watch_) keys.push_back(*key);
     }
     link_.session().send_keys(keys);
-    link_.send();
+    link_.send(TerminalSize());
     if (detach) break;
 
     int timeout = 1000;
@@ -207,7 +202,7 @@ AttachEnd Session::run(std::string& message) {
     if (fds[0].revents) link_.read_available();
   }
   link_.session().detach();
-  link_.send();
+  link_.send(TerminalSize());
   message = "Detached from node " + std::to_string(node_) + "; the door runs on.";
   return AttachEnd::kDetached;
 }
@@ -249,7 +244,7 @@ AttachEnd AttachToNode(const Environment& env, int node, bool watch, std::string
     const std::optional<cp::NodeStatus> status = FirstStatus(*link);
     if (!status || !status->yelling) {
       link->session().detach();
-      link->send();
+      link->send(size);
       message = "Node " + std::to_string(node) + " is no longer paging.";
       return AttachEnd::kNotYelling;
     }

@@ -13,7 +13,7 @@ std::unique_ptr<DoorLink> DoorLink::Open(const std::string& socket_path, const C
   std::unique_ptr<DoorLink> link(new DoorLink(std::move(peer), ConsoleSession(hello, MonotonicMs())));
   // A door that refuses says why and closes, maybe before our hello arrives:
   // its refusal is read all the same.
-  const bool greeted = link->send();
+  const bool greeted = link->send({hello.cols, hello.rows});
   // The door's first frame decides: its hello, or its refusal.
   const int64_t deadline = MonotonicMs() + ConsoleSession::kHelloTimeoutMs;
   std::optional<cp::Frame> first;
@@ -80,7 +80,8 @@ std::optional<ConsoleEvent> DoorLink::wait_event(int timeout_ms) {
   }
 }
 
-bool DoorLink::send() {
+bool DoorLink::send(cp::WindowSize terminal) {
+  session_.resize(terminal);
   bool sent = true;
   for (std::string& frame : session_.take_outgoing()) sent = peer_->send(std::move(frame)) && sent;
   return peer_->wait_sent(kTimeoutMs) && sent;

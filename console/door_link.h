@@ -32,8 +32,9 @@ class DoorLink {
   std::optional<ConsoleEvent> next();
   // Waits up to `timeout_ms` for the next event.
   std::optional<ConsoleEvent> wait_event(int timeout_ms);
-  // Sends what the session queued; false when the door would not take it.
-  bool send();
+  // Sends what the session queued, the console's terminal size first when
+  // the door does not know it yet; false when the door would not take it.
+  bool send(console_protocol::WindowSize terminal);
   bool open() const { return !session_.ended(); }
 
  private:

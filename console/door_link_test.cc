@@ -18,7 +18,8 @@ namespace {
 namespace cp = console_protocol;
 
 // Listens as node 2; answer() accepts one console, reads its hello and
-// writes `reply` (encoded frames).
+// writes `reply` (encoded frames), then hangs up or, with `hear`, hears the
+// console out.
 class ScriptedDoor {
  public:
   explicit ScriptedDoor(const std::string& dir) : path_(ConsoleSocketPath(dir, 2)) {
@@ -35,15 +36,24 @@ class ScriptedDoor {
     ::close(listen_fd_);
     ::unlink(path_.c_str());
   }
-  void answer(std::string reply) {
-    thread_ = std::thread([this, reply] {
+  void answer(std::string reply, bool hear = false) {
+    thread_ = std::thread([this, reply, hear] {
       const int fd = ::accept(listen_fd_, nullptr, nullptr);
       if (fd < 0) return;
       char buf[256];
       said_ = ::read(fd, buf, sizeof buf) > 0 &&
               ::write(fd, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size());
+      for (ssize_t n; hear && (n = ::read(fd, buf, sizeof buf)) > 0;)
+        heard_.feed(std::string_view(buf, static_cast<size_t>(n)));
       ::close(fd);
     });
+  }
+  // After the console hung up: what it said after its hello.
+  std::vector<cp::Frame> heard() {
+    thread_.join();
+    std::vector<cp::Frame> frames;
+    while (std::optional<cp::Frame> frame = heard_.next()) frames.push_back(*frame);
+    return frames;
   }
   const std::string& path() const { return path_; }
 
@@ -51,6 +61,7 @@ class ScriptedDoor {
   std::string path_;
   int listen_fd_ = -1;
   bool said_ = false;
+  cp::FrameReader heard_{cp::FrameReader::Side::kDoorReads};
   std::thread thread_;
 };
 
@@ -99,6 +110,26 @@ TEST(DoorLink, OpensOnlyOnAHelloOfItsVersionAndShowsARefusalInUtf8) {
     EXPECT_EQ(event->kind, ConsoleEvent::Kind::kEnded);
     EXPECT_FALSE(link->open());
   }
+}
+
+TEST(DoorLink, TellsTheDoorOfANewTerminalSizeOnce) {
+  test::TempDir dir;
+  const RunDirectory run = FindRunDirectory(Environment{{"YAKKA_RUN=" + dir.path()}});
+  ScriptedDoor door(run.path);
+  door.answer(HelloOf(cp::kVersion), true);
+  std::string error;
+  cp::ConsoleHello hello;  // 80 by 25
+  std::unique_ptr<DoorLink> link = DoorLink::Open(door.path(), run.access, hello, error);
+  ASSERT_TRUE(link) << error;
+  EXPECT_TRUE(link->send({80, 25}));
+  EXPECT_TRUE(link->send({132, 50}));
+  EXPECT_TRUE(link->send({132, 50}));
+  link.reset();
+  std::vector<cp::Frame> heard = door.heard();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].type, cp::FrameType::kResize);
+  EXPECT_EQ(cp::DecodeWindowSize(heard[0].payload)->cols, 132);
+  EXPECT_EQ(cp::DecodeWindowSize(heard[0].payload)->rows, 50);
 }
 
 }  // namespace
