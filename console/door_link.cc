@@ -13,7 +13,7 @@ std::unique_ptr<DoorLink> DoorLink::Open(const std::string& socket_path, const C
   std::unique_ptr<DoorLink> link(new DoorLink(std::move(peer), ConsoleSession(hello, MonotonicMs())));
   // A door that refuses says why and closes, maybe before our hello arrives:
   // its refusal is read all the same.
-  const bool greeted = link->send({hello.cols, hello.rows});
+  const bool hello_sent = link->send({hello.cols, hello.rows});
   // The door's first frame decides: its hello, or its refusal.
   const int64_t deadline = MonotonicMs() + ConsoleSession::kHelloTimeoutMs;
   std::optional<cp::Frame> first;
@@ -33,7 +33,7 @@ std::unique_ptr<DoorLink> DoorLink::Open(const std::string& socket_path, const C
     error = socket_path + ": " + session.end_message();
     return nullptr;
   }
-  if (!session.greeted() || !greeted) {
+  if (!session.greeted() || !hello_sent) {
     error = socket_path + ": no door answered";
     return nullptr;
   }
