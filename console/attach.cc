@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/screen/cp437.h"
 #include "common/console/curses_console.h"
 #include "common/console/terminal_restore.h"
 #include "console/door_link.h"
@@ -43,11 +42,11 @@ std::string NoticeLine(int node, bool watch, const LockStates& locks) {
   return text + Lights(locks);
 }
 
-// The door's last message (code page 437, may hold line ends) for the
-// normal screen.
-std::string ByeText(int node, const std::string& payload) {
-  std::string text = Cp437MessageToUtf8(payload);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
+// How the door's session ended, for the normal screen.
+std::string EndText(int node, const ConsoleSession& session) {
+  if (session.end() == SessionEnd::kDamaged)
+    return "The door on node " + std::to_string(node) + " sent a damaged screen.";
+  const std::string& text = session.end() == SessionEnd::kBye ? session.end_message() : "";
   if (text.empty()) return "The door on node " + std::to_string(node) + " has ended.";
   return "Node " + std::to_string(node) + ": " + text;
 }
@@ -61,7 +60,7 @@ class Session {
 
  private:
   void draw();
-  bool take_frames(std::string& message, AttachEnd& end);
+  bool take_events(std::string& message, AttachEnd& end);
   enum class HandOverEnd { kTakenBack, kDetached, kDoorEnded };
   HandOverEnd hand_over(std::string& message);
 
@@ -70,16 +69,13 @@ class Session {
   int node_;
   bool watch_;
   int64_t notice_until_;
-  CellBuffer door_screen_;
-  cp::ScreenReceiver receiver_;
-  cp::WindowSize size_sent_;
   bool handing_over_ = false;
 };
 
 void Session::draw() {
   CellBuffer& shown = console_.screen();
-  shown.copy_from(door_screen_);
-  const std::string notice = NoticeLine(node_, watch_, receiver_.state().locks);
+  shown.copy_from(link_.session().screen());
+  const std::string notice = NoticeLine(node_, watch_, link_.session().screen_state().locks);
   console_.set_footer(notice);
   if (TerminalSize().rows <= kScreenRows && MonotonicMs() < notice_until_) {
     // Row 2 shows at 24 rows as well as 25.
@@ -89,31 +85,18 @@ void Session::draw() {
   console_.present();
 }
 
-// Carries out the frames that came. False when the session is over.
-bool Session::take_frames(std::string& message, AttachEnd& end) {
-  while (std::optional<cp::Frame> frame = link_.next()) {
-    switch (frame->type) {
-      case cp::FrameType::kScreen:
-      case cp::FrameType::kUpdate:
-        if (!receiver_.apply(*frame, door_screen_)) {
-          message = "The door on node " + std::to_string(node_) + " sent a damaged screen.";
-          end = AttachEnd::kFailed;
-          return false;
-        }
-        break;
-      case cp::FrameType::kBell: console_.beep(); break;
-      case cp::FrameType::kHandOver: handing_over_ = true; return true;
-      case cp::FrameType::kBye:
-        message = ByeText(node_, frame->payload);
-        end = AttachEnd::kDoorEnded;
+// Carries out what the door sent. False when the session is over.
+bool Session::take_events(std::string& message, AttachEnd& end) {
+  while (std::optional<ConsoleEvent> event = link_.next()) {
+    switch (event->kind) {
+      case ConsoleEvent::Kind::kBell: console_.beep(); break;
+      case ConsoleEvent::Kind::kHandOver: handing_over_ = true; return true;
+      case ConsoleEvent::Kind::kEnded:
+        message = EndText(node_, link_.session());
+        end = link_.session().end() == SessionEnd::kDamaged ? AttachEnd::kFailed : AttachEnd::kDoorEnded;
         return false;
       default: break;
     }
-  }
-  if (!link_.open()) {
-    message = "The door on node " + std::to_string(node_) + " has ended.";
-    end = AttachEnd::kDoorEnded;
-    return false;
   }
   return true;
 }
@@ -130,8 +113,7 @@ Session::HandOverEnd Session::hand_over(std::string& message) {
     cfmakeraw(&raw);
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
-  size_sent_ = TerminalSize();
-  link_.send(cp::FrameType::kResize, cp::EncodeWindowSize(size_sent_));
+  link_.send(TerminalSize());
   HandOverEnd end = HandOverEnd::kTakenBack;
   bool over = false, detached = false;
   while (!over && !detached) {
@@ -139,36 +121,26 @@ Session::HandOverEnd Session::hand_over(std::string& message) {
       detached = true;
       break;
     }
-    if (TakeResize()) {
-      size_sent_ = TerminalSize();
-      link_.send(cp::FrameType::kResize, cp::EncodeWindowSize(size_sent_));
-    }
+    if (TakeResize()) link_.send(TerminalSize());
     // What has come is carried out before waiting again: frames that came
     // with the hand-over itself are already read.
-    while (std::optional<cp::Frame> frame = link_.next()) {
-      if (frame->type == cp::FrameType::kOutput) {
-        std::string_view out = frame->payload;
+    while (std::optional<ConsoleEvent> event = link_.next()) {
+      if (event->kind == ConsoleEvent::Kind::kOutput) {
+        std::string_view out = event->text;
         while (!out.empty()) {
           ssize_t n = ::write(STDOUT_FILENO, out.data(), out.size());
           if (n <= 0) break;
           out.remove_prefix(static_cast<size_t>(n));
         }
-      } else if (frame->type == cp::FrameType::kTakeBack) {
+      } else if (event->kind == ConsoleEvent::Kind::kTakeBack) {
         over = true;
         break;
-      } else if (frame->type == cp::FrameType::kBye) {
-        message = ByeText(node_, frame->payload);
+      } else if (event->kind == ConsoleEvent::Kind::kEnded) {
+        message = EndText(node_, link_.session());
         end = HandOverEnd::kDoorEnded;
         over = true;
         break;
-      } else if (frame->type == cp::FrameType::kScreen || frame->type == cp::FrameType::kUpdate) {
-        receiver_.apply(*frame, door_screen_);
       }
-    }
-    if (!over && !link_.open()) {
-      message = "The door on node " + std::to_string(node_) + " has ended.";
-      end = HandOverEnd::kDoorEnded;
-      over = true;
     }
     if (over) break;
     pollfd fds[2] = {{link_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -181,7 +153,10 @@ Session::HandOverEnd Session::hand_over(std::string& message) {
         typed = typed.substr(0, at);
         detached = true;
       }
-      if (!typed.empty()) link_.send(cp::FrameType::kInput, typed);
+      if (!typed.empty()) {
+        link_.session().send_input(typed);
+        link_.send(TerminalSize());
+      }
     }
     if (fds[0].revents) link_.read_available();
   }
@@ -192,10 +167,9 @@ Session::HandOverEnd Session::hand_over(std::string& message) {
 }
 
 AttachEnd Session::run(std::string& message) {
-  size_sent_ = TerminalSize();
   for (;;) {
     AttachEnd end = AttachEnd::kFailed;
-    if (!take_frames(message, end)) return end;
+    if (!take_events(message, end)) return end;
     if (handing_over_) {
       const HandOverEnd after = hand_over(message);
       if (after == HandOverEnd::kDoorEnded) return AttachEnd::kDoorEnded;
@@ -203,12 +177,7 @@ AttachEnd Session::run(std::string& message) {
       continue;  // the frames that came with the screen taken back
     }
     if (console_.stop_requested()) break;
-    if (receiver_.have_screen()) draw();
-    const cp::WindowSize size = TerminalSize();
-    if (size.cols != size_sent_.cols || size.rows != size_sent_.rows) {
-      size_sent_ = size;
-      link_.send(cp::FrameType::kResize, cp::EncodeWindowSize(size));
-    }
+    if (link_.session().have_screen()) draw();
 
     std::vector<Key> keys;
     bool detach = false;
@@ -219,7 +188,8 @@ AttachEnd Session::run(std::string& message) {
       }
       if (!watch_) keys.push_back(*key);
     }
-    if (!keys.empty()) link_.send(cp::FrameType::kKeys, cp::EncodeKeys(keys));
+    link_.session().send_keys(keys);
+    link_.send(TerminalSize());
     if (detach) break;
 
     int timeout = 1000;
@@ -231,7 +201,8 @@ AttachEnd Session::run(std::string& message) {
     poll(fds, console_.input_fd() >= 0 ? 2 : 1, timeout);
     if (fds[0].revents) link_.read_available();
   }
-  link_.send(cp::FrameType::kDetach, "");
+  link_.session().detach();
+  link_.send(TerminalSize());
   message = "Detached from node " + std::to_string(node_) + "; the door runs on.";
   return AttachEnd::kDetached;
 }
@@ -239,9 +210,9 @@ AttachEnd Session::run(std::string& message) {
 // The node's status, which the door sends first after its hello.
 std::optional<cp::NodeStatus> FirstStatus(DoorLink& link) {
   for (;;) {
-    std::optional<cp::Frame> frame = link.wait_frame(DoorLink::kTimeoutMs);
-    if (!frame || frame->type == cp::FrameType::kBye) return std::nullopt;
-    if (frame->type == cp::FrameType::kStatus) return cp::DecodeStatus(frame->payload);
+    std::optional<ConsoleEvent> event = link.wait_event(DoorLink::kTimeoutMs);
+    if (!event || event->kind == ConsoleEvent::Kind::kEnded) return std::nullopt;
+    if (event->kind == ConsoleEvent::Kind::kStatus) return event->status;
   }
 }
 
@@ -272,7 +243,8 @@ AttachEnd AttachToNode(const Environment& env, int node, bool watch, std::string
   if (only_if_yelling) {
     const std::optional<cp::NodeStatus> status = FirstStatus(*link);
     if (!status || !status->yelling) {
-      link->send(cp::FrameType::kDetach, "");
+      link->session().detach();
+      link->send(size);
       message = "Node " + std::to_string(node) + " is no longer paging.";
       return AttachEnd::kNotYelling;
     }

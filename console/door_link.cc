@@ -1,104 +1,90 @@
 #include "console/door_link.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "common/clock.h"
-#include "common/sharing/console_socket.h"
-#include "common/screen/cp437.h"
 
 namespace yakka {
-namespace {
 
 namespace cp = console_protocol;
 
-}  // namespace
-
 std::unique_ptr<DoorLink> DoorLink::Open(const std::string& socket_path, const ConsoleAccess& access,
                                          const cp::ConsoleHello& hello, std::string& error) {
-  std::unique_ptr<DoorLink> link(new DoorLink());
-  link->fd_ = ConnectToDoor(socket_path, access, error);
-  if (link->fd_ < 0) return nullptr;
+  std::unique_ptr<ConsolePeer> peer = ConsolePeer::Connect(socket_path, access, error);
+  if (!peer) return nullptr;
+  std::unique_ptr<DoorLink> link(new DoorLink(std::move(peer), ConsoleSession(hello, MonotonicMs())));
   // A door that refuses says why and closes, maybe before our hello arrives:
   // its refusal is read all the same.
-  const bool greeted = link->send(cp::FrameType::kConsoleHello, cp::EncodeConsoleHello(hello));
-  std::optional<cp::Frame> first = link->wait_frame(kTimeoutMs);
-  if (first && first->type == cp::FrameType::kBye) {
-    error = Cp437MessageToUtf8(first->payload);
-    while (!error.empty() && error.back() == '\n') error.pop_back();
+  const bool hello_sent = link->send({hello.cols, hello.rows});
+  // The door's first frame decides: its hello, or its refusal.
+  const int64_t deadline = MonotonicMs() + ConsoleSession::kHelloTimeoutMs;
+  std::optional<cp::Frame> first;
+  while (!(first = link->peer_->next_frame())) {
+    link->take(link->session_.tick(MonotonicMs()));
+    if (link->session_.ended() || !link->peer_->open()) break;
+    link->peer_->wait_readable(static_cast<int>(deadline - MonotonicMs()));
+    link->peer_->read_available();
+  }
+  if (first) link->take(link->session_.take(*first));
+  const ConsoleSession& session = link->session_;
+  if (session.end() == SessionEnd::kBye) {
+    error = session.end_message();
     return nullptr;
   }
-  std::optional<cp::DoorHello> door;
-  if (first && first->type == cp::FrameType::kDoorHello) door = cp::DecodeDoorHello(first->payload);
-  if (!door || !greeted) {
+  if (session.end() == SessionEnd::kWrongVersion) {
+    error = socket_path + ": " + session.end_message();
+    return nullptr;
+  }
+  if (!session.greeted() || !hello_sent) {
     error = socket_path + ": no door answered";
     return nullptr;
   }
-  if (door->version != cp::kVersion) {
-    error = socket_path + ": the door speaks console protocol version " +
-            std::to_string(door->version) + ", this console " + std::to_string(cp::kVersion);
-    return nullptr;
-  }
-  link->hello_ = *door;
+  // The hello itself is no news to the link's user.
+  if (!link->events_.empty() && link->events_.front().kind == ConsoleEvent::Kind::kGreeted)
+    link->events_.pop_front();
   return link;
 }
 
-DoorLink::~DoorLink() {
-  if (fd_ >= 0) close(fd_);
+void DoorLink::take(std::vector<ConsoleEvent> events) {
+  for (ConsoleEvent& event : events) events_.push_back(std::move(event));
+}
+
+void DoorLink::take_frames() {
+  while (std::optional<cp::Frame> frame = peer_->next_frame()) take(session_.take(*frame));
 }
 
 bool DoorLink::read_available() {
-  if (fd_ < 0 || closed_) return false;
-  for (;;) {
-    char buf[8192];
-    ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n > 0) {
-      reader_.feed(std::string_view(buf, static_cast<size_t>(n)));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    closed_ = true;  // end of file or a broken connection
-    break;
-  }
-  return !reader_.broken() && !closed_;
+  if (session_.ended()) return false;
+  const bool open = peer_->read_available();
+  take_frames();
+  if (!open) take(session_.closed());
+  return !session_.ended();
 }
 
-std::optional<cp::Frame> DoorLink::wait_frame(int timeout_ms) {
+std::optional<ConsoleEvent> DoorLink::next() {
+  // Frames that came with the hello are read already.
+  take_frames();
+  if (events_.empty()) return std::nullopt;
+  ConsoleEvent event = std::move(events_.front());
+  events_.pop_front();
+  return event;
+}
+
+std::optional<ConsoleEvent> DoorLink::wait_event(int timeout_ms) {
   const int64_t deadline = MonotonicMs() + timeout_ms;
   for (;;) {
-    if (std::optional<cp::Frame> frame = reader_.next()) return frame;
-    if (closed_ || reader_.broken()) return std::nullopt;
+    if (std::optional<ConsoleEvent> event = next()) return event;
+    if (session_.ended()) return std::nullopt;
     const int64_t left = deadline - MonotonicMs();
     if (left <= 0) return std::nullopt;
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return std::nullopt;
+    peer_->wait_readable(static_cast<int>(left));
     read_available();
   }
 }
 
-bool DoorLink::send(cp::FrameType type, std::string_view payload) {
-  const std::string bytes = cp::EncodeFrame(type, payload);
-  size_t done = 0;
-  const int64_t deadline = MonotonicMs() + kTimeoutMs;
-  while (done < bytes.size()) {
-    ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const int64_t left = deadline - MonotonicMs();
-      pollfd p{fd_, POLLOUT, 0};
-      if (left > 0 && poll(&p, 1, static_cast<int>(left)) >= 0) continue;
-    }
-    return false;
-  }
-  return true;
+bool DoorLink::send(cp::WindowSize terminal) {
+  session_.resize(terminal);
+  bool sent = true;
+  for (std::string& frame : session_.take_outgoing()) sent = peer_->send(std::move(frame)) && sent;
+  return peer_->wait_sent(kTimeoutMs) && sent;
 }
 
 }  // namespace yakka

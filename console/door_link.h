@@ -1,20 +1,22 @@
 // yakkacon's connection to one door: connected with the door's user checked,
-// greeted, then frames both ways. Sends wait a little for a door that is
-// busy; a door that stops reading for good ends the link.
+// greeted, then the door's events one by one. Sends wait a little for a door
+// that is busy; a door that stops reading for good ends the link.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "common/sharing/console_access.h"
-#include "common/sharing/console_protocol.h"
+#include "common/sharing/console_peer.h"
+#include "common/sharing/console_session.h"
 
 namespace yakka {
 
 class DoorLink {
  public:
-  // How long a door may take to greet, or to take a frame.
+  // How long a door may take to take a frame.
   static constexpr int kTimeoutMs = 3000;
 
   // Connects to the door at `socket_path` and says hello; nullptr with
@@ -22,27 +24,28 @@ class DoorLink {
   static std::unique_ptr<DoorLink> Open(const std::string& socket_path, const ConsoleAccess& access,
                                         const console_protocol::ConsoleHello& hello,
                                         std::string& error);
-  ~DoorLink();
-  DoorLink(const DoorLink&) = delete;
-  DoorLink& operator=(const DoorLink&) = delete;
 
-  int fd() const { return fd_; }
-  const console_protocol::DoorHello& hello() const { return hello_; }
-  // Reads what has come; false once the door has closed the connection or
-  // broken the protocol.
+  int fd() const { return peer_->fd(); }
+  ConsoleSession& session() { return session_; }
+  // Reads what has come into events; false once the door has ended.
   bool read_available();
-  std::optional<console_protocol::Frame> next() { return reader_.next(); }
-  // Waits up to `timeout_ms` for the next frame.
-  std::optional<console_protocol::Frame> wait_frame(int timeout_ms);
-  bool send(console_protocol::FrameType type, std::string_view payload);
-  bool open() const { return fd_ >= 0 && !closed_ && !reader_.broken(); }
+  std::optional<ConsoleEvent> next();
+  // Waits up to `timeout_ms` for the next event.
+  std::optional<ConsoleEvent> wait_event(int timeout_ms);
+  // Sends what the session queued, the console's terminal size first when
+  // the door does not know it yet; false when the door would not take it.
+  bool send(console_protocol::WindowSize terminal);
+  bool open() const { return !session_.ended(); }
 
  private:
-  DoorLink() = default;
-  int fd_ = -1;
-  console_protocol::FrameReader reader_{console_protocol::FrameReader::Side::kConsoleReads};
-  console_protocol::DoorHello hello_;
-  bool closed_ = false;
+  DoorLink(std::unique_ptr<ConsolePeer> peer, ConsoleSession session)
+      : peer_(std::move(peer)), session_(std::move(session)) {}
+  void take(std::vector<ConsoleEvent> events);
+  void take_frames();
+
+  std::unique_ptr<ConsolePeer> peer_;
+  ConsoleSession session_;
+  std::deque<ConsoleEvent> events_;
 };
 
 }  // namespace yakka

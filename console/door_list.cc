@@ -1,13 +1,12 @@
 #include "console/door_list.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "common/sharing/console_access.h"
+#include "common/sharing/console_peer.h"
 #include "common/screen/cp437.h"
 #include "console/door_link.h"
 
@@ -34,19 +33,6 @@ std::string Duration(uint32_t seconds) {
 }
 
 }  // namespace
-
-std::vector<DoorEntry> FindDoors(const std::string& run_dir) {
-  std::vector<DoorEntry> doors;
-  DIR* dir = opendir(run_dir.c_str());
-  if (dir == nullptr) return doors;
-  while (dirent* entry = readdir(dir)) {
-    const int node = NodeOfSocketName(entry->d_name);
-    if (node > 0) doors.push_back({node, run_dir + "/" + entry->d_name});
-  }
-  closedir(dir);
-  std::sort(doors.begin(), doors.end(), [](const DoorEntry& a, const DoorEntry& b) { return a.node < b.node; });
-  return doors;
-}
 
 std::string DoorListHeading() {
   return "  Node  Caller               City                 Stage      In door  Reason";
@@ -88,11 +74,10 @@ int ListDoors(const Environment& env) {
       continue;
     }
     for (;;) {
-      std::optional<cp::Frame> frame = link->wait_frame(kStatusWaitMs);
-      if (!frame) break;
-      if (frame->type != cp::FrameType::kStatus) continue;
-      if (std::optional<cp::NodeStatus> status = cp::DecodeStatus(frame->payload))
-        lines.push_back(FormatDoorLine(*status, highlight));
+      std::optional<ConsoleEvent> event = link->wait_event(kStatusWaitMs);
+      if (!event || event->kind == ConsoleEvent::Kind::kEnded) break;
+      if (event->kind != ConsoleEvent::Kind::kStatus) continue;
+      lines.push_back(FormatDoorLine(event->status, highlight));
       break;
     }
   }

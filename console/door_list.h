@@ -11,15 +11,6 @@
 
 namespace yakka {
 
-struct DoorEntry {
-  int node = 0;
-  std::string socket_path;
-};
-
-// The sockets of `run_dir` in node order (stale ones included: a door that
-// was killed left them, and connecting tells).
-std::vector<DoorEntry> FindDoors(const std::string& run_dir);
-
 // One line of the list, in UTF-8; `highlight` marks a yelling door with the
 // terminal's bold reverse video as well as the star every line has room for.
 std::string FormatDoorLine(const console_protocol::NodeStatus& status, bool highlight);

@@ -14,7 +14,7 @@
 #include "common/console/terminal_restore.h"
 #include "console/attach.h"
 #include "console/door_link.h"
-#include "console/door_list.h"
+#include "common/sharing/console_peer.h"
 #include "console/page_watch.h"
 
 namespace yakka {
@@ -75,10 +75,8 @@ int WaitForPages(const Environment& env) {
     for (auto& [node, watched] : doors) {
       watched.link->read_available();
       std::vector<cp::NodeStatus> statuses;
-      while (std::optional<cp::Frame> frame = watched.link->next()) {
-        if (frame->type != cp::FrameType::kStatus) continue;
-        if (std::optional<cp::NodeStatus> status = cp::DecodeStatus(frame->payload)) statuses.push_back(*status);
-      }
+      while (std::optional<ConsoleEvent> event = watched.link->next())
+        if (event->kind == ConsoleEvent::Kind::kStatus) statuses.push_back(event->status);
       std::optional<cp::NodeStatus> started = watched.pages.take(statuses);
       if (started && paging == 0) {
         paging = node;

@@ -1,84 +1,48 @@
 #include "web/door_sockets.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "common/clock.h"
-#include "common/sharing/console_socket.h"
 #include "common/keyboard/key_decoder.h"
 
 namespace yakka {
 
 namespace cp = console_protocol;
 
-namespace {
-
-constexpr size_t kReadChunk = 16 * 1024;
-// A door that sends more than this in one readable turn is read again on
-// the next turn, so one busy door cannot starve the others.
-constexpr size_t kMaxReadPerTurn = 256 * 1024;
-
-}  // namespace
-
 std::unique_ptr<DoorConnection> DoorConnection::Open(const std::string& socket_path,
                                                      const ConsoleAccess& access, cp::Mode mode,
                                                      std::string* error, const std::string& account) {
-  // A Unix socket connects at once or not at all, so this never waits.
-  int fd = ConnectToDoor(socket_path, access, *error);
-  if (fd < 0) return nullptr;
-  std::unique_ptr<DoorConnection> connection(new DoorConnection(fd));
+  std::unique_ptr<ConsolePeer> peer = ConsolePeer::Connect(socket_path, access, *error);
+  if (!peer) return nullptr;
   cp::ConsoleHello hello;
   hello.mode = mode;
   hello.term = "xterm-256color";  // the page's terminal, for a program handed over to it
   hello.account = account;         // the door records who answered
-  connection->send(cp::FrameType::kConsoleHello, cp::EncodeConsoleHello(hello));
+  std::unique_ptr<DoorConnection> connection(
+      new DoorConnection{std::move(peer), ConsoleSession(hello, MonotonicMs())});
+  connection->send();
   return connection;
 }
 
-DoorConnection::~DoorConnection() { ::close(fd_); }
-
-bool DoorConnection::read_available() {
-  char buf[kReadChunk];
-  size_t total = 0;
-  while (total < kMaxReadPerTurn) {
-    ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    if (n <= 0) return false;
-    reader_.feed(std::string_view(buf, static_cast<size_t>(n)));
-    total += static_cast<size_t>(n);
-  }
-  flush();
-  return !reader_.broken();
+std::vector<ConsoleEvent> DoorConnection::read() {
+  const bool open = peer->read_available();
+  std::vector<ConsoleEvent> events;
+  auto add = [&events](std::vector<ConsoleEvent> more) {
+    for (ConsoleEvent& event : more) events.push_back(std::move(event));
+  };
+  while (std::optional<cp::Frame> frame = peer->next_frame()) add(session.take(*frame));
+  if (!open) add(session.closed());
+  return events;
 }
 
-bool DoorConnection::send(cp::FrameType type, std::string_view payload) {
-  std::string frame = cp::EncodeFrame(type, payload);
-  if (unsent_.size() + frame.size() > kMaxUnsent) return false;
-  unsent_ += frame;
-  flush();
-  return true;
-}
-
-bool DoorConnection::flush() {
-  while (!unsent_.empty()) {
-    ssize_t n = ::send(fd_, unsent_.data(), unsent_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
-    unsent_.erase(0, static_cast<size_t>(n));
-  }
-  return true;
+void DoorConnection::send() {
+  // A frame the door cannot take is dropped; the door's screen never is.
+  for (std::string& frame : session.take_outgoing()) peer->send(std::move(frame));
 }
 
 AttachedDoorSocket::~AttachedDoorSocket() {
-  if (!ended_) connection_->send(cp::FrameType::kDetach, "");
+  if (!ended_) {
+    connection_->session.detach();
+    connection_->send();
+  }
 }
 
 bool AttachedDoorSocket::end(std::string reason) {
@@ -89,46 +53,41 @@ bool AttachedDoorSocket::end(std::string reason) {
 
 bool AttachedDoorSocket::read_ready() {
   if (ended_) return false;
-  bool open = connection_->read_available();
-  while (std::optional<cp::Frame> frame = connection_->next_frame()) {
-    if (!take_frame(*frame)) return false;
-  }
-  if (!open) return end(ended_reason_.empty() ? "The door has ended" : ended_reason_);
+  for (const ConsoleEvent& event : connection_->read())
+    if (!take_event(event)) return false;
   return true;
 }
 
-bool AttachedDoorSocket::take_frame(const cp::Frame& frame) {
-  switch (frame.type) {
-    case cp::FrameType::kDoorHello: {
-      std::optional<cp::DoorHello> hello = cp::DecodeDoorHello(frame.payload);
-      if (!hello || hello->version != cp::kVersion) return end("The door speaks another version");
-      return true;
-    }
-    case cp::FrameType::kScreen:
-    case cp::FrameType::kUpdate:
-      if (!receiver_.apply(frame, screen_)) return end("The door sent a damaged screen");
-      ++generation_;
-      return true;
-    case cp::FrameType::kBell:
+bool AttachedDoorSocket::take_event(const ConsoleEvent& event) {
+  const ConsoleSession& session = connection_->session;
+  switch (event.kind) {
+    case ConsoleEvent::Kind::kBell:
       bell_ = true;
       return true;
-    case cp::FrameType::kHandOver:
+    case ConsoleEvent::Kind::kHandOver:
       handed_over_ = true;
       hand_over_begun_ = true;
       return true;
-    case cp::FrameType::kOutput:
+    case ConsoleEvent::Kind::kOutput:
       // A browser that cannot keep up loses program output beyond this,
       // never the door's own screen.
-      if (output_.size() < 256 * 1024) output_ += frame.payload;
+      if (output_.size() < 256 * 1024) output_ += event.text;
       return true;
-    case cp::FrameType::kTakeBack:
+    case ConsoleEvent::Kind::kTakeBack:
       handed_over_ = false;
       redraw_ = true;
       return true;
-    case cp::FrameType::kBye:
-      return end(frame.payload.empty() ? "The door has ended" : frame.payload);
+    case ConsoleEvent::Kind::kEnded:
+      switch (session.end()) {
+        case SessionEnd::kDamaged: return end("The door sent a damaged screen");
+        // The page shows the door's own words in its code page.
+        case SessionEnd::kBye:
+          return end(session.bye_payload().empty() ? "The door has ended" : session.bye_payload());
+        case SessionEnd::kWrongVersion: return end(session.end_message());
+        default: return end("The door has ended");
+      }
     default:
-      return true;  // the status of the node: the list has it already
+      return true;  // the screen is the session's; the status of the node the list has already
   }
 }
 
@@ -160,11 +119,8 @@ bool AttachedDoorSocket::send_keys(std::string_view terminal_bytes) {
   if (ended_) return false;
   if (handed_over_) {
     // The program gets the browser's bytes unchanged.
-    while (!terminal_bytes.empty()) {
-      std::string_view part = terminal_bytes.substr(0, cp::kMaxPayload);
-      if (!connection_->send(cp::FrameType::kInput, part)) break;
-      terminal_bytes.remove_prefix(part.size());
-    }
+    connection_->session.send_input(terminal_bytes);
+    connection_->send();
     return true;
   }
   // One message from the page holds whole keys, so whatever is left at its
@@ -172,14 +128,9 @@ bool AttachedDoorSocket::send_keys(std::string_view terminal_bytes) {
   KeyDecoder decoder;
   decoder.feed(terminal_bytes, 0);
   std::vector<Key> keys;
-  while (std::optional<Key> key = decoder.next(KeyDecoder::kEscapeDelayMs + 1)) {
-    keys.push_back(*key);
-    if (keys.size() == cp::kMaxPayload / 2) {
-      connection_->send(cp::FrameType::kKeys, cp::EncodeKeys(keys));
-      keys.clear();
-    }
-  }
-  if (!keys.empty()) connection_->send(cp::FrameType::kKeys, cp::EncodeKeys(keys));
+  while (std::optional<Key> key = decoder.next(KeyDecoder::kEscapeDelayMs + 1)) keys.push_back(*key);
+  connection_->session.send_keys(keys);
+  connection_->send();
   return true;
 }
 
@@ -196,12 +147,12 @@ std::vector<DoorSummary> DoorSockets::list() {
     refused_.erase(0);
   }
   // New sockets are watched; the doors that ended drop out below.
-  if (DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str())) {
-    while (dirent* entry = ::readdir(d)) {
-      int node = NodeOfSocketName(entry->d_name);
-      if (node == 0 || watched_.count(node) != 0 || watched_.size() >= kMaxDoors) continue;
+  if (!dir.empty()) {
+    for (const DoorEntry& door : FindDoors(dir)) {
+      const int node = door.node;
+      if (watched_.count(node) != 0 || watched_.size() >= kMaxDoors) continue;
       std::unique_ptr<DoorConnection> connection =
-          DoorConnection::Open(ConsoleSocketPath(dir, node), access, cp::Mode::kList, &error);
+          DoorConnection::Open(door.socket_path, access, cp::Mode::kList, &error);
       if (connection) {
         watched_[node].connection = std::move(connection);
         refused_.erase(node);
@@ -210,27 +161,34 @@ std::vector<DoorSummary> DoorSockets::list() {
         log_.write("Web cannot watch node " + std::to_string(node) + ": " + LogValue(error));
       }
     }
-    ::closedir(d);
   }
   std::vector<DoorSummary> doors;
   for (auto it = watched_.begin(); it != watched_.end();) {
     Watched& w = it->second;
-    bool open = w.connection->read_available();
-    while (std::optional<cp::Frame> frame = w.connection->next_frame()) {
-      if (frame->type == cp::FrameType::kBye) open = false;
-      if (frame->type != cp::FrameType::kStatus) continue;
-      if (std::optional<cp::NodeStatus> status = cp::DecodeStatus(frame->payload)) {
-        DoorSummary s;
-        s.node = it->first;
-        s.caller = status->caller;
-        s.city = status->city;
-        s.stage = cp::StageName(status->stage);
-        s.reason = status->reason;
-        s.seconds_in_door = status->seconds_in_door;
-        s.yelling = status->yelling;
-        w.summary = s;
-        w.summary_ms = MonotonicMs();
+    for (const ConsoleEvent& event : w.connection->read()) {
+      if (event.kind != ConsoleEvent::Kind::kStatus) continue;
+      const cp::NodeStatus& status = event.status;
+      DoorSummary s;
+      s.node = it->first;
+      s.caller = status.caller;
+      s.city = status.city;
+      s.stage = cp::StageName(status.stage);
+      s.reason = status.reason;
+      s.seconds_in_door = status.seconds_in_door;
+      s.yelling = status.yelling;
+      w.summary = s;
+      w.summary_ms = MonotonicMs();
+    }
+    const ConsoleSession& session = w.connection->session;
+    bool open = !session.ended();
+    if (session.end() == SessionEnd::kWrongVersion) {
+      // Kept, unlisted, until it hangs up: asked again it would say the same.
+      if (refused_[it->first] != session.end_message()) {
+        refused_[it->first] = session.end_message();
+        log_.write("Web cannot watch node " + std::to_string(it->first) + ": " + LogValue(session.end_message()));
       }
+      open = w.connection->peer->open();
+      w.summary.reset();
     }
     if (!open) {
       it = watched_.erase(it);

@@ -10,45 +10,29 @@
 #include <string>
 
 #include "common/sharing/console_access.h"
+#include "common/sharing/console_peer.h"
 #include "common/sharing/console_protocol.h"
+#include "common/sharing/console_session.h"
 #include "common/environment.h"
 #include "web/door_link.h"
 #include "web/request_log.h"
 
 namespace yakka {
 
-// One connection to a door's socket: frames in, frames out, never
-// blocking. Writes a door cannot take at once wait in a bounded buffer.
-class DoorConnection {
- public:
-  static constexpr size_t kMaxUnsent = 64 * 1024;
-
+// The door's socket and the conversation on it, as one.
+struct DoorConnection {
   // Connects and says hello; null with `error` set when the door cannot be
   // reached or is not trusted.
   static std::unique_ptr<DoorConnection> Open(const std::string& socket_path,
                                               const ConsoleAccess& access,
                                               console_protocol::Mode mode, std::string* error,
                                               const std::string& account = "");
-  ~DoorConnection();
-  DoorConnection(const DoorConnection&) = delete;
-  DoorConnection& operator=(const DoorConnection&) = delete;
+  // Reads what came into events; sends what the session queued.
+  std::vector<ConsoleEvent> read();
+  void send();
 
-  int fd() const { return fd_; }
-  // Reads all that is there. False at the end of the stream or when it
-  // broke the protocol.
-  bool read_available();
-  std::optional<console_protocol::Frame> next_frame() { return reader_.next(); }
-  // False when the frame had to be dropped.
-  bool send(console_protocol::FrameType type, std::string_view payload);
-
- private:
-  explicit DoorConnection(int fd)
-      : fd_(fd), reader_(console_protocol::FrameReader::Side::kConsoleReads) {}
-  bool flush();
-
-  int fd_;
-  console_protocol::FrameReader reader_;
-  std::string unsent_;
+  std::unique_ptr<ConsolePeer> peer;
+  ConsoleSession session;
 };
 
 class AttachedDoorSocket : public AttachedDoor {
@@ -57,10 +41,10 @@ class AttachedDoorSocket : public AttachedDoor {
       : connection_(std::move(connection)) {}
   ~AttachedDoorSocket() override;
 
-  int fd() const override { return connection_->fd(); }
+  int fd() const override { return connection_->peer->fd(); }
   bool read_ready() override;
-  const CellBuffer& screen() const override { return screen_; }
-  uint64_t screen_generation() const override { return generation_; }
+  const CellBuffer& screen() const override { return connection_->session.screen(); }
+  uint64_t screen_generation() const override { return connection_->session.screen_generation(); }
   bool take_bell() override;
   bool handed_over() const override { return handed_over_; }
   bool take_hand_over() override;
@@ -70,13 +54,10 @@ class AttachedDoorSocket : public AttachedDoor {
   std::string ended_reason() const override { return ended_reason_; }
 
  private:
-  bool take_frame(const console_protocol::Frame& frame);
+  bool take_event(const ConsoleEvent& event);
   bool end(std::string reason);
 
   std::unique_ptr<DoorConnection> connection_;
-  console_protocol::ScreenReceiver receiver_;
-  CellBuffer screen_;
-  uint64_t generation_ = 0;
   bool bell_ = false;
   bool handed_over_ = false;
   bool hand_over_begun_ = false;

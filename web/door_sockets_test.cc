@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "common/clock.h"
 #include "tests/support/temp_dir.h"
@@ -83,6 +85,15 @@ class DoorSocketsTest : public ::testing::Test {
       pollfd p{door.fd(), POLLIN, 0};
       if (::poll(&p, 1, 10) > 0 && !door.read_ready()) return;
     }
+  }
+
+  // True once the attached door has ended, within a second.
+  static bool ReadsToTheEnd(AttachedDoor& door) {
+    for (int i = 0; i < 100; ++i) {
+      pollfd p{door.fd(), POLLIN, 0};
+      if (::poll(&p, 1, 10) > 0 && !door.read_ready()) return true;
+    }
+    return false;
   }
 
   test::TempDir dir_;
@@ -196,12 +207,7 @@ TEST_F(DoorSocketsTest, AHandedOverProgramGetsRawBytesAndTheDoorsByeEndsIt) {
   EXPECT_FALSE(attached->take_redraw());
 
   door.send(cp::FrameType::kBye, "Carrier lost");
-  bool open = true;
-  for (int i = 0; i < 100 && open; ++i) {
-    pollfd p{attached->fd(), POLLIN, 0};
-    if (::poll(&p, 1, 10) > 0) open = attached->read_ready();
-  }
-  EXPECT_FALSE(open);
+  EXPECT_TRUE(ReadsToTheEnd(*attached));
   EXPECT_EQ(attached->ended_reason(), "Carrier lost");
   EXPECT_FALSE(attached->send_keys("x"));
 }
@@ -230,13 +236,38 @@ TEST_F(DoorSocketsTest, NoDoorOnTheNodeAndDamagedFramesEndTheConsole) {
   ASSERT_TRUE(door.next());
   // An update before any whole screen cannot be drawn.
   door.send(cp::FrameType::kUpdate, std::string("\x01\x01\x01\x00\x01\x01\x01\x41\x07", 9));
-  bool open = true;
-  for (int i = 0; i < 100 && open; ++i) {
-    pollfd p{attached->fd(), POLLIN, 0};
-    if (::poll(&p, 1, 10) > 0) open = attached->read_ready();
-  }
-  EXPECT_FALSE(open);
+  EXPECT_TRUE(ReadsToTheEnd(*attached));
   EXPECT_EQ(attached->ended_reason(), "The door sent a damaged screen");
+}
+
+TEST_F(DoorSocketsTest, ADoorOfAnotherVersionIsNeitherAttachedNorListed) {
+  cp::DoorHello other;
+  other.version = cp::kVersion + 1;
+  FakeDoor door(dir_.path(), 5);
+  std::string error;
+  std::unique_ptr<AttachedDoor> attached = doors_.attach(5, "sysop", false, &error);
+  ASSERT_TRUE(attached) << error;
+  door.accept_console();
+  ASSERT_TRUE(door.next());
+  door.send(cp::FrameType::kDoorHello, cp::EncodeDoorHello(other));
+  EXPECT_TRUE(ReadsToTheEnd(*attached));
+  EXPECT_EQ(attached->ended_reason(), "the door speaks console protocol version 2, this console 1");
+
+  cp::NodeStatus status;
+  status.node = 5;
+  EXPECT_TRUE(doors_.list().empty());
+  door.accept_console();
+  ASSERT_TRUE(door.next());
+  door.send(cp::FrameType::kDoorHello, cp::EncodeDoorHello(other));
+  door.send(cp::FrameType::kStatus, cp::EncodeStatus(status));
+  for (int i = 0; i < 20; ++i) {
+    ::usleep(5000);
+    EXPECT_TRUE(doors_.list().empty());
+  }
+  std::ostringstream log;
+  log << std::ifstream(dir_.file("web.log")).rdbuf();
+  EXPECT_NE(log.str().find("Web cannot watch node 5: the door speaks console protocol version 2"),
+            std::string::npos);
 }
 
 }  // namespace
