@@ -2,17 +2,11 @@
 
 #include "common/screen/colour_order.h"
 #include "common/screen/cp437.h"
+#include "common/screen/screen_diff.h"
 
 namespace yakka {
 
 namespace {
-
-// What a cell looks like in a blink phase: a hidden blinking cell is a
-// blank in its background colour.
-Cell Visible(Cell c, bool blink_off) {
-  if (blink_off && (c.attr & 0x80)) c.ch = ' ';
-  return c;
-}
 
 void AppendGlyph(std::string& out, uint8_t ch) {
   // Position 0 and the blank draw as a space; every other control position
@@ -42,7 +36,7 @@ void AppendRun(std::string& out, const ScreenPicture& picture, int row, int firs
                int& current_attr) {
   AppendMove(out, row, first);
   for (int col = first; col <= last; ++col) {
-    Cell c = Visible(picture.cells.at(row, col), picture.blink_off);
+    Cell c = InBlinkPhase(picture.cells.at(row, col), picture.blink_off);
     if (c.attr != current_attr) {
       out += AttributeSequence(c.attr);
       current_attr = c.attr;
@@ -108,20 +102,16 @@ std::string DrawWholeScreen(const ScreenPicture& picture) {
 std::string DrawChanges(const ScreenPicture& shown, const ScreenPicture& now) {
   std::string out;
   int current_attr = -1;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    int first = 0;
-    int last = 0;
-    for (int col = 1; col <= kScreenCols; ++col) {
-      if (Visible(shown.cells.at(row, col), shown.blink_off) !=
-          Visible(now.cells.at(row, col), now.blink_off)) {
-        if (first == 0) first = col;
-        last = col;
-      }
-    }
-    if (first != 0) {
-      if (out.empty()) out = "\x1b[?25l";  // no cursor flicker while drawing
-      AppendRun(out, now, row, first, last, current_attr);
-    }
+  ScreenDiff diff(shown.cells, now.cells, {shown.blink_off, now.blink_off});
+  std::optional<CellRun> run = diff.next();
+  while (run) {
+    // One span a row, from its first change to its last: a move each run
+    // would cost more than the few unchanged cells between.
+    const int row = run->row, first = run->first;
+    int last = run->last;
+    while ((run = diff.next()) && run->row == row) last = run->last;
+    if (out.empty()) out = "\x1b[?25l";  // no cursor flicker while drawing
+    AppendRun(out, now, row, first, last, current_attr);
   }
   if (out.empty() && !CursorDiffers(shown.cells, now.cells)) return out;
   AppendCursor(out, now.cells);

@@ -120,8 +120,8 @@ class FastForwardHandOver : public StoppingHandOver {
 };
 
 TEST(RunCommand, ServesWhileWaitingAndPassesTheTerminalsTerm) {
-  StoppingHandOver terminal;
-  EXPECT_EQ(RunCommand(terminal, "sleep 0.6; test \"$TERM\" = yakka-test"), 0);
+  FastForwardHandOver terminal;
+  EXPECT_EQ(RunCommand(terminal, "sleep 0.05; test \"$TERM\" = yakka-test"), 0);
   EXPECT_GE(terminal.served, 2);  // the wait was not one blocking waitpid
 }
 

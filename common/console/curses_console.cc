@@ -21,6 +21,7 @@
 #include "common/clock.h"
 #include "common/screen/colour_order.h"
 #include "common/screen/cp437.h"
+#include "common/screen/screen_diff.h"
 #include "common/console/headless_console.h"
 #include "common/console/terminal_restore.h"
 
@@ -271,21 +272,21 @@ void CursesConsole::present() {
     changed = true;
   }
   footer_shown_ = true;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    // Rows untouched since the last frame cannot differ from what is shown.
-    if (shown_valid_ && buffer.row_generation(row) <= shown_generation_) continue;
-    const Cell* cells = buffer.row_cells(row);
-    Cell* shown = &shown_[static_cast<size_t>((row - 1) * kScreenCols)];
-    for (int col = 1; col <= kScreenCols; ++col) {
-      const Cell cell = cells[col - 1];
-      if (shown_valid_ && shown[col - 1] == cell) continue;
-      draw_cell(row, col, cell);
-      shown[col - 1] = cell;
+  if (!shown_valid_) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      const Cell* cells = buffer.row_cells(row);
+      for (int col = 1; col <= kScreenCols; ++col) draw_cell(row, col, cells[col - 1]);
+    }
+  } else {
+    ScreenDiff diff(shown_, buffer);
+    while (std::optional<CellRun> run = diff.next()) {
+      const Cell* cells = buffer.row_cells(run->row);
+      for (int col = run->first; col <= run->last; ++col) draw_cell(run->row, col, cells[col - 1]);
       changed = true;
     }
   }
+  shown_ = buffer;
   shown_valid_ = true;
-  shown_generation_ = buffer.generation();
 
   int row = buffer.cursor_row() - shown_top_, col = buffer.cursor_col();
   bool fits = row >= 1 && row <= LINES && col <= COLS;

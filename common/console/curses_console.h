@@ -65,9 +65,8 @@ class CursesConsole : public Console {
   KeyDecoder decoder_;
 
   // What the terminal shows now, so present() sends only what changed.
-  std::array<Cell, kScreenCells> shown_{};
+  CellBuffer shown_;  // a copy of the buffer last drawn, generations and all
   bool shown_valid_ = false;
-  uint64_t shown_generation_ = 0;  // the buffer's generation shown_ holds
   int shown_row_ = 0;
   int shown_col_ = 0;
   int shown_visibility_ = -1;  // curs_set() value last given

@@ -78,7 +78,7 @@ TEST_F(HandedOverTerminalTest, SilentTerminalIsRememberedItsLateAnswerIsNoKey) {
 
   Type("\x1b[24;");
   std::thread rest([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Type("5Rk");
   });
   WaitKeyOnHandedOverTerminal(slave_);

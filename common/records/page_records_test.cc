@@ -203,7 +203,7 @@ TEST(PageRecordsTest, EightWritersUnderRandomKillsLeaveAConsistentDatabase) {
     if ((pids[static_cast<size_t>(i)] = fork()) == 0) writer(i + 1);
   std::mt19937 random(42);
   for (int kill_number = 0; kill_number < 40; ++kill_number) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + random() % 10));
     const size_t victim = random() % kWriters;
     kill(pids[victim], SIGKILL);
     int status = 0;

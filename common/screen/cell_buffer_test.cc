@@ -48,6 +48,37 @@ TEST(CellBuffer, RowGenerationsMarkOnlyTheRowsAChangeTouched) {
   EXPECT_EQ(b.row_generation(26), 0u);
 }
 
+// A renderer remembers the generation it last drew; the buffer it draws
+// takes other buffers' contents with copy_from, whose generations are their
+// own (lower here), so the rows that differ must count as changed anew.
+TEST(CellBuffer, CopyFromMarksTheRowsThatDifferAndTakesTheCursor) {
+  CellBuffer shown;
+  for (int i = 0; i < 10; ++i) shown.put_text(1, 1, "busy", 0x07);
+  shown.put_text(9, 1, "same", 0x07);
+  CellBuffer other;
+  other.put_text(9, 1, "same", 0x07);
+  other.put_text(4, 80, "x", 0x4F);
+  other.fill(20, 1, 21, 80, '#', 0x1F);
+  other.set_cursor(21, 7);
+  other.set_cursor_shape(CursorShape::kBlock);
+  ASSERT_LT(other.generation(), shown.generation());
+
+  const uint64_t seen = shown.generation();
+  shown.copy_from(other);
+  EXPECT_EQ(shown.save(), other.save());
+  for (int row = 1; row <= 25; ++row) {
+    const bool differed = row == 1 || row == 4 || row == 20 || row == 21;
+    EXPECT_EQ(shown.row_generation(row) > seen, differed) << "row " << row;
+  }
+  EXPECT_EQ(shown.cursor_row(), 21);
+  EXPECT_EQ(shown.cursor_col(), 7);
+  EXPECT_EQ(shown.cursor_shape(), CursorShape::kBlock);
+
+  const uint64_t copied = shown.generation();
+  shown.copy_from(other);  // nothing differs: nothing to draw
+  EXPECT_EQ(shown.generation(), copied);
+}
+
 TEST(CellBuffer, PutTextClipsAtBothEdges) {
   CellBuffer b;
   b.put_text(3, 78, "ABCDE", 0x07);

@@ -1,5 +1,7 @@
 #include "common/sharing/console_protocol.h"
 
+#include "common/screen/screen_diff.h"
+
 namespace yakka::console_protocol {
 namespace {
 
@@ -317,47 +319,37 @@ std::optional<WindowSize> DecodeWindowSize(std::string_view payload) {
 
 std::string ScreenSender::frame_for(const CellBuffer& screen, LockStates locks) {
   ScreenState state = StateOf(screen, locks);
-  if (valid_ && screen.generation() == sent_generation_ && state == sent_state_) return "";
-  sent_generation_ = screen.generation();
+  if (valid_ && screen.generation() == sent_.generation() && state == sent_state_) return "";
   std::string payload;
   PutState(payload, state);
   if (!valid_) {
     payload.reserve(kStateBytes + 2 * kScreenCells);
-    for (int row = 1; row <= kScreenRows; ++row)
+    for (int row = 1; row <= kScreenRows; ++row) {
+      const Cell* cells = screen.row_cells(row);
       for (int col = 1; col <= kScreenCols; ++col) {
-        Cell cell = screen.at(row, col);
-        PutU8(payload, cell.ch);
-        PutU8(payload, cell.attr);
-        sent_[static_cast<size_t>((row - 1) * kScreenCols + (col - 1))] = cell;
+        PutU8(payload, cells[col - 1].ch);
+        PutU8(payload, cells[col - 1].attr);
       }
+    }
     valid_ = true;
+    sent_ = screen;
     sent_state_ = state;
     return EncodeFrame(FrameType::kScreen, payload);
   }
   bool any = false;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    int col = 1;
-    while (col <= kScreenCols) {
-      auto index = [row](int c) { return static_cast<size_t>((row - 1) * kScreenCols + (c - 1)); };
-      if (sent_[index(col)] == screen.at(row, col)) {
-        ++col;
-        continue;
-      }
-      int end = col;
-      while (end <= kScreenCols && !(sent_[index(end)] == screen.at(row, end))) ++end;
-      PutU8(payload, static_cast<unsigned>(row));
-      PutU8(payload, static_cast<unsigned>(col));
-      PutU8(payload, static_cast<unsigned>(end - col));
-      for (int c = col; c < end; ++c) {
-        Cell cell = screen.at(row, c);
-        PutU8(payload, cell.ch);
-        PutU8(payload, cell.attr);
-        sent_[index(c)] = cell;
-      }
-      any = true;
-      col = end;
+  ScreenDiff diff(sent_, screen);
+  while (std::optional<CellRun> run = diff.next()) {
+    PutU8(payload, static_cast<unsigned>(run->row));
+    PutU8(payload, static_cast<unsigned>(run->first));
+    PutU8(payload, static_cast<unsigned>(run->last - run->first + 1));
+    const Cell* cells = screen.row_cells(run->row);
+    for (int col = run->first; col <= run->last; ++col) {
+      PutU8(payload, cells[col - 1].ch);
+      PutU8(payload, cells[col - 1].attr);
     }
+    any = true;
   }
+  sent_ = screen;
   if (!any && state == sent_state_) return "";
   sent_state_ = state;
   return EncodeFrame(FrameType::kUpdate, payload);

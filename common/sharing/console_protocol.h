@@ -165,9 +165,8 @@ class ScreenSender {
   void forget() { valid_ = false; }
 
  private:
-  std::array<Cell, kScreenCells> sent_{};
+  CellBuffer sent_;  // a copy of the buffer last sent, generations and all
   ScreenState sent_state_;
-  uint64_t sent_generation_ = 0;  // of the buffer last sent, to skip a frame with no change
   bool valid_ = false;
 };
 

@@ -63,7 +63,7 @@ class TestConsole {
         if (n == 0) break;
         ++idle;
         pollfd p{fd_, POLLIN, 0};
-        poll(&p, 1, 5);
+        poll(&p, 1, 1);
       }
     }
     return total;
@@ -200,7 +200,7 @@ TEST_F(SharedConsoleTest, ProgramRunsForTheConsoleWhoseKeyAskedWhileTheOthersAre
   door->suspend();
   EXPECT_GE(door->program_terminal(), 0);
   EXPECT_EQ(door->program_environment(), (std::vector<std::pair<std::string, std::string>>{{"TERM", "b-term"}}));
-  const auto serve = [&] { door->serve_while_handed_over(-1, 5); };
+  const auto serve = [&] { door->serve_while_handed_over(-1, 1); };
   b.read_all(serve);
   std::vector<cp::FrameType> b_types = b.take(seen_b);
   EXPECT_NE(std::find(b_types.begin(), b_types.end(), cp::FrameType::kHandOver), b_types.end());
