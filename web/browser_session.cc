@@ -229,7 +229,7 @@ std::optional<BrowserFrame> BrowserSessions::next_frame(BrowserSession& b) {
   } else if (b.list_due) {
     message = list_message_;
     b.list_due = false;
-  } else if (b.door) {
+  } else if (screen_due(b)) {
     message = screen_message(b);
   }
   if (message.empty()) return std::nullopt;
