@@ -45,7 +45,16 @@ TEST(PageSourceTest, TheLogIsReadUntilImportedOnceAsApproximateRecords) {
     EXPECT_FALSE(ImportEventLog(files, records, log, AllDay()));
     PageRecord page;
     page.node = 2;
-    page.started_unix = static_cast<int64_t>(time(nullptr));
+    // At 11:00 today, as its log line below says: after the imported runs
+    // of 09:00 and 10:00 whatever the time the test runs at.
+    const time_t now = time(nullptr);
+    struct tm eleven {};
+    localtime_r(&now, &eleven);
+    eleven.tm_hour = 11;
+    eleven.tm_min = 0;
+    eleven.tm_sec = 0;
+    eleven.tm_isdst = -1;
+    page.started_unix = static_cast<int64_t>(mktime(&eleven));
     page.started = IsoLocalTime(page.started_unix);
     page.caller = "Cy";
     page.outcome = PageOutcome::kAborted;
