@@ -6,8 +6,6 @@
 
 namespace yakka {
 
-namespace {
-
 std::optional<std::string> ReadProcFile(int pid, const char* file) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/" + file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -16,13 +14,17 @@ std::optional<std::string> ReadProcFile(int pid, const char* file) {
   return text;
 }
 
-}  // namespace
-
-std::optional<int> ParentFromStat(std::string_view stat) {
+std::optional<std::string_view> StatFieldsAfterName(std::string_view stat) {
   const size_t name_end = stat.rfind(')');
   if (name_end == std::string_view::npos) return std::nullopt;
-  // ") S PPID ...": the state, then the parent.
-  std::string_view rest = stat.substr(name_end + 1);
+  return stat.substr(name_end + 1);
+}
+
+std::optional<int> ParentFromStat(std::string_view stat) {
+  const std::optional<std::string_view> fields = StatFieldsAfterName(stat);
+  if (!fields) return std::nullopt;
+  // " S PPID ...": the state, then the parent.
+  std::string_view rest = *fields;
   if (rest.size() < 4 || rest[0] != ' ' || rest[2] != ' ') return std::nullopt;
   rest.remove_prefix(3);
   int parent = 0;

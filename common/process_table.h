@@ -27,6 +27,14 @@ class ProcProcessTable final : public ProcessTable {
   std::optional<ProcessEntry> find(int pid) const override;
 };
 
+// The text of /proc/PID/FILE; nothing when the process has gone.
+std::optional<std::string> ReadProcFile(int pid, const char* file);
+
+// The fields of a /proc/PID/stat line after the program's name, from the
+// state on (" S PPID ..."). The name in parentheses may hold blanks and
+// parentheses of its own, so they start after the last ')'.
+std::optional<std::string_view> StatFieldsAfterName(std::string_view stat);
+
 // The parent in a /proc/PID/stat line. The name in parentheses may hold
 // blanks and parentheses of its own, so the fields start after the last ')'.
 std::optional<int> ParentFromStat(std::string_view stat);

@@ -162,7 +162,7 @@ int Files::create_private(const std::string& path, int flags) const {
     do fd = fs_->open(path.c_str(), flags | O_EXCL, mode);
     while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
-      set_new_mode(fd, path);
+      set_new_mode(fd, mode);
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -184,11 +184,15 @@ int Files::create_private(const std::string& path, int flags) const {
   return -1;
 }
 
-void Files::set_new_mode(int fd, const std::string& path) const {
+mode_t Files::new_file_mode(const std::string& path) const {
+  return new_files_ == NewFiles::kPrivate ? PrivateFileMode(DirectoryOf(path)) : 0666;
+}
+
+void Files::set_new_mode(int fd, mode_t mode) const {
   if (new_files_ != NewFiles::kPrivate) return;
   // The umask can only have taken bits away; the group's come back. A file
   // system without modes keeps what the open gave, never more.
-  fs_->fchmod(fd, PrivateFileMode(DirectoryOf(path)));
+  fs_->fchmod(fd, mode);
 }
 
 void Files::fail(int err, const char* operation, std::string_view name, const std::string& path) const {
@@ -481,10 +485,10 @@ void Files::replace(std::string_view name, std::string_view bytes, Links links) 
   // see NewFiles); an existing file's mode is carried over.
   std::string temp;
   int raw = -1;
+  const mode_t mode = new_file_mode(path);
   for (int attempt = 0; raw < 0; ++attempt) {
     temp = dir + "." + base + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
-    raw = fs_->open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    new_files_ == NewFiles::kPrivate ? PrivateFileMode(DirectoryOf(path)) : 0666);
+    raw = fs_->open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (raw < 0 && !((errno == EEXIST && attempt < 100) || errno == EINTR)) fail(errno, "create", name, path);
   }
   Fd fd(*fs_, raw);
@@ -493,7 +497,7 @@ void Files::replace(std::string_view name, std::string_view bytes, Links links) 
   if (fs_->stat(path.c_str(), &old) == 0) {
     if (fs_->fchmod(fd.get(), old.st_mode & 07777) != 0) err = errno;
   } else {
-    set_new_mode(fd.get(), path);
+    set_new_mode(fd.get(), mode);
   }
   if (err == 0) err = WriteFully(*fs_, fd.get(), bytes);
   if (err == 0 && fs_->fsync(fd.get()) != 0) err = errno;
@@ -508,13 +512,13 @@ void Files::replace(std::string_view name, std::string_view bytes, Links links) 
 bool Files::create_new(std::string_view name, std::string_view bytes) const {
   std::string path = path_for(name);
   int raw;
-  const mode_t mode = new_files_ == NewFiles::kPrivate ? PrivateFileMode(DirectoryOf(path)) : 0666;
+  const mode_t mode = new_file_mode(path);
   do raw = fs_->open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
   while (raw < 0 && errno == EINTR);
   if (raw < 0 && errno == EEXIST) return false;
   if (raw < 0) fail(errno, "create", name, path);
   Fd fd(*fs_, raw);
-  set_new_mode(fd.get(), path);
+  set_new_mode(fd.get(), mode);
   if (int err = WriteFully(*fs_, fd.get(), bytes)) fail(err, "write", name, path);
   if (int err = fd.close()) fail(err, "close", name, path);
   return true;

@@ -179,8 +179,11 @@ class Files {
   // Opens `path` with O_CREAT as a new private file: made by this call
   // (then set to its mode exactly) or found made by another meanwhile.
   int create_private(const std::string& path, int flags) const;
-  // A file this call made gets the mode of its kind, past the umask.
-  void set_new_mode(int fd, const std::string& path) const;
+  // The mode a new file at `path` is made with: private ones by the rule
+  // of private_files.h, others 0666 for the umask to narrow.
+  mode_t new_file_mode(const std::string& path) const;
+  // A file this call made with `mode` gets it exactly, past the umask.
+  void set_new_mode(int fd, mode_t mode) const;
 
   PathResolver resolver_;
   FileSystem* fs_;

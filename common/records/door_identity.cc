@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <fstream>
 #include <sstream>
+
+#include "common/process_table.h"
 
 namespace yakka {
 
@@ -16,16 +19,13 @@ std::string BootId() {
   return id;
 }
 
-// Field 22 of /proc/PID/stat; 0 when the process is not there or has ended. The name
-// in parentheses may hold blanks and parentheses, so fields are counted
-// from its last ')'.
+// Field 22 of /proc/PID/stat; 0 when the process is not there or has ended.
 int64_t StartTicks(int64_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return 0;
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 1));
+  if (pid <= 0 || pid > INT32_MAX) return 0;
+  const std::optional<std::string> stat = ReadProcFile(static_cast<int>(pid), "stat");
+  const std::optional<std::string_view> after_name = stat ? StatFieldsAfterName(*stat) : std::nullopt;
+  if (!after_name) return 0;
+  std::istringstream fields{std::string(*after_name)};
   std::string field;
   for (int i = 3; i <= 22; ++i) {
     if (!(fields >> field)) return 0;

@@ -72,6 +72,10 @@ void PageRecorder::yell_started() {
   write();
 }
 
+void PageRecorder::close_yell() {
+  if (page_.outcome == PageOutcome::kYelling) page_.yell_seconds = SecondsSince(yell_from_ms_);
+}
+
 void PageRecorder::yell_ended() {
   page_.yell_seconds = SecondsSince(yell_from_ms_);
   write();
@@ -79,13 +83,13 @@ void PageRecorder::yell_ended() {
 
 void PageRecorder::outcome(PageOutcome outcome) {
   if (!started_) return;
-  if (page_.outcome == PageOutcome::kYelling) page_.yell_seconds = SecondsSince(yell_from_ms_);
+  close_yell();
   page_.outcome = outcome;
   write();
 }
 
 void PageRecorder::chat_started(const std::string& who) {
-  if (page_.outcome == PageOutcome::kYelling) page_.yell_seconds = SecondsSince(yell_from_ms_);
+  close_yell();
   chat_from_ms_ = MonotonicMs();
   page_.outcome = PageOutcome::kChatting;
   page_.answered_by = who;
@@ -109,7 +113,7 @@ void PageRecorder::end(PageOutcome how) {
   if (!started_ || page_.ended) return;
   // However the chat ended, the sysop answered and they chatted.
   if (page_.outcome == PageOutcome::kChatting) chat_ended();
-  if (page_.outcome == PageOutcome::kYelling) page_.yell_seconds = SecondsSince(yell_from_ms_);
+  close_yell();
   if (IsUnderWay(page_.outcome)) page_.outcome = how;
   page_.ended = true;
   write();

@@ -36,6 +36,8 @@ class PageRecorder {
 
  private:
   void write();
+  // A yell still under way ends now: its length is what it lasted so far.
+  void close_yell();
 
   const DoorState& state_;
   const Files& files_;
