@@ -7,7 +7,6 @@
 #include "common/files/file_error.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/fake_clock.h"
 
 namespace yakka {
 namespace {

@@ -27,8 +27,6 @@ namespace yakka {
 
 class PageHistory {
  public:
-  static constexpr size_t kRecentKept = PageSummary::kRecentKept;
-
   void add(const LogLine& line);
   void clear() { *this = PageHistory(); }
 

@@ -52,5 +52,5 @@ YAKKA_FUZZ_TARGET(event_log) {
   hours.end.fill(1440);
   const yakka::PageSummary summary = whole.history.summarise({2026, 12, 21}, {2026, 12, 21}, hours, 28);
   FUZZ_CHECK(summary.pages == static_cast<int>(whole.history.runs()));
-  FUZZ_CHECK(summary.recent.size() <= yakka::PageHistory::kRecentKept);
+  FUZZ_CHECK(summary.recent.size() <= yakka::PageSummary::kRecentKept);
 }
