@@ -1,5 +1,7 @@
 #include "common/history/civil_date.h"
 
+#include <time.h>
+
 #include <cstdio>
 
 namespace yakka {
@@ -55,6 +57,13 @@ std::optional<CivilDate> ParseIsoDate(std::string_view text) {
   // Day numbers there and back give the same date only for a real one.
   if (date.month < 1 || date.month > 12 || date.day < 1 || DateOfDayNumber(DayNumber(date)) != date) return std::nullopt;
   return date;
+}
+
+std::optional<CivilDate> LocalDateOf(int64_t unix_seconds) {
+  const time_t t = static_cast<time_t>(unix_seconds);
+  struct tm local {};
+  if (localtime_r(&t, &local) == nullptr) return std::nullopt;
+  return CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 }  // namespace yakka

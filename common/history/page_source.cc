@@ -13,12 +13,7 @@ namespace yakka {
 
 namespace {
 
-CivilDate Today() {
-  const time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
+CivilDate Today() { return LocalDateOf(static_cast<int64_t>(time(nullptr))).value_or(CivilDate{}); }
 
 // The log's runs, dated back from its last change.
 std::vector<PageRecord> LogRecords(const Files& files, const std::string& log_file, const PageHoursWeek& hours,
@@ -79,10 +74,7 @@ bool ImportEventLog(const Files& files, PageRecords& records, const std::string&
 CivilDate LastChangeDate(const Files& files, const std::string& name, const CivilDate& fallback) {
   struct stat st {};
   if (stat(files.resolve(name).c_str(), &st) != 0) return fallback;
-  struct tm local {};
-  const time_t when = st.st_mtime;
-  if (localtime_r(&when, &local) == nullptr) return fallback;
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  return LocalDateOf(static_cast<int64_t>(st.st_mtime)).value_or(fallback);
 }
 
 }  // namespace yakka

@@ -16,12 +16,7 @@ PageHoursWeek AllDay() {
   return hours;
 }
 
-CivilDate Today() {
-  const time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
+CivilDate Today() { return LocalDateOf(static_cast<int64_t>(time(nullptr))).value(); }
 
 // Until a door has imported the log its runs are the history; once it
 // has, they are records marked approximate and the log is not read again.
