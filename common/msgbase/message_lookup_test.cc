@@ -216,6 +216,25 @@ TEST_F(MessageLookupTest, ForEachByNumberIsTheWholeReadingSorted) {
         EXPECT_EQ(damage[m.record], m.damage) << m.record;
       }
   }
+
+  // Across the pieces the headers are read in, each record keeps its own
+  // place: record r holds message r here, the last one given out of order.
+  std::vector<Record> many;
+  for (int16_t n = 1; n <= 1500; ++n) many.push_back({n});
+  many.push_back({700});
+  WriteBase(dir, many);
+  const MessageBaseContents all = ReadMessageBase(files, base);
+  ASSERT_EQ(all.messages.size(), many.size());
+  for (size_t i = 0; i + 1 < many.size(); ++i) EXPECT_EQ(all.messages[i].header.number, all.messages[i].record);
+  std::vector<int> order;
+  ForEachByNumber(
+      files, base, MeasureBase(files, base), [](const BaseMessage&) { return true; },
+      [&](const BaseMessage& m) { order.push_back(m.header.number * 10000 + m.record); }, [](std::string) {});
+  ASSERT_EQ(order.size(), many.size());
+  EXPECT_EQ(order[699], 700 * 10000 + 700);
+  EXPECT_EQ(order[700], 700 * 10000 + 1501);
+  EXPECT_EQ(order.back(), 1500 * 10000 + 1500);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
 }  // namespace
