@@ -45,38 +45,63 @@ bool Mentions(const MessageHeader& h, const std::string& upper_search) {
   return false;
 }
 
+constexpr const char* kHeading = "    # Board Date     Time  From                 To                   Subject\n";
+
+std::string Row(const BaseMessage& m) {
+  char lead[32];
+  snprintf(lead, sizeof lead, "%5d %5d ", m.header.number, m.header.board);
+  std::string out = lead;
+  out += Column(m.header.date, 8) + " " + Column(m.header.time, 5) + " ";
+  out += Column(m.header.from, 20) + " " + Column(m.header.to, 20) + " ";
+  out += Cp437ToUtf8(m.header.subject);
+  out += std::string(" [") + State(m) + "]\n";
+  return out;
+}
+
 }  // namespace
 
+MessageSelector::MessageSelector(const MessageFilter& filter) : filter_(filter) {
+  filter_.to = Normalised(filter.to);
+  filter_.search = UpperAscii(filter.search);
+}
+
+bool MessageSelector::passes(const BaseMessage& m) const {
+  if (m.deleted()) return false;
+  if (filter_.board != 0 && m.header.board != filter_.board) return false;
+  if (filter_.only_new && m.received()) return false;
+  if (!filter_.to.empty() && Normalised(m.header.to) != filter_.to) return false;
+  if (!filter_.search.empty() && !Mentions(m.header, filter_.search)) return false;
+  return true;
+}
+
 std::vector<const BaseMessage*> SelectMessages(const MessageBaseContents& contents, const MessageFilter& filter) {
-  const std::string to = Normalised(filter.to);
-  const std::string search = UpperAscii(filter.search);
+  const MessageSelector selector(filter);
   std::vector<const BaseMessage*> out;
-  for (const BaseMessage& m : contents.messages) {
-    if (m.deleted()) continue;
-    if (filter.board != 0 && m.header.board != filter.board) continue;
-    if (filter.only_new && m.received()) continue;
-    if (!to.empty() && Normalised(m.header.to) != to) continue;
-    if (!search.empty() && !Mentions(m.header, search)) continue;
-    out.push_back(&m);
-  }
+  for (const BaseMessage& m : contents.messages)
+    if (selector.passes(m)) out.push_back(&m);
   std::stable_sort(out.begin(), out.end(),
                    [](const BaseMessage* a, const BaseMessage* b) { return a->header.number < b->header.number; });
   return out;
 }
 
-std::string FormatMessageList(const std::vector<const BaseMessage*>& messages) {
-  std::string out = "    # Board Date     Time  From                 To                   Subject\n";
-  for (const BaseMessage* m : messages) {
-    char lead[32];
-    snprintf(lead, sizeof lead, "%5d %5d ", m->header.number, m->header.board);
-    out += lead;
-    out += Column(m->header.date, 8) + " " + Column(m->header.time, 5) + " ";
-    out += Column(m->header.from, 20) + " " + Column(m->header.to, 20) + " ";
-    out += Cp437ToUtf8(m->header.subject);
-    out += std::string(" [") + State(*m) + "]\n";
+void StreamMessageList(const Files& files, const MessageBaseFiles& base, const BaseExtent& extent,
+                       const MessageFilter& filter, const std::function<void(std::string_view)>& write,
+                       const ProblemVisit& problem) {
+  const MessageSelector selector(filter);
+  bool listed = false;
+  ForEachByNumber(
+      files, base, extent, [&](const BaseMessage& m) { return selector.passes(m); },
+      [&](const BaseMessage& m) {
+        // The heading after the problems, which come first.
+        if (!listed) write(kHeading);
+        listed = true;
+        write(Row(m));
+      },
+      problem);
+  if (!listed) {
+    write(kHeading);
+    write("(no messages)\n");
   }
-  if (messages.empty()) out += "(no messages)\n";
-  return out;
 }
 
 }  // namespace yakka

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include "common/files/file_error.h"
 #include "common/history/page_source.h"
 #include "common/records/page_records.h"
+#include "common/msgbase/header_scan.h"
 #include "common/msgbase/message_base_reader.h"
+#include "common/msgbase/message_lookup.h"
 #include "common/command_line_options.h"
 #include "messages/command_line.h"
 #include "messages/history_text.h"
@@ -59,6 +63,47 @@ int History(const MessagesCommand& command, const SystemFiles& system, const Fil
   return WriteOutput("Page history of " + source + "\n" + FormatHistoryText(summary), true) ? 0 : 1;
 }
 
+// One message, found through the index under the store's lock (so no
+// half-stored message is seen), shown after the lock is let go. The
+// warnings are those of what it reads: the lock and a cut-short header
+// file.
+int Read(int number, const MessageBaseFiles& base, const Files& files) {
+  std::vector<std::string> problems;
+  std::optional<BaseMessage> message;
+  std::string text;
+  {
+    std::string unlocked;
+    const auto lock = LockForReading(files, base, &unlocked);
+    if (!unlocked.empty()) problems.push_back(unlocked);
+    const BaseExtent extent = MeasureBase(files, base);
+    if (const std::string cut = CutShortProblem(extent); !cut.empty()) problems.push_back(cut);
+    message = LocateMessage(files, base, extent, number);
+    if (!message) return Fail("there is no message " + std::to_string(number) + " (or it is deleted)");
+    text = ReadMessageText(files, base, *message);
+  }
+  Warn(problems);
+  return WriteOutput(FormatMessagePage(*message, text, OutputWidth()), true) ? 0 : 1;
+}
+
+// The listing as it is read. The lock is held only while the base's
+// extent is taken: the records within it stay whole without it
+// (header_scan.h), and a listing into a pager the sysop has not read on
+// must not keep a door from storing a message.
+int List(const MessageFilter& filter, const MessageBaseFiles& base, const Files& files) {
+  BaseExtent extent;
+  {
+    std::string unlocked;
+    const auto lock = LockForReading(files, base, &unlocked);
+    extent = MeasureBase(files, base);
+    if (!unlocked.empty()) Warn({unlocked});
+  }
+  StreamedOutput out;
+  StreamMessageList(
+      files, base, extent, filter, [&](std::string_view text) { out.write(text); },
+      [](const std::string& problem) { Warn({problem}); });
+  return out.finish() ? 0 : 1;
+}
+
 int OnBase(const MessagesCommand& command, const MessageBaseFiles& base, const Files& files) {
   switch (command.action) {
     case MessagesAction::kMark:
@@ -81,40 +126,26 @@ int OnBase(const MessagesCommand& command, const MessageBaseFiles& base, const F
       return 0;
     default: break;
   }
-  // Reading takes the store's lock too, so no half-stored message is seen:
-  // the texts read and exported as well as the list.
+  if (command.action == MessagesAction::kRead) return Read(command.number, base, files);
+  if (command.action == MessagesAction::kList) return List(FilterOf(command), base, files);
+  // Reading takes the store's lock too, so no half-stored message is seen.
   MessageBaseContents contents;
-  const BaseMessage* message = nullptr;
-  std::vector<const BaseMessage*> selected;
-  std::string text;  // the message read, or the export
+  std::string text;  // the export
   int skipped = 0;
   {
     std::string unlocked;
     const auto lock = LockForReading(files, base, &unlocked);
     contents = ReadMessageBase(files, base);
     if (!unlocked.empty()) contents.problems.insert(contents.problems.begin(), unlocked);
-    if (command.action == MessagesAction::kRead) {
-      message = FindMessage(contents, command.number);
-      if (message == nullptr) return Fail("there is no message " + std::to_string(command.number) + " (or it is deleted)");
-      text = ReadMessageText(files, base, *message);
-    } else {
-      selected = SelectMessages(contents, FilterOf(command));
-    }
-    if (command.action == MessagesAction::kExport) {
-      for (const BaseMessage* m : selected) {
-        if (!m->damage.empty()) {
-          ++skipped;
-          continue;
-        }
-        text += MboxMessage(*m, ReadMessageText(files, base, *m));
+    for (const BaseMessage* m : SelectMessages(contents, FilterOf(command))) {
+      if (!m->damage.empty()) {
+        ++skipped;
+        continue;
       }
+      text += MboxMessage(*m, ReadMessageText(files, base, *m));
     }
   }
   Warn(contents.problems);
-  if (command.action == MessagesAction::kRead) {
-    return WriteOutput(FormatMessagePage(*message, text, OutputWidth()), true) ? 0 : 1;
-  }
-  if (command.action == MessagesAction::kList) return WriteOutput(FormatMessageList(selected), false) ? 0 : 1;
   if (skipped > 0) fprintf(stderr, "yakkamsg: %d damaged message%s left out of the export\n", skipped, skipped == 1 ? "" : "s");
   return WriteOutput(text, false) ? 0 : 1;
 }

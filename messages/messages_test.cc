@@ -2,9 +2,15 @@
 // and the command line.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "common/msgbase/header_scan.h"
+#include "common/msgbase/message_records.h"
 #include "messages/command_line.h"
 #include "messages/mbox_export.h"
 #include "messages/message_lines.h"
+#include "messages/message_list.h"
+#include "tests/support/temp_dir.h"
 
 namespace yakka {
 namespace {
@@ -103,6 +109,84 @@ TEST(MessagesCommandLineTest, CommandsAndTheirErrors) {
                                              {"--history", "--since", "2024-04-01", "--until", "2024-03-31"}}) {
     EXPECT_FALSE(parse(bad)) << bad[0];
     EXPECT_FALSE(error.empty());
+  }
+}
+
+// The listing as it is streamed: in number order whatever the record
+// order, deleted ones and those the filter leaves out not shown, a damaged
+// one marked, every problem before the heading.
+TEST(MessageListTest, StreamedInNumberOrderWithTheProblemsFirst) {
+  struct Posted {
+    int16_t number;
+    uint8_t attribute;
+    uint8_t board;
+    int16_t first_block;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Posted> posted;
+    MessageFilter filter;
+    std::string listing;
+    std::vector<std::string> problems;
+  };
+  auto Only = [](int board, bool only_new) {
+    MessageFilter f;
+    f.board = board;
+    f.only_new = only_new;
+    return f;
+  };
+  const std::string heading = "    # Board Date     Time  From                 To                   Subject\n";
+  auto row = [](int number, int board, const char* from, const char* state) {
+    char lead[16];
+    snprintf(lead, sizeof lead, "%5d %5d ", number, board);
+    std::string from_column = std::string(from) + std::string(20 - strlen(from), ' ');
+    return lead + std::string("03-05-91 14:07 ") + from_column + " Sysop                Hi [" + state + "]\n";
+  };
+  const Case cases[] = {
+      {"as written", {{1, 0, 1, 0}, {2, 1, 1, 0}, {3, 16, 2, 0}, {4, 0, 1, 9}}, {},
+       heading + row(1, 1, "Caller 1", "new") + row(3, 2, "Caller 3", "received") + row(4, 1, "Caller 4", "damaged"),
+       {"message 4: its text (blocks 9 to 9) lies past the end of MSGTXT.BBS (1 block)"}},
+      {"out of order", {{5, 0, 1, 0}, {3, 0, 1, 0}, {9, 1, 1, 0}, {3, 0, 2, 0}, {1, 0, 1, 0}}, {},
+       heading + row(1, 1, "Caller 1", "new") + row(3, 1, "Caller 3", "new") + row(3, 2, "Caller 3", "new") +
+           row(5, 1, "Caller 5", "new"),
+       {}},
+      {"out of order, one board", {{5, 0, 1, 0}, {3, 0, 2, 0}, {1, 0, 2, 0}}, Only(2, false),
+       heading + row(1, 2, "Caller 1", "new") + row(3, 2, "Caller 3", "new"), {}},
+      {"none listed", {{1, 16, 1, 0}}, Only(0, true), heading + "(no messages)\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::string headers;
+    for (const Posted& p : c.posted) {
+      MessageHeader h;
+      h.number = p.number;
+      h.first_block = p.first_block;
+      h.block_count = 1;
+      h.board = p.board;
+      h.time = "14:07";
+      h.date = "03-05-91";
+      h.to = "Sysop";
+      h.from = "Caller " + std::to_string(p.number);
+      h.subject = "Hi";
+      std::string record = EncodeHeader(h);
+      record[24] = static_cast<char>(p.attribute);
+      headers += record;
+    }
+    dir.write("MSGHDR.BBS", headers);
+    dir.write("MSGTXT.BBS", EncodeTextRecord("Text\r\n"));
+    const Files files{PathResolver(Environment{})};
+    const MessageBaseFiles base(dir.path() + "/");
+    std::string listing;
+    std::vector<std::string> problems;
+    StreamMessageList(
+        files, base, MeasureBase(files, base), c.filter, [&](std::string_view text) { listing += text; },
+        [&](std::string p) {
+          EXPECT_EQ(listing, "") << "a problem after the heading";
+          problems.push_back(std::move(p));
+        });
+    EXPECT_EQ(listing, c.listing);
+    EXPECT_EQ(problems, c.problems);
   }
 }
 

@@ -31,4 +31,10 @@ bool WriteOutput(const std::string& text, bool page) {
   return fwrite(text.data(), 1, text.size(), stdout) == text.size() && fflush(stdout) == 0;
 }
 
+void StreamedOutput::write(std::string_view text) {
+  if (!failed_ && fwrite(text.data(), 1, text.size(), stdout) != text.size()) failed_ = true;
+}
+
+bool StreamedOutput::finish() { return fflush(stdout) == 0 && !failed_; }
+
 }  // namespace yakka

@@ -6,6 +6,7 @@
 #include "common/history/page_source.h"
 #include "common/files/system_directory.h"
 #include "common/msgbase/message_base_reader.h"
+#include "common/msgbase/message_lookup.h"
 #include "common/records/page_records.h"
 #include "messages/mbox_export.h"
 #include "messages/message_list.h"
@@ -136,9 +137,9 @@ ApiAnswer ReadingApi::messages(const std::string& method, const std::string& res
     if (method != "GET") return Error(405, "GET only");
     std::string unlocked;
     const auto lock = LockForReading(files_, base, &unlocked);
-    const MessageBaseContents contents = ReadMessageBase(files_, base);
-    const BaseMessage* message = FindMessage(contents, *number);
-    if (message == nullptr) return Error(404, "There is no message " + std::to_string(*number) + " (or it is deleted).");
+    // Found through the index: one message costs the same in any base.
+    const std::optional<BaseMessage> message = LocateMessage(files_, base, MeasureBase(files_, base), *number);
+    if (!message) return Error(404, "There is no message " + std::to_string(*number) + " (or it is deleted).");
     return {200, MessageJson(*message, ReadMessageText(files_, base, *message))};
   }
   if (method != "POST") return Error(405, "POST only");

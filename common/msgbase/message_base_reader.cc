@@ -7,6 +7,7 @@
 
 #include "common/files/file_error.h"
 #include "common/files/host_fields.h"
+#include "common/msgbase/header_scan.h"
 #include "common/msgbase/message_base_repair.h"
 
 namespace yakka {
@@ -20,23 +21,6 @@ std::string WithSeparator(std::string directory) {
 
 constexpr int64_t kHeaderBytes = static_cast<int64_t>(kHeaderSize);
 constexpr int64_t kTextRecordBytes = static_cast<int64_t>(kTextRecordSize);
-
-std::string Plural(int64_t n, const char* one) {
-  return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
-}
-
-// Why the text of `header` cannot be read from a MSGTXT.BBS of
-// `text_records` records; empty when it can.
-std::string TextDamage(const MessageHeader& header, int64_t text_records) {
-  if (header.first_block < 0 || header.block_count < 0)
-    return "its text position is negative (block " + std::to_string(header.first_block) + ", " +
-           std::to_string(header.block_count) + " blocks)";
-  if (static_cast<int64_t>(header.first_block) + header.block_count > text_records)
-    return "its text (blocks " + std::to_string(header.first_block) + " to " +
-           std::to_string(header.first_block + header.block_count - 1) + ") lies past the end of MSGTXT.BBS (" +
-           Plural(text_records, "block") + ")";
-  return "";
-}
 
 std::string MessageName(int number) { return "message " + std::to_string(number); }
 
@@ -54,45 +38,11 @@ MessageBaseFiles::MessageBaseFiles(std::string directory) {
 MessageBaseContents ReadMessageBase(const Files& files, const MessageBaseFiles& base) {
   MessageBaseContents contents;
   if (files.size(base.info)) contents.info = DecodeMessageInfo(files.read_at(base.info, 0, kMessageInfoSize));
-  const std::optional<int64_t> header_length = files.size(base.header);
-  if (!header_length) return contents;
-  const std::string headers = files.read_all(base.header);
-  const int64_t text_records = files.size(base.text).value_or(0) / kTextRecordBytes;
-
-  const size_t whole = headers.size() / kHeaderSize;
-  if (headers.size() % kHeaderSize != 0)
-    contents.problems.push_back("MSGHDR.BBS ends with " + Plural(static_cast<int64_t>(headers.size() % kHeaderSize), "byte") +
-                                " of a cut-short record, left out");
-  contents.messages.reserve(std::min<size_t>(whole, kMaxBaseNumber));
-  bool past_highest = false;
-  for (size_t i = 0; i < whole; ++i) {
-    if (past_highest) {
-      // Another program numbered on past the highest number and wrapped
-      // round: what follows repeats numbers already given, or has none.
-      const std::string left_out = i + 1 == whole ? "record " + std::to_string(whole) + " is"
-                                                  : "records " + std::to_string(i + 1) + " to " +
-                                                        std::to_string(whole) + " are";
-      contents.problems.push_back("MSGHDR.BBS goes on past message " + std::to_string(kMaxBaseNumber) +
-                                  ", the highest number a base can hold: " + left_out + " left out");
-      break;
-    }
-    BaseMessage message;
-    message.record = static_cast<int>(i + 1);
-    message.header = DecodeHeader(std::string_view(headers).substr(i * kHeaderSize, kHeaderSize));
-    past_highest = message.header.number == kMaxBaseNumber;
-    if (!message.deleted()) {
-      if (message.header.number <= 0) {
-        contents.problems.push_back("MSGHDR.BBS record " + std::to_string(message.record) +
-                                    " has message number " + std::to_string(message.header.number) +
-                                    ", left out");
-        continue;
-      }
-      message.damage = TextDamage(message.header, text_records);
-      if (!message.damage.empty())
-        contents.problems.push_back(MessageName(message.header.number) + ": " + message.damage);
-    }
-    contents.messages.push_back(std::move(message));
-  }
+  const BaseExtent extent = MeasureBase(files, base);
+  contents.messages.reserve(static_cast<size_t>(std::min<int64_t>(extent.header_records, kMaxBaseNumber)));
+  ScanHeaders(
+      files, base, extent, [&](const HeaderRecord& r) { contents.messages.push_back(r.message()); },
+      [&](std::string problem) { contents.problems.push_back(std::move(problem)); });
   return contents;
 }
 
