@@ -21,21 +21,21 @@ enum class Kind : uint8_t {
   kLineEnd,   // a carriage return ends the line
 };
 
-const std::array<Kind, 256>& Kinds() {
-  static const std::array<Kind, 256> kinds = [] {
-    std::array<Kind, 256> table{};
-    for (size_t b = 0; b < table.size(); ++b) {
-      const auto byte = static_cast<uint8_t>(b);
-      table[b] = byte == '\f'                 ? Kind::kClear
-                 : byte == 0xFF               ? Kind::kBlank
-                 : byte == '\r'               ? Kind::kLineEnd
-                 : AnsiParser::Prints(byte)   ? Kind::kText
-                                              : Kind::kSequence;
-    }
-    return table;
-  }();
-  return kinds;
+std::array<Kind, 256> KindTable() {
+  std::array<Kind, 256> table{};
+  for (size_t b = 0; b < table.size(); ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    table[b] = byte == '\f'               ? Kind::kClear
+               : byte == 0xFF             ? Kind::kBlank
+               : byte == '\r'             ? Kind::kLineEnd
+               : AnsiParser::Prints(byte) ? Kind::kText
+                                          : Kind::kSequence;
+  }
+  return table;
 }
+
+// Built before main; AnsiParser builds its own tables on first use.
+const std::array<Kind, 256> kKinds = KindTable();
 
 // Where the text run from `from` ends. Bytes 32 to 254 are all text, so
 // eight of them are looked at at once; the table decides the rest.
@@ -50,8 +50,7 @@ size_t TextEnd(std::string_view text, size_t from) {
     const uint64_t is_255 = (~x - kOnes) & x & kHighs;
     if ((below_space | is_255) != 0) break;
   }
-  const std::array<Kind, 256>& kinds = Kinds();
-  while (i < text.size() && kinds[static_cast<uint8_t>(text[i])] == Kind::kText) ++i;
+  while (i < text.size() && kKinds[static_cast<uint8_t>(text[i])] == Kind::kText) ++i;
   return i;
 }
 
@@ -66,11 +65,10 @@ class LocalText {
       : console_(console), ansi_(console.ansi()), screen_(console.screen()), noted_row_(screen_.cursor_row()) {}
 
   void write(std::string_view text) {
-    const std::array<Kind, 256>& kinds = Kinds();
     size_t i = 0;
     size_t segment_end = 0;  // no byte of the text area's own before it (while i is below it)
     while (i < text.size()) {
-      const Kind kind = kinds[static_cast<uint8_t>(text[i])];
+      const Kind kind = kKinds[static_cast<uint8_t>(text[i])];
       if (kind == Kind::kText && ansi_.in_text()) {
         const size_t end = TextEnd(text, i + 1);
         ansi_.print(text.substr(i, end - i));
@@ -122,9 +120,8 @@ class LocalText {
  private:
   // The first byte from `from` on that the text area handles itself.
   static size_t SegmentEnd(std::string_view text, size_t from) {
-    const std::array<Kind, 256>& kinds = Kinds();
     for (size_t j = from; j < text.size(); ++j) {
-      const Kind kind = kinds[static_cast<uint8_t>(text[j])];
+      const Kind kind = kKinds[static_cast<uint8_t>(text[j])];
       if (kind == Kind::kClear || kind == Kind::kBlank || kind == Kind::kLineEnd) return j;
       if (kind == Kind::kSequence && text.substr(j).starts_with(kClearScreen)) return j;
     }
