@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
+#include "common/screen/byte_words.h"
 #include "door/output/ansi_sequences.h"
 
 namespace yakka {
@@ -40,15 +40,10 @@ const std::array<Kind, 256> kKinds = KindTable();
 // Where the text run from `from` ends. Bytes 32 to 254 are all text, so
 // eight of them are looked at at once; the table decides the rest.
 size_t TextEnd(std::string_view text, size_t from) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
   size_t i = from;
   for (; i + 8 <= text.size(); i += 8) {
-    uint64_t x;
-    std::memcpy(&x, text.data() + i, sizeof x);
-    const uint64_t below_space = (x - 0x20 * kOnes) & ~x & kHighs;
-    const uint64_t is_255 = (~x - kOnes) & x & kHighs;
-    if ((below_space | is_255) != 0) break;
+    const uint64_t word = LoadWord(text.data() + i);
+    if ((HasByteBelow(word, 0x20) | HasByte(word, 0xFF)) != 0) break;
   }
   while (i < text.size() && kKinds[static_cast<uint8_t>(text[i])] == Kind::kText) ++i;
   return i;
