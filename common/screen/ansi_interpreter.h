@@ -98,7 +98,8 @@ class AnsiInterpreter {
   void print(std::string_view text) { print_run(text); }
   // ... and the bytes from the first one on carried out until no sequence
   // is under way again: a control, a sequence, or as much of one as
-  // `bytes` holds. Gives how many it took, 1 at least (none of none).
+  // `bytes` holds. Gives how many it took: 1 at least, unless `bytes` is
+  // empty.
   size_t write_sequence(std::string_view bytes);
 
   uint8_t attr() const;
