@@ -187,6 +187,10 @@ AnsiParser::Steps AnsiParser::step(uint8_t ch) {
   return steps;
 }
 
+bool AnsiParser::Prints(uint8_t ch) {
+  return Flat()[static_cast<size_t>(State::kGround)][ch].action == Action::kPrint;
+}
+
 void AnsiParser::reset() {
   state_ = State::kGround;
   string_bytes_ = 0;
@@ -215,6 +219,15 @@ void AnsiInterpreter::write(std::string_view bytes) {
     }
     step(static_cast<uint8_t>(bytes[i++]));
   }
+}
+
+size_t AnsiInterpreter::write_sequence(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    step(static_cast<uint8_t>(bytes[i++]));
+    if (in_text()) break;
+  }
+  return i;
 }
 
 void AnsiInterpreter::print_run(std::string_view run) {

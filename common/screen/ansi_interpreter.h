@@ -60,6 +60,9 @@ class AnsiParser {
   };
   Steps step(uint8_t ch);
   State state() const { return state_; }
+  // True for the bytes the ground state draws as characters: all but the
+  // controls the PC carries out and ESC.
+  static bool Prints(uint8_t ch);
   // Gives up a sequence or string left open.
   void reset();
 
@@ -84,6 +87,20 @@ class AnsiInterpreter {
   // Carries out the bytes at the buffer's cursor in the current attribute.
   // A sequence split across calls is continued by the next call.
   void write(std::string_view bytes);
+
+  // For writers that tell their own text from sequences themselves:
+  // whether the next byte written would be drawn (no sequence is under
+  // way) ...
+  bool in_text() const { return parser_.state() == AnsiParser::State::kGround; }
+  // ... characters drawn as write() draws them there (every byte a glyph:
+  // no controls in `text`), wrapping at column 80 and scrolling at the
+  // last row ...
+  void print(std::string_view text) { print_run(text); }
+  // ... and the bytes from the first one on carried out until no sequence
+  // is under way again: a control, a sequence, or as much of one as
+  // `bytes` holds. Gives how many it took: 1 at least, unless `bytes` is
+  // empty.
+  size_t write_sequence(std::string_view bytes);
 
   uint8_t attr() const;
   void set_attr(uint8_t attr);

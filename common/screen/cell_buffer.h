@@ -46,7 +46,9 @@ class CellBuffer {
   void put_text(int row, int col, std::string_view text, uint8_t attr);
   void fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr);
   // Scrolls the rectangle up by `lines`; the freed rows are blanks in `attr`.
-  // Nothing moves for 0 or less; more lines than the height clear it.
+  // Nothing moves for 0 or less; more lines than the height clear it. A
+  // rectangle as wide as the screen moves no cells, only the order of its
+  // rows, so a scroll costs the same however tall the window is.
   void scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attr);
 
   int cursor_row() const { return cursor_row_; }
@@ -74,16 +76,25 @@ class CellBuffer {
   uint64_t row_generation(int row) const {
     return row >= 1 && row <= kScreenRows ? row_generations_[static_cast<size_t>(row - 1)] : 0;
   }
-  // The 80 cells of a row (1 to 25), for renderers; nullptr outside.
+  // The 80 cells of a row (1 to 25), for renderers; nullptr outside. Valid
+  // until the next scroll: rows are not stored in screen order.
   const Cell* row_cells(int row) const {
-    return row >= 1 && row <= kScreenRows ? &cells_[static_cast<size_t>((row - 1) * kScreenCols)] : nullptr;
+    return row >= 1 && row <= kScreenRows ? row_start(row) : nullptr;
   }
 
  private:
   // Records a change to rows top to bottom (already on the screen).
   void changed(int top, int bottom);
+  // The first cell of screen row `row` (checked by the caller).
+  Cell* row_start(int row) { return &cells_[size_t{row_slots_[static_cast<size_t>(row - 1)]} * kScreenCols]; }
+  const Cell* row_start(int row) const {
+    return &cells_[size_t{row_slots_[static_cast<size_t>(row - 1)]} * kScreenCols];
+  }
 
+  // Rows of cells in storage order; row_slots_ says which one each screen
+  // row shows.
   std::array<Cell, kScreenCells> cells_;
+  std::array<uint8_t, kScreenRows> row_slots_;
   std::array<uint64_t, kScreenRows> row_generations_{};
   int cursor_row_ = 1;
   int cursor_col_ = 1;

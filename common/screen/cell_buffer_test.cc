@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 namespace yakka {
 namespace {
 
@@ -128,6 +132,144 @@ TEST(CellBuffer, ScreenCopyIsCharacterThenAttributeRowByRow) {
   CellBuffer other;
   other.restore(copy);
   EXPECT_EQ(other.save(), copy);
+}
+
+// The screen as plain rows, changed the obvious way: what the buffer must
+// show whatever order it keeps its rows in.
+struct ModelScreen {
+  std::array<std::array<Cell, 80>, 25> rows{};
+
+  Cell& cell(int row, int col) { return rows[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)]; }
+  Cell cell(int row, int col) const { return rows[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)]; }
+
+  void put_text(int row, int col, const std::string& text, uint8_t attr) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const int c = col + static_cast<int>(i);
+      if (c >= 1 && c <= 80) cell(row, c) = Cell{static_cast<uint8_t>(text[i]), attr};
+    }
+  }
+  void fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) cell(r, c) = Cell{ch, attr};
+  }
+  void scroll_up(int top, int left, int bottom, int right, int lines, uint8_t attr) {
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c)
+        cell(r, c) = r + lines <= bottom ? cell(r + lines, c) : Cell{' ', attr};
+  }
+};
+
+void ExpectShows(const CellBuffer& b, const ModelScreen& model) {
+  ScreenCopy expected{};
+  for (int r = 1; r <= 25; ++r) {
+    const Cell* cells = b.row_cells(r);
+    for (int c = 1; c <= 80; ++c) {
+      const Cell want = model.cell(r, c);
+      ASSERT_EQ(cells[c - 1], want) << "row " << r << ", column " << c;
+      ASSERT_EQ(b.at(r, c), want) << "row " << r << ", column " << c;
+      expected[static_cast<size_t>(2 * ((r - 1) * 80 + c - 1))] = want.ch;
+      expected[static_cast<size_t>(2 * ((r - 1) * 80 + c - 1) + 1)] = want.attr;
+    }
+  }
+  EXPECT_EQ(b.save(), expected);
+}
+
+// Whole-width scrolls only reorder the rows: many of them, of windows of
+// every height and of the text area, mixed with partial-width scrolls,
+// fills and text of every length, must leave every cell where the model
+// has it, and mark exactly the rows each change touched.
+TEST(CellBuffer, ScrollsAndWritesShowWhatTheModelShows) {
+  CellBuffer b;
+  ModelScreen model;
+  model.fill(1, 1, 25, 80, ' ', 0x07);
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(step);
+    const uint64_t seen = b.generation();
+    const auto attr = static_cast<uint8_t>(next(256));
+    int top = 1 + next(25), bottom = top + next(26 - top);
+    switch (next(5)) {
+      case 0:
+      case 1: {
+        const int lines = 1 + next(bottom - top + 2);  // at times more than the height
+        const bool whole = next(3) != 0;
+        const int left = whole ? 1 : 1 + next(80), right = whole ? 80 : left + next(81 - left);
+        if (next(4) == 0) top = 1, bottom = 24;  // the door's text area
+        b.scroll_up(top, left, bottom, right, lines, attr);
+        model.scroll_up(top, left, bottom, right, std::min(lines, bottom - top + 1), attr);
+        break;
+      }
+      case 2: {
+        std::string text;
+        const int length = next(90);
+        for (int i = 0; i < length; ++i) text += static_cast<char>('!' + next(90));
+        const int col = next(84) - 2;
+        b.put_text(top, col, text, attr);
+        model.put_text(top, col, text, attr);
+        bottom = top;
+        break;
+      }
+      case 3: {
+        const int left = 1 + next(80), right = left + next(81 - left);
+        const auto ch = static_cast<uint8_t>('a' + next(26));
+        b.fill(top, left, bottom, right, ch, attr);
+        model.fill(top, left, bottom, right, ch, attr);
+        break;
+      }
+      case 4: {
+        const int col = 1 + next(80);
+        b.set(top, col, Cell{'*', attr});
+        model.cell(top, col) = Cell{'*', attr};
+        bottom = top;
+        break;
+      }
+    }
+    for (int row = 1; row <= 25; ++row) {
+      ASSERT_EQ(b.row_generation(row) > seen, row >= top && row <= bottom) << "row " << row;
+    }
+    ExpectShows(b, model);
+  }
+}
+
+// A renderer's copy is taken by assignment and compared later; the buffer
+// it copied goes on scrolling its rows into other places. Neither may see
+// the other's later changes, and copy_from between buffers that store
+// their rows in different orders goes by what the rows show.
+TEST(CellBuffer, CopiesStayTheirOwnWhateverTheRowOrder) {
+  CellBuffer door;
+  ModelScreen model;
+  model.fill(1, 1, 25, 80, ' ', 0x07);
+  for (int i = 0; i < 30; ++i) {
+    const std::string line = "line " + std::to_string(i);
+    door.put_text(24, 1, line, 0x07);
+    model.put_text(24, 1, line, 0x07);
+    door.scroll_up(1, 1, 24, 80, 1, 0x07);
+    model.scroll_up(1, 1, 24, 80, 1, 0x07);
+  }
+  const CellBuffer copy = door;
+  const ModelScreen copied = model;
+  door.scroll_up(1, 1, 24, 80, 5, 0x1F);
+  model.scroll_up(1, 1, 24, 80, 5, 0x1F);
+  ExpectShows(copy, copied);
+  ExpectShows(door, model);
+
+  // Same cells in rows kept in another order: nothing to mark.
+  CellBuffer plain;
+  plain.restore(copy.save());
+  const uint64_t plain_seen = plain.generation();
+  plain.copy_from(copy);
+  EXPECT_EQ(plain.generation(), plain_seen);
+  // The door's rows 1 to 19 now show what the copy's rows 6 to 24 did.
+  plain.copy_from(door);
+  ExpectShows(plain, model);
+  for (int row = 1; row <= 25; ++row) {
+    const bool differed = !std::equal(copy.row_cells(row), copy.row_cells(row) + 80, door.row_cells(row));
+    EXPECT_EQ(plain.row_generation(row) > plain_seen, differed) << "row " << row;
+  }
 }
 
 TEST(CellBuffer, CursorIsClamped) {

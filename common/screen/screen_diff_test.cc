@@ -64,6 +64,53 @@ TEST(ScreenDiff, ReadsOnlyTheRowsChangedSinceTheCopy) {
   EXPECT_EQ(Runs(now, fresh), (std::vector<CellRun>{{5, 1, 3}}));
 }
 
+// Every cell that differs, found the slow way: the runs a diff must give.
+std::vector<CellRun> AllRuns(const CellBuffer& shown, const CellBuffer& now) {
+  std::vector<CellRun> runs;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      if (shown.at(row, col) == now.at(row, col)) continue;
+      if (!runs.empty() && runs.back().row == row && runs.back().last == col - 1) {
+        runs.back().last = col;
+      } else {
+        runs.push_back({row, col, col});
+      }
+    }
+  }
+  return runs;
+}
+
+// A scroll moves rows, not cells: the renderer's copy, taken before, must
+// still be told of every cell that now shows something else, and of no
+// other, however the rows are stored on either side.
+TEST(ScreenDiff, SeesEveryCellAScrollChanged) {
+  struct Case {
+    const char* name;
+    void (*change)(CellBuffer&);
+  };
+  const Case cases[] = {
+      {"one line of the text area", [](CellBuffer& b) { b.scroll_up(1, 1, 24, 80, 1, 0x07); }},
+      {"a window by three, its freed rows in another colour",
+       [](CellBuffer& b) { b.scroll_up(14, 1, 24, 80, 3, 0x1F); }},
+      {"many times round, then a line typed",
+       [](CellBuffer& b) {
+         for (int i = 0; i < 40; ++i) b.scroll_up(1, 1, 24, 80, 1, 0x07);
+         b.put_text(24, 1, "typed", 0x0E);
+       }},
+      {"part of the width", [](CellBuffer& b) { b.scroll_up(2, 10, 12, 40, 2, 0x07); }},
+      {"blank rows onto blank rows", [](CellBuffer& b) { b.scroll_up(20, 1, 25, 80, 2, 0x07); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellBuffer now;
+    for (int i = 0; i < 7; ++i) now.scroll_up(1, 1, 24, 80, 1, 0x07);  // rows out of screen order
+    for (int row = 1; row <= 17; ++row) now.put_text(row, row, "row " + std::to_string(row), 0x07);
+    const CellBuffer shown = now;
+    c.change(now);
+    EXPECT_EQ(Runs(shown, now), AllRuns(shown, now));
+  }
+}
+
 // Hidden blinking cells are blanks: a change under them shows only when the
 // phase turns, and a turn redraws the blinking cells of unchanged rows.
 TEST(ScreenDiff, ComparesCellsAsTheirBlinkPhasesShowThem) {

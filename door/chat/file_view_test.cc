@@ -135,6 +135,14 @@ TEST(TextLinesTest, LineEndsEverywhereInTheFile) {
   test::ScratchDir dir;
   Files files{PathResolver(Environment{})};
   const std::string long_line(TextLines::kMaxLine + 5, 'x');
+  // Lines of every length up to two words of eight bytes, so each kind of
+  // line end falls in every place of the word the reader looks at.
+  std::string short_lines;
+  std::vector<std::string> short_lines_read;
+  for (size_t n = 0; n < 20; ++n) {
+    short_lines_read.push_back(std::string(n, static_cast<char>('a' + n)));
+    short_lines += short_lines_read.back() + (n % 3 == 0 ? "\n" : n % 3 == 1 ? "\r\n" : "\r");
+  }
   const struct {
     std::string text;
     std::vector<std::string> lines;
@@ -145,6 +153,7 @@ TEST(TextLinesTest, LineEndsEverywhereInTheFile) {
       {"a\r\n\x1a", {"a"}},
       {std::string(TextLines::kChunk - 1, 'y') + "\r\nz", {std::string(TextLines::kChunk - 1, 'y'), "z"}},
       {long_line + "\n", {long_line.substr(0, TextLines::kMaxLine), "xxxxx"}},
+      {short_lines, short_lines_read},
       {"", {}},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/host/formatters.h"
+#include "common/screen/cell_buffer.h"
 
 namespace yakka {
 namespace {
@@ -23,6 +24,25 @@ TEST(ColourSequence, BrightAndBlinkBitsAndPcToAnsiOrder) {
   for (const Case& c : cases) {
     EXPECT_EQ(ColourSequence(true, c.fg, c.bg), c.expected) << c.fg << " on " << c.bg;
     EXPECT_EQ(ColourSequence(false, c.fg, c.bg), "") << "plain text without ANSI";
+  }
+}
+
+// The local screen takes the door's own colours without the interpreter:
+// every one must read back as the attribute it selects, and nothing else
+// may pass for one.
+TEST(ReadColourSequence, ReadsBackEveryColourTheDoorMakesAndNothingElse) {
+  for (int fg = 0; fg < 32; ++fg) {
+    for (int bg = 0; bg < 16; ++bg) {
+      const std::string seq = ColourSequence(true, fg, bg);
+      const std::optional<ColourSequenceRead> read = ReadColourSequence(seq + "text");
+      ASSERT_TRUE(read) << seq;
+      EXPECT_EQ(read->attr, MakeAttr(fg, bg)) << fg << " on " << bg;
+      EXPECT_EQ(read->length, seq.size());
+    }
+  }
+  for (const char* other : {"", "text", "\x1b[0;1;33;40", "\x1b[0;33;48m", "\x1b[0;38;40m", "\x1b[1;33;40m",
+                            "\x1b[0;5;1;33;40m", "\x1b[0;33m", "\x1b[0;1;33;40H", "\x1b[2J"}) {
+    EXPECT_FALSE(ReadColourSequence(other)) << other;
   }
 }
 

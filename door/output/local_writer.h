@@ -1,7 +1,9 @@
 // The local half of every output: the caller's byte stream mirrored on the
-// sysop's screen through the console's ANSI interpreter. Clearing and line
-// ends stay within the text area, rows 1 to 24; row 25 belongs to the
-// status bar and is never scrolled or cleared here.
+// sysop's screen. Text and the door's own colour sequences go onto the cells
+// directly; other ANSI (a display file's, a caller's) goes through the
+// console's interpreter. Clearing and line ends stay within the text area,
+// rows 1 to 24; row 25 belongs to the status bar and is never scrolled or
+// cleared here.
 #pragma once
 
 #include <string_view>

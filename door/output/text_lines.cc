@@ -1,6 +1,27 @@
 #include "door/output/text_lines.h"
 
+#include "common/screen/byte_words.h"
+
 namespace yakka {
+namespace {
+
+// The first CR, LF or end-of-file byte from `from` on, npos for none.
+// Every byte of a display file is looked at here: eight at a time while
+// none of them is one.
+size_t LineEndAt(const std::string& text, size_t from) {
+  size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    const uint64_t word = LoadWord(text.data() + i);
+    if ((HasByte(word, '\r') | HasByte(word, '\n') | HasByte(word, '\x1a')) != 0) break;
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n' || c == '\x1a') return i;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
 
 bool TextLines::fill() {
   if (file_ended_) return false;
@@ -18,7 +39,7 @@ bool TextLines::next(std::string& line, bool* whole) {
   if (text_ended_) return false;
   size_t scanned = at_;
   for (;;) {
-    const size_t end = buffer_.find_first_of("\r\n\x1a", scanned);
+    const size_t end = LineEndAt(buffer_, scanned);
     if (end != std::string::npos && end - at_ <= kMaxLine) {
       const char ender = buffer_[end];
       // A CR at the end of the buffer may have its LF in the next chunk.
