@@ -28,6 +28,7 @@
 #include "tests/support/door_launcher.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/browser.h"
+#include "tests/support/console_page.h"
 #include "tests/support/process.h"
 #include "tests/support/stdio_host.h"
 #include "tests/support/temp_dir.h"
@@ -59,22 +60,12 @@ class Background {
  public:
   Background(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              const std::string& workdir, const std::string& stdin_file = "/dev/null") {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();  // no terminal of its own, as from a BBS daemon
-      int in = ::open(stdin_file.c_str(), O_RDONLY);
-      int out = ::open("/dev/null", O_WRONLY);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      if (::chdir(workdir.c_str()) != 0) ::_exit(126);
-      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
+    // No terminal of its own, as from a BBS daemon.
+    pid_ = StartChild({.argv = argv,
+                       .dir = workdir,
+                       .files = {{0, stdin_file}, {1, "/dev/null"}, {2, "/dev/null"}},
+                       .new_session = true,
+                       .env = env});
   }
   ~Background() { stop(); }
   Background(const Background&) = delete;
@@ -200,14 +191,6 @@ class ForeignPage {
   int port_ = 0;
   std::thread thread_;
 };
-
-// The page's visible text of the terminal, rows joined by newlines.
-constexpr const char* kTerminalText =
-    "Array.from(document.querySelectorAll('.xterm-rows > div')).map(r => r.textContent).join('\\n')";
-
-std::string TerminalHas(const std::string& text) {
-  return std::string("(") + kTerminalText + ").includes(" + JsonQuote(text) + ")";
-}
 
 // Opens a WebSocket to `url` from the page's origin: "open" once the
 // server speaks on it, "session ended" when it is closed for want of a
@@ -1004,8 +987,6 @@ std::string ListRowHas(int node, const std::string& text) {
          "\"]'); return r !== null && r.textContent.includes(" + JsonQuote(text) + "); })()";
 }
 
-constexpr const char* kConsoleShown = "!document.querySelector('#console-view').hidden";
-constexpr const char* kListShown = "!document.querySelector('#list-view').hidden";
 
 TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
   HeadlessDoor door(run_dir_.path());
