@@ -23,8 +23,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/child_launch.h"
 #include "tests/support/browser.h"
+#include "tests/support/child_launch.h"
+#include "tests/support/console_page.h"
 #include "tests/support/host_files.h"
 #include "tests/support/private_etc.h"
 #include "tests/support/process.h"
@@ -169,11 +170,6 @@ bool Ended(const std::string& pid) {
   std::ifstream in("/proc/" + pid + "/stat");
   std::string id, name, state;
   return !(in >> id >> name >> state) || state == "Z";
-}
-
-std::string ListRowHas(int node, const std::string& text) {
-  return "(() => { const r = document.querySelector('tr[data-node=\"" + std::to_string(node) +
-         "\"]'); return r !== null && r.textContent.includes(" + JsonQuote(text) + "); })()";
 }
 
 class InstallationE2eTest : public ::testing::Test {

@@ -219,6 +219,15 @@ class WebE2eTest : public ::testing::Test {
 
   void Expect(const BrowserResult& r, const std::string& what) { EXPECT_TRUE(r.ok) << what << ": " << r.value; }
 
+  // A new page logged in, with node 1's chat opened from the list; the
+  // page in `page`.
+  void OpenTheChat(WebConsole& web, int* page) {
+    *page = browser_.open_page();
+    ASSERT_EQ(LogIn(*page, web), web.url("/"));
+    Expect(browser_.wait(*page, ListRowHas(1, "chat")), "the chat in the list");
+    ASSERT_TRUE(browser_.click(*page, "tr[data-node=\"1\"]").ok);
+  }
+
   TempDir run_dir_;
   Browser browser_;
 };
@@ -981,12 +990,6 @@ class HeadlessDoor {
   std::unique_ptr<Background> door_;
 };
 
-// The row of `node` in the list shows `text`.
-std::string ListRowHas(int node, const std::string& text) {
-  return "(() => { const r = document.querySelector('tr[data-node=\"" + std::to_string(node) +
-         "\"]'); return r !== null && r.textContent.includes(" + JsonQuote(text) + "); })()";
-}
-
 
 TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
   HeadlessDoor door(run_dir_.path());
@@ -1105,10 +1108,8 @@ TEST_F(WebE2eTest, AnFKeyCommandRunsInTheBrowserThatAskedForIt) {
                     "FKEY 5 sh " + scratch.file("fkey.sh") + "\r\n");
   ASSERT_TRUE(door.caller_.wait_for("breaking in for a chat...")) << door.caller_.received();
   WebConsole web(run_dir_.path());
-  int page = browser_.open_page();
-  ASSERT_EQ(LogIn(page, web), web.url("/"));
-  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
-  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  int page = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenTheChat(web, &page));
   Expect(browser_.wait(page, TerminalHas("Minutes Left")), "the door's screen");
 
   Expect(browser_.keys(page, {"F5"}), "F5");
@@ -1139,10 +1140,8 @@ TEST_F(WebE2eTest, AHandedOverProgramHasTheTerminalToItself) {
   HeadlessDoor door(run_dir_.path(), "Anna Caller", "/F", "FKEY 5 sh " + scratch.file("prog.sh") + "\r\n");
   ASSERT_TRUE(door.caller_.wait_for("breaking in for a chat...")) << door.caller_.received();
   WebConsole web(run_dir_.path());
-  int page = browser_.open_page();
-  ASSERT_EQ(LogIn(page, web), web.url("/"));
-  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
-  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  int page = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenTheChat(web, &page));
   Expect(browser_.wait(page, TerminalHas("Minutes Left")), "the door's screen");
 
   // The door names the program first; the program's own text follows,
@@ -1346,10 +1345,8 @@ TEST_F(WebE2eTest, TheDoorYakkaconAndThePageShowTheSameCells) {
                       h.dir_.path(), 80, 26);
   ASSERT_TRUE(console.wait_for("Red again")) << console.screen_text();
   WebConsole web(run_dir_.path());
-  int page = browser_.open_page();
-  ASSERT_EQ(LogIn(page, web), web.url("/"));
-  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
-  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  int page = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenTheChat(web, &page));
   Expect(browser_.wait(page, TerminalHas("Red again")), "the page's copy");
 
   auto expect_same = [&](const std::string& when) {

@@ -15,5 +15,7 @@ inline constexpr const char* kTerminalText =
 
 // True while the terminal shows `text`.
 std::string TerminalHas(const std::string& text);
+// True while the list's row of `node` shows `text`.
+std::string ListRowHas(int node, const std::string& text);
 
 }  // namespace yakka::test
