@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +45,13 @@ bool SetUp(const ChildLaunch& launch) {
     if (it->second != target && dup2(it->second, target) != target) return false;
   }
   if (launch.new_session) setsid();
+  if (launch.controlling_terminal && ioctl(0, TIOCSCTTY, 0) != 0) return false;
+  if (launch.default_signals) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(sig, SIG_DFL);
+  }
   if (launch.clear_env) clearenv();
   for (const std::string& name : launch.unset) unsetenv(name.c_str());
   for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);

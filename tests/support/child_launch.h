@@ -37,6 +37,10 @@ struct ChildLaunch {
   std::map<int, int> fds{};
   std::map<int, std::string> files{};
   bool new_session = false;  // setsid(): no controlling terminal, a group of its own
+  bool controlling_terminal = false;  // with new_session: descriptor 0's terminal becomes it
+  // No signal blocked and the usual ones at their defaults, as a host's
+  // child starts (the tests ignore SIGPIPE, which a child would inherit).
+  bool default_signals = false;
   bool clear_env = false;    // `env` alone, not on top of the test's own
   std::vector<std::string> unset{};
   std::map<std::string, std::string> env{};
