@@ -417,7 +417,7 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
     }
     if (line_slot >= 0 && fds[line_slot].revents != 0) {
       // The next pass drops what the caller typed ahead.
-      if (type_ahead_ && (fds[line_slot].revents & kHangUp) == 0) continue;
+      if (type_ahead_ && services_.line->has_received()) continue;
       if (sources == Input::kEither && services_.line->has_received()) return true;
       line_stirred(fds[line_slot].revents);
     }
