@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/browser.h"
+#include "tests/support/child_launch.h"
+#include "tests/support/console_page.h"
 #include "tests/support/host_files.h"
 #include "tests/support/private_etc.h"
 #include "tests/support/process.h"
@@ -93,23 +95,15 @@ class NodeDoor {
         {"YAKKA_COM1", caller_.slave_path()}, {"YAKKA_SPEAKER", "off"}, {"YAKKA_LOCKS", ""},
         {"YAKKA_NODE", std::to_string(node)}};
     env.insert(extra.begin(), extra.end());
-    const std::string door = std::string(YAKKA_BIN_DIR) + "/yakka";
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (initgroups(user.c_str(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
-      if (chdir(node_dir_.c_str()) != 0) _exit(126);
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open("door.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      setsid();
-      clearenv();
-      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      if (arg.empty()) execl(door.c_str(), door.c_str(), static_cast<char*>(nullptr));
-      else execl(door.c_str(), door.c_str(), arg.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    ChildLaunch door{.argv = {std::string(YAKKA_BIN_DIR) + "/yakka"},
+                     .dir = node_dir_,
+                     .user = ChildUser{.uid = uid, .gid = gid, .name = user},
+                     .files = {{0, "/dev/null"}, {1, "door.out"}, {2, "door.out"}},
+                     .new_session = true,
+                     .clear_env = true,
+                     .env = env};
+    if (!arg.empty()) door.argv.push_back(arg);
+    pid_ = StartChild(door);
   }
   ~NodeDoor() {
     if (pid_ <= 0) return;
@@ -146,15 +140,10 @@ class SysopWeb {
     made_ = RunCommand(Accounts::As(user, web + " --add-user sysop --accounts " + accounts + " < " +
                                               ShellQuote(dir + "/password") + " 2>&1"))
                 .status == 0;
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      const std::string command = Accounts::As(user, "sh -c " + ShellQuote("exec " + web + " --listen 127.0.0.1:0 --accounts " +
-                                                                          accounts + " --log " +
-                                                                          ShellQuote(dir + "/web.log")));
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const std::string command = Accounts::As(user, "sh -c " + ShellQuote("exec " + web + " --listen 127.0.0.1:0 --accounts " +
+                                                                        accounts + " --log " +
+                                                                        ShellQuote(dir + "/web.log")));
+    pid_ = StartChild({.argv = {"/bin/sh", "-c", command}, .new_session = true});
     WaitUntil([&] { return log().find("Web listening on ") != std::string::npos; });
     const std::string text = log();
     const size_t at = text.find("127.0.0.1:");
@@ -181,11 +170,6 @@ bool Ended(const std::string& pid) {
   std::ifstream in("/proc/" + pid + "/stat");
   std::string id, name, state;
   return !(in >> id >> name >> state) || state == "Z";
-}
-
-std::string ListRowHas(int node, const std::string& text) {
-  return "(() => { const r = document.querySelector('tr[data-node=\"" + std::to_string(node) +
-         "\"]'); return r !== null && r.textContent.includes(" + JsonQuote(text) + "); })()";
 }
 
 class InstallationE2eTest : public ::testing::Test {

@@ -27,16 +27,10 @@ struct Node {
 // Starts the door in `dir` with no terminal: standard input from /dev/null,
 // its output into a file there.
 pid_t StartHeadless(const DoorLaunch& launch) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (chdir(launch.node_dir.c_str()) != 0) _exit(127);
-  const int in = open("/dev/null", O_RDONLY);
-  const int out = open("door.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(out, 2);
-  setsid();  // as a node manager's child: no controlling terminal
-  ExecDoor(launch);
+  ChildLaunch child = DoorChild(launch);
+  child.files = {{0, "/dev/null"}, {1, "door.out"}, {2, "door.out"}};
+  child.new_session = true;  // as a node manager's child: no controlling terminal
+  return StartChild(child);
 }
 
 // The same step for every caller: wait for `text`, then type `keys`.

@@ -422,22 +422,15 @@ TEST_F(PagingE2eTest, LightsStepOncePerNote) {
   host_.write(system_dir_, node_dir_);
   const std::string wav = dir_.file("speaker.wav");
   ClearStaleFaketimeFiles();
-  const pid_t door = fork();
+  const pid_t door = StartChild({.argv = {"/usr/bin/faketime", "2026-12-19 23:30:00", std::string(YAKKA_BIN_DIR) + "/yakka"},
+                                  .dir = node_dir_,
+                                  .fds = {{0, console}, {1, console}},
+                                  .files = {{2, dir_.file("stderr")}},
+                                  .env = {{"TERM", "linux"},
+                                          {"RA", system_dir_},
+                                          {"YAKKA_COM1", caller_.slave_path()},
+                                          {"YAKKA_SPEAKER", "wav:" + wav}}});
   ASSERT_GE(door, 0);
-  if (door == 0) {
-    dup2(console, 0);
-    dup2(console, 1);
-    const int err = open(dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
-    if (chdir(node_dir_.c_str()) != 0) _exit(127);
-    setenv("TERM", "linux", 1);
-    setenv("RA", system_dir_.c_str(), 1);
-    setenv("YAKKA_COM1", caller_.slave_path().c_str(), 1);
-    setenv("YAKKA_SPEAKER", ("wav:" + wav).c_str(), 1);
-    const std::string yakka = std::string(YAKKA_BIN_DIR) + "/yakka";
-    execl("/usr/bin/faketime", "faketime", "2026-12-19 23:30:00", yakka.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
   CallerSees(kYelling);
   // The pattern of Num, Caps and Scroll Lock at each change.
   int steps = 0;

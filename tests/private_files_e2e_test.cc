@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_launch.h"
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_caller.h"
@@ -40,16 +41,10 @@ constexpr gid_t kSysopGroup = 61730;
 
 // Whether `uid` (own group `gid`, also in `groups`) may open `path` for reading.
 bool Reads(uid_t uid, gid_t gid, std::vector<gid_t> groups, const std::string& path) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    _exit(fd >= 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become " << uid;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const int status = RunChild({.body = [&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC) >= 0 ? 0 : 1; },
+                               .user = ChildUser{.uid = uid, .gid = gid, .groups = groups}});
+  EXPECT_TRUE(status == 0 || status == 1) << "could not become " << uid;
+  return status == 0;
 }
 
 // The door as the BBS starts it: as the BBS's user, in the sysop group,
@@ -62,23 +57,14 @@ class BbsDoor {
         {"PATH", "/usr/bin:/bin"},  {"RA", system_dir},     {"YAKKA_COM1", caller.slave_path()},
         {"YAKKA_SPEAKER", "off"},   {"YAKKA_LOCKS", ""},    {"YAKKA_RUN", run_dir},
         {"YAKKA_NODE", "1"}};
-    const std::string door = std::string(YAKKA_BIN_DIR) + "/yakka";
-    pid_ = fork();
-    if (pid_ == 0) {
-      const gid_t groups[] = {kSysopGroup};
-      if (setgroups(1, groups) != 0 || setgid(kBbsGroup) != 0 || setuid(kBbsUser) != 0) _exit(126);
-      if (chdir(node_dir.c_str()) != 0) _exit(126);
-      umask(022);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      setsid();
-      clearenv();
-      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      execl(door.c_str(), door.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid_ = StartChild({.argv = {std::string(YAKKA_BIN_DIR) + "/yakka"},
+                       .dir = node_dir,
+                       .user = ChildUser{.uid = kBbsUser, .gid = kBbsGroup, .groups = {kSysopGroup}},
+                       .umask = 022,
+                       .files = {{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}},
+                       .new_session = true,
+                       .clear_env = true,
+                       .env = env});
   }
   ~BbsDoor() {
     if (pid_ <= 0) return;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_launch.h"
 #include "tests/support/private_etc.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/process.h"
@@ -35,6 +36,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using yakka::test::ChildUser;
 using yakka::test::CommandResult;
 using yakka::test::Le16;
 using yakka::test::Le32;
@@ -42,6 +44,7 @@ using yakka::test::ReadFile;
 using yakka::test::ResidentViewerPid;
 using yakka::test::RunCommand;
 using yakka::test::ShellQuote;
+using yakka::test::StartChild;
 using yakka::test::TempDir;
 using yakka::test::TmuxSession;
 using yakka::test::UsePrivateEtc;
@@ -441,12 +444,8 @@ TEST_F(ResidentTest, AnotherUserMayNeitherPopUpNorRemove) {
   const std::string before = screen();
   ASSERT_EQ(Run("1").status, 0);
   const std::string name = address();  // the sysop's copy, named by the sysop's uid
-  pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    bool denied = Ask(name, "POP") == "DENIED" && Ask(name, "QUIT") == "DENIED";
-    _exit(denied ? 0 : 1);
-  }
+  const pid_t child = StartChild({.body = [&] { return Ask(name, "POP") == "DENIED" && Ask(name, "QUIT") == "DENIED" ? 0 : 1; },
+                                  .user = ChildUser{.uid = 65534, .gid = 65534, .groups = {}}});
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
@@ -475,12 +474,7 @@ class OtherUser {
 
   // Runs `body` in a child process as this user; the child's pid.
   pid_t Start(const std::function<int()>& body) const {
-    pid_t child = fork();
-    if (child == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0) _exit(2);
-      _exit(body());
-    }
-    return child;
+    return StartChild({.body = body, .user = ChildUser{.uid = uid_, .gid = gid_, .groups = {}}});
   }
 
  private:

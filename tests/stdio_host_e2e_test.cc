@@ -30,7 +30,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class StdioHostE2eTest : public HostEntryTest {};
+class StdioHostE2eTest : public HostEntryTest {
+ protected:
+  // The caller's terminal is no local console: its sysop keys (Alt-J, a
+  // shell) are the caller's, so nobody answers and no shell runs.
+  void NoLocalConsoleAnswers(StdioHost& caller) {
+    PageTheSysop(caller);
+    caller.send("\x1bj");
+    CallerSees(caller, kOffer);
+    EXPECT_EQ(caller.received().find(kAnswered), std::string::npos) << caller.received();
+    caller.hang_up();
+    EXPECT_TRUE(caller.wait_exit().has_value());
+    EXPECT_FALSE(dir_.exists("SHELL-RAN"));
+  }
+};
 
 TEST_F(StdioHostE2eTest, Door32SysOnTheCallersTerminalPagesAndChatsOnYakkacon) {
   dir_.write("bbs/node3/door32.sys", StdioHostDoor32Sys("Anna Caller", kNode));
@@ -182,14 +195,7 @@ TEST_F(StdioHostE2eTest, DoorSysComZeroIsTheCallerOnTheTerminal) {
   std::string door_sys = StdioHostDoorSys("annac", kNode);
   door_sys.replace(0, 5, "COM0:");
   dir_.write("bbs/node3/DOOR.SYS", door_sys);
-  auto caller = Run(Entry("DOOR.SYS"));
-  PageTheSysop(*caller);
-  caller->send("\x1bj");
-  CallerSees(*caller, kOffer);
-  EXPECT_EQ(caller->received().find(kAnswered), std::string::npos) << caller->received();
-  caller->hang_up();
-  EXPECT_TRUE(caller->wait_exit().has_value());
-  EXPECT_FALSE(dir_.exists("SHELL-RAN"));
+  NoLocalConsoleAnswers(*Run(Entry("DOOR.SYS")));
   EXPECT_NE(Log().find(kNoLocalConsole), std::string::npos) << Log();
 
   StdioHostRun no_terminal;
@@ -222,14 +228,7 @@ TEST_F(StdioHostE2eTest, TheDoorOnTheCallersTerminalHasNoLocalConsole) {
     std::string entry = Entry("unused");
     entry.replace(entry.find("exec "), std::string::npos,
                   "export YAKKA_COM1=" + ShellQuote(line) + "\nexec " + Bin("yakka") + "\n");
-    auto caller = Run(entry);
-    PageTheSysop(*caller);
-    caller->send("\x1bj");
-    CallerSees(*caller, kOffer);
-    EXPECT_EQ(caller->received().find(kAnswered), std::string::npos) << caller->received();
-    caller->hang_up();
-    EXPECT_TRUE(caller->wait_exit().has_value());
-    EXPECT_FALSE(dir_.exists("SHELL-RAN"));
+    NoLocalConsoleAnswers(*Run(entry));
   }
   EXPECT_NE(Log().find(kNoLocalConsole), std::string::npos) << Log();
 }

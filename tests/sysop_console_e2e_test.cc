@@ -25,6 +25,7 @@
 
 #include "common/sharing/console_protocol.h"
 #include "common/sharing/console_socket.h"
+#include "tests/support/child_launch.h"
 #include "tests/support/host_files.h"
 #include "tests/support/private_etc.h"
 #include "tests/support/process.h"
@@ -64,23 +65,15 @@ class SysopConsoleE2eTest : public ::testing::Test {
     host_.write(system_dir_, node_dir_);
     std::map<std::string, std::string> env = DoorEnv();
     for (auto& [k, v] : extra) env[k] = v;
-    door_ = fork();
+    ChildLaunch door{.argv = {std::string(YAKKA_BIN_DIR) + "/yakka"},
+                     .dir = node_dir_,
+                     .files = {{0, "/dev/null"}, {1, "door.out"}, {2, "door.out"}},
+                     .new_session = true,
+                     .unset = {"TERM"},
+                     .env = env};
+    if (!arg.empty()) door.argv.push_back(arg);
+    door_ = StartChild(door);
     ASSERT_GE(door_, 0);
-    if (door_ == 0) {
-      if (chdir(node_dir_.c_str()) != 0) _exit(127);
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open("door.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      setsid();
-      unsetenv("TERM");
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      const std::string door = std::string(YAKKA_BIN_DIR) + "/yakka";
-      if (arg.empty()) execl(door.c_str(), door.c_str(), static_cast<char*>(nullptr));
-      else execl(door.c_str(), door.c_str(), arg.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(SocketPath()); }))
         << ReadFile(node_dir_ + "/door.out");
   }

@@ -36,19 +36,13 @@ class TelnetE2eTest : public ::testing::Test {
     // Close-on-exec, so the door holds only the end it is handed: a copy of
     // the caller's end would keep the connection up after the caller hangs up.
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    pid_ = fork();
+    // The BBS hands the connection over on descriptor 3; no terminal.
+    ChildLaunch door =
+        DoorChild({.node_dir = dir_.path(), .system_dir = dir_.path(), .line = "telnet:fd:3", .forced = true});
+    door.fds = {{3, pair[1]}};
+    door.files = {{0, "/dev/null"}, {1, dir_.file("stderr")}, {2, dir_.file("stderr")}};
+    pid_ = StartChild(door);
     ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      // The BBS hands the connection over on descriptor 3; no terminal.
-      if (pair[1] == 3) fcntl(3, F_SETFD, 0);
-      else dup2(pair[1], 3);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      int err = open(dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(err, 1);
-      dup2(err, 2);
-      ExecDoor({.node_dir = dir_.path(), .system_dir = dir_.path(), .line = "telnet:fd:3", .forced = true});
-    }
     close(pair[1]);
     peer_ = pair[0];
   }

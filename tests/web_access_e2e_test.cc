@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/browser.h"
+#include "tests/support/console_page.h"
 #include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
@@ -49,15 +50,6 @@ constexpr const char* kAxeViolations =
     "axe.run(document, { resultTypes: ['violations'] }).then(r => r.violations.map(v => v.id + ' (' + "
     "v.nodes.map(n => n.target.join(' ') + ': ' + n.failureSummary).join('; ') + ')').join('\\n'))";
 
-constexpr const char* kConsoleShown = "!document.querySelector('#console-view').hidden";
-constexpr const char* kListShown = "!document.querySelector('#list-view').hidden";
-constexpr const char* kTerminalText =
-    "Array.from(document.querySelectorAll('.xterm-rows > div')).map(r => r.textContent).join('\\n')";
-
-std::string TerminalHas(const std::string& text) {
-  return std::string("(") + kTerminalText + ").includes(" + JsonQuote(text) + ")";
-}
-
 class WebAccessE2eTest : public ::testing::Test {
  protected:
   WebAccessE2eTest() : system_dir_(dir_.file("ra")) {
@@ -84,14 +76,10 @@ class WebAccessE2eTest : public ::testing::Test {
     caller.clear_received();
     const DoorLaunch launch{.node_dir = dir_.file(node), .system_dir = system_dir_, .line = caller.slave_path(),
                             .env = {{"YAKKA_RUN", dir_.file(run)}}};
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    setsid();
-    ExecDoor(launch);
+    ChildLaunch child = DoorChild(launch);
+    child.files = {{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
+    child.new_session = true;
+    return StartChild(child);
   }
   void EndDoor() {
     if (door_ <= 0) return;

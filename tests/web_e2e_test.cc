@@ -28,6 +28,7 @@
 #include "tests/support/door_launcher.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/browser.h"
+#include "tests/support/console_page.h"
 #include "tests/support/process.h"
 #include "tests/support/stdio_host.h"
 #include "tests/support/temp_dir.h"
@@ -59,22 +60,12 @@ class Background {
  public:
   Background(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              const std::string& workdir, const std::string& stdin_file = "/dev/null") {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();  // no terminal of its own, as from a BBS daemon
-      int in = ::open(stdin_file.c_str(), O_RDONLY);
-      int out = ::open("/dev/null", O_WRONLY);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      if (::chdir(workdir.c_str()) != 0) ::_exit(126);
-      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
+    // No terminal of its own, as from a BBS daemon.
+    pid_ = StartChild({.argv = argv,
+                       .dir = workdir,
+                       .files = {{0, stdin_file}, {1, "/dev/null"}, {2, "/dev/null"}},
+                       .new_session = true,
+                       .env = env});
   }
   ~Background() { stop(); }
   Background(const Background&) = delete;
@@ -201,14 +192,6 @@ class ForeignPage {
   std::thread thread_;
 };
 
-// The page's visible text of the terminal, rows joined by newlines.
-constexpr const char* kTerminalText =
-    "Array.from(document.querySelectorAll('.xterm-rows > div')).map(r => r.textContent).join('\\n')";
-
-std::string TerminalHas(const std::string& text) {
-  return std::string("(") + kTerminalText + ").includes(" + JsonQuote(text) + ")";
-}
-
 // Opens a WebSocket to `url` from the page's origin: "open" once the
 // server speaks on it, "session ended" when it is closed for want of a
 // session, or "refused".
@@ -235,6 +218,15 @@ class WebE2eTest : public ::testing::Test {
   }
 
   void Expect(const BrowserResult& r, const std::string& what) { EXPECT_TRUE(r.ok) << what << ": " << r.value; }
+
+  // A new page logged in, with node 1's chat opened from the list; the
+  // page in `page`.
+  void OpenTheChat(WebConsole& web, int* page) {
+    *page = browser_.open_page();
+    ASSERT_EQ(LogIn(*page, web), web.url("/"));
+    Expect(browser_.wait(*page, ListRowHas(1, "chat")), "the chat in the list");
+    ASSERT_TRUE(browser_.click(*page, "tr[data-node=\"1\"]").ok);
+  }
 
   TempDir run_dir_;
   Browser browser_;
@@ -998,14 +990,6 @@ class HeadlessDoor {
   std::unique_ptr<Background> door_;
 };
 
-// The row of `node` in the list shows `text`.
-std::string ListRowHas(int node, const std::string& text) {
-  return "(() => { const r = document.querySelector('tr[data-node=\"" + std::to_string(node) +
-         "\"]'); return r !== null && r.textContent.includes(" + JsonQuote(text) + "); })()";
-}
-
-constexpr const char* kConsoleShown = "!document.querySelector('#console-view').hidden";
-constexpr const char* kListShown = "!document.querySelector('#list-view').hidden";
 
 TEST_F(WebE2eTest, TheSysopAnswersAPageInTheBrowserAndChatsWithTheCaller) {
   HeadlessDoor door(run_dir_.path());
@@ -1124,10 +1108,8 @@ TEST_F(WebE2eTest, AnFKeyCommandRunsInTheBrowserThatAskedForIt) {
                     "FKEY 5 sh " + scratch.file("fkey.sh") + "\r\n");
   ASSERT_TRUE(door.caller_.wait_for("breaking in for a chat...")) << door.caller_.received();
   WebConsole web(run_dir_.path());
-  int page = browser_.open_page();
-  ASSERT_EQ(LogIn(page, web), web.url("/"));
-  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
-  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  int page = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenTheChat(web, &page));
   Expect(browser_.wait(page, TerminalHas("Minutes Left")), "the door's screen");
 
   Expect(browser_.keys(page, {"F5"}), "F5");
@@ -1158,10 +1140,8 @@ TEST_F(WebE2eTest, AHandedOverProgramHasTheTerminalToItself) {
   HeadlessDoor door(run_dir_.path(), "Anna Caller", "/F", "FKEY 5 sh " + scratch.file("prog.sh") + "\r\n");
   ASSERT_TRUE(door.caller_.wait_for("breaking in for a chat...")) << door.caller_.received();
   WebConsole web(run_dir_.path());
-  int page = browser_.open_page();
-  ASSERT_EQ(LogIn(page, web), web.url("/"));
-  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
-  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  int page = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenTheChat(web, &page));
   Expect(browser_.wait(page, TerminalHas("Minutes Left")), "the door's screen");
 
   // The door names the program first; the program's own text follows,
@@ -1365,10 +1345,8 @@ TEST_F(WebE2eTest, TheDoorYakkaconAndThePageShowTheSameCells) {
                       h.dir_.path(), 80, 26);
   ASSERT_TRUE(console.wait_for("Red again")) << console.screen_text();
   WebConsole web(run_dir_.path());
-  int page = browser_.open_page();
-  ASSERT_EQ(LogIn(page, web), web.url("/"));
-  Expect(browser_.wait(page, ListRowHas(1, "chat")), "the chat in the list");
-  ASSERT_TRUE(browser_.click(page, "tr[data-node=\"1\"]").ok);
+  int page = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenTheChat(web, &page));
   Expect(browser_.wait(page, TerminalHas("Red again")), "the page's copy");
 
   auto expect_same = [&](const std::string& when) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/support/browser.h"
+#include "tests/support/console_page.h"
 #include "tests/support/door_launcher.h"
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
@@ -33,16 +34,7 @@ using namespace std::chrono_literals;
 constexpr const char* kWatcher = "sam";
 constexpr const char* kWatcherPassword = "only-looking";
 
-constexpr const char* kConsoleShown = "!document.querySelector('#console-view').hidden";
-constexpr const char* kListShown = "!document.querySelector('#list-view').hidden";
 constexpr const char* kNodeRow = "tr[data-node=\"1\"]";
-// The terminal's rows as the page shows them now, joined by newlines.
-constexpr const char* kTerminalText =
-    "Array.from(document.querySelectorAll('.xterm-rows > div')).map(r => r.textContent).join('\\n')";
-
-std::string TerminalHas(const std::string& text) {
-  return std::string("(") + kTerminalText + ").includes(" + JsonQuote(text) + ")";
-}
 
 class WebWatchE2eTest : public ::testing::Test {
  protected:

@@ -57,9 +57,9 @@ int WaitMsFor(const Answers* answers) {
 }
 
 // 0 when nothing came within `timeout_ms`, -1 when the terminal is gone.
-int ReadByte(int fd, int timeout_ms, char* got = nullptr) {
+int ReadByte(const TerminalWaits& waits, int fd, int timeout_ms, char* got = nullptr) {
   pollfd p{fd, POLLIN, 0};
-  const int ready = poll(&p, 1, timeout_ms);
+  const int ready = waits.poll(&p, 1, timeout_ms);
   if (ready < 0) return errno == EINTR ? 0 : -1;
   if (ready == 0) return 0;
   char c;
@@ -100,6 +100,15 @@ class RawModes {
 
 }  // namespace
 
+int64_t TerminalWaits::now_ms() const { return MonotonicMs(); }
+
+int TerminalWaits::poll(pollfd* fds, nfds_t count, int timeout_ms) const { return ::poll(fds, count, timeout_ms); }
+
+const TerminalWaits& TerminalWaits::System() {
+  static const TerminalWaits system;
+  return system;
+}
+
 void WriteOnHandedOverTerminal(int tty_fd, std::string_view bytes) {
   if (tty_fd < 0) return;
   while (!bytes.empty()) {
@@ -110,7 +119,7 @@ void WriteOnHandedOverTerminal(int tty_fd, std::string_view bytes) {
   }
 }
 
-void WaitKeyOnHandedOverTerminal(int tty_fd, const std::function<void()>& between) {
+void WaitKeyOnHandedOverTerminal(int tty_fd, const std::function<void()>& between, const TerminalWaits& waits) {
   RawModes raw(tty_fd);
   if (!raw.active()) return;
   Answers* answers = AnswersOf(tty_fd);
@@ -118,13 +127,13 @@ void WaitKeyOnHandedOverTerminal(int tty_fd, const std::function<void()>& betwee
     if (StopRequested()) break;
     if (between) between();
     char c;
-    const int got = ReadByte(tty_fd, kStopCheckMs, &c);
+    const int got = ReadByte(waits, tty_fd, kStopCheckMs, &c);
     if (got < 0) break;
     if (got == 0) continue;
     if (answers != nullptr && answers->outstanding && c == '\x1b') {
       std::string held(1, c);
       while (MatchCursorReport(held).kind == CursorReportMatch::Kind::kPartial &&
-             ReadByte(tty_fd, kReportGapMs, &c) > 0) {
+             ReadByte(waits, tty_fd, kReportGapMs, &c) > 0) {
         held += c;
       }
       if (MatchCursorReport(held).kind == CursorReportMatch::Kind::kWhole) {
@@ -133,19 +142,19 @@ void WaitKeyOnHandedOverTerminal(int tty_fd, const std::function<void()>& betwee
         continue;
       }
     }
-    while (ReadByte(tty_fd, kSequenceMs) > 0) {
+    while (ReadByte(waits, tty_fd, kSequenceMs) > 0) {
     }
     break;
   }
 }
 
-HandedOverCursor CursorOnHandedOverTerminal(int tty_fd) {
+HandedOverCursor CursorOnHandedOverTerminal(int tty_fd, const TerminalWaits& waits) {
   using Kind = CursorReportMatch::Kind;
   HandedOverCursor cursor;
   RawModes raw(tty_fd);
   if (!raw.active()) return cursor;
   Answers* answers = AnswersOf(tty_fd);
-  int64_t deadline = MonotonicMs() + WaitMsFor(answers);
+  int64_t deadline = waits.now_ms() + WaitMsFor(answers);
   bool extended = false;
   WriteOnHandedOverTerminal(tty_fd, "\x1b[6n");
   // Keys typed meanwhile come before the report, or between its bytes as
@@ -163,7 +172,7 @@ HandedOverCursor CursorOnHandedOverTerminal(int tty_fd) {
       if (answers != nullptr) *answers = {answers->device};
       return cursor;
     }
-    int64_t left = deadline - MonotonicMs();
+    int64_t left = deadline - waits.now_ms();
     if (left <= 0 && match.kind == Kind::kPartial && !extended) {
       // The rest of a report that has begun is worth one more wait.
       extended = true;
@@ -172,7 +181,7 @@ HandedOverCursor CursorOnHandedOverTerminal(int tty_fd) {
     }
     if (left <= 0) break;
     char c;
-    const int got = ReadByte(tty_fd, static_cast<int>(left), &c);
+    const int got = ReadByte(waits, tty_fd, static_cast<int>(left), &c);
     if (got < 0) break;
     if (got > 0) held += c;
   }

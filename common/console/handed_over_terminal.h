@@ -3,12 +3,25 @@
 // what it left there stays readable until the console takes it back.
 #pragma once
 
+#include <poll.h>
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace yakka {
+
+// The time and the waits of the functions below: the monotonic clock and
+// poll() itself, or a test's that passes time in on a fake clock.
+class TerminalWaits {
+ public:
+  virtual ~TerminalWaits() = default;
+  virtual int64_t now_ms() const;
+  virtual int poll(pollfd* fds, nfds_t count, int timeout_ms) const;
+  static const TerminalWaits& System();
+};
 
 // Writes `bytes` (UTF-8 and escape sequences, as the terminal takes them)
 // straight to `tty_fd`; a terminal that is gone loses them.
@@ -21,7 +34,8 @@ void WriteOnHandedOverTerminal(int tty_fd, std::string_view bytes);
 // hangs up. `between` runs at least twice a second meanwhile (the program's
 // watch); what it throws ends the wait. The terminal's modes are as before
 // afterwards, also then.
-void WaitKeyOnHandedOverTerminal(int tty_fd, const std::function<void()>& between = {});
+void WaitKeyOnHandedOverTerminal(int tty_fd, const std::function<void()>& between = {},
+                                 const TerminalWaits& waits = TerminalWaits::System());
 
 // Where an outside program left the cursor, asked of the terminal itself
 // (a cursor position report). `column` is 1-based, empty when the terminal
@@ -33,7 +47,7 @@ struct HandedOverCursor {
   std::optional<int> column;
   bool key_typed = false;
 };
-HandedOverCursor CursorOnHandedOverTerminal(int tty_fd);
+HandedOverCursor CursorOnHandedOverTerminal(int tty_fd, const TerminalWaits& waits = TerminalWaits::System());
 
 // How long the next position request on `tty_fd` waits for the answer.
 int CursorReportWaitMs(int tty_fd);

@@ -8,12 +8,47 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <map>
 #include <string>
-#include <thread>
+
+#include "tests/support/fake_clock.h"
 
 namespace yakka {
 namespace {
+
+// Waits that pass time on a FakeClock: a poll() returns what the terminal
+// has for it at once, else runs the next scripted typing within its time,
+// else lets its time pass. The kernel hands bytes typed on the master to
+// the slave a moment later: a wait for them is given that moment in real
+// time, never the time-out itself.
+class FakeWaits : public TerminalWaits {
+ public:
+  int64_t now_ms() const override { return clock_.monotonic_ms(); }
+  int poll(pollfd* fds, nfds_t count, int timeout_ms) const override {
+    if (int ready = ::poll(fds, count, 0); ready != 0) return ready;
+    const int64_t wake = clock_.monotonic_ms() + timeout_ms;
+    if (!typing_.empty() && typing_.begin()->first <= wake) {
+      clock_.advance_ms(typing_.begin()->first - clock_.monotonic_ms());
+      const std::function<void()> type = typing_.begin()->second;
+      typing_.erase(typing_.begin());
+      type();
+      return ::poll(fds, count, kDeliveryMs);
+    }
+    if (int ready = ::poll(fds, count, std::min(timeout_ms, kDeliveryMs)); ready != 0) return ready;
+    clock_.advance_ms(timeout_ms);
+    return 0;
+  }
+  // `type` runs when the fake clock reaches `after_ms` from now.
+  void at(int64_t after_ms, std::function<void()> type) {
+    typing_.emplace(clock_.monotonic_ms() + after_ms, std::move(type));
+  }
+  int64_t elapsed_ms() const { return clock_.monotonic_ms(); }
+
+ private:
+  static constexpr int kDeliveryMs = 20;
+  mutable test::FakeClock clock_;
+  mutable std::multimap<int64_t, std::function<void()>> typing_;
+};
 
 // The sysop's side is the pty's slave; the test types on the master.
 class HandedOverTerminalTest : public ::testing::Test {
@@ -38,13 +73,14 @@ class HandedOverTerminalTest : public ::testing::Test {
 
   int master_ = -1;
   int slave_ = -1;
+  FakeWaits waits_;
 };
 
 TEST_F(HandedOverTerminalTest, KeyAndItsSequenceAreDroppedModesKept) {
   termios before;
   ASSERT_EQ(tcgetattr(slave_, &before), 0);
   Type("\x1bOP");  // F1: one key of three bytes
-  WaitKeyOnHandedOverTerminal(slave_);
+  WaitKeyOnHandedOverTerminal(slave_, {}, waits_);
   termios after;
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -54,11 +90,11 @@ TEST_F(HandedOverTerminalTest, KeyAndItsSequenceAreDroppedModesKept) {
 // The terminal's answer, before or after a key typed meanwhile.
 TEST_F(HandedOverTerminalTest, AnswerGivesTheColumnKeysAroundItAreKept) {
   Type("\x1b[7;12R");
-  HandedOverCursor cursor = CursorOnHandedOverTerminal(slave_);
+  HandedOverCursor cursor = CursorOnHandedOverTerminal(slave_, waits_);
   EXPECT_EQ(cursor.column, 12);
   EXPECT_FALSE(cursor.key_typed);
   Type("z\x1b[7;1Rk");
-  cursor = CursorOnHandedOverTerminal(slave_);
+  cursor = CursorOnHandedOverTerminal(slave_, waits_);
   EXPECT_EQ(cursor.column, 1);
   EXPECT_TRUE(cursor.key_typed);
   EXPECT_TRUE(SlaveReadable());  // the k after the answer is the next key's
@@ -70,19 +106,17 @@ TEST_F(HandedOverTerminalTest, AnswerGivesTheColumnKeysAroundItAreKept) {
 // An answer puts the wait back.
 TEST_F(HandedOverTerminalTest, SilentTerminalIsRememberedItsLateAnswerIsNoKey) {
   Type("\x1b[1;1R");
-  CursorOnHandedOverTerminal(slave_);  // whatever an earlier pty of this number did
+  CursorOnHandedOverTerminal(slave_, waits_);  // whatever an earlier pty of this number did
   const int full_wait = CursorReportWaitMs(slave_);
-  EXPECT_FALSE(CursorOnHandedOverTerminal(slave_).column);
+  const int64_t asked = waits_.elapsed_ms();
+  EXPECT_FALSE(CursorOnHandedOverTerminal(slave_, waits_).column);
+  EXPECT_EQ(waits_.elapsed_ms() - asked, full_wait);  // the whole wait, not a moment more
   EXPECT_LT(CursorReportWaitMs(slave_), full_wait);
   EXPECT_TRUE(CursorReportOutstanding(slave_));
 
   Type("\x1b[24;");
-  std::thread rest([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Type("5Rk");
-  });
-  WaitKeyOnHandedOverTerminal(slave_);
-  rest.join();
+  waits_.at(20, [this] { Type("5Rk"); });
+  WaitKeyOnHandedOverTerminal(slave_, {}, waits_);
   EXPECT_FALSE(SlaveReadable());  // the k was the key, not the answer
   EXPECT_FALSE(CursorReportOutstanding(slave_));
   EXPECT_EQ(CursorReportWaitMs(slave_), full_wait);

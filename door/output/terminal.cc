@@ -129,6 +129,9 @@ void Terminal::send_line(std::string_view text, bool local_echo) {
 
 void Terminal::send_part(std::string_view part, bool local_echo) {
   if (part.empty()) return;
+  // What the caller types from here on may answer what this shows: only
+  // what came before it is type-ahead.
+  if (type_ahead_) end_type_ahead();
   if (remote()) {
     held_.append(part);
     if (held_.size() >= kHeldMax || (held_depth_ == 0 && !typing_waiting())) flush();
@@ -169,8 +172,39 @@ void Terminal::present_if_due() {
 int64_t Terminal::checkpoint() {
   if (console().stop_requested()) throw DoorEnd{};
   checked_ms_ = now_ms();
+  if (type_ahead_) drop_type_ahead(checked_ms_);
   watch_.run_if_due(checked_ms_);
   return checked_ms_;
+}
+
+size_t Terminal::drop_type_ahead_until(int64_t until_ms, size_t max, std::function<void(size_t)> closed) {
+  type_ahead_ = TypeAhead{until_ms, max, 0, std::move(closed)};
+  return drop_type_ahead(now_ms());
+}
+
+void Terminal::end_type_ahead() {
+  if (!type_ahead_) return;
+  type_ahead_->until_ms = INT64_MIN;
+  drop_type_ahead(now_ms());
+}
+
+size_t Terminal::drop_type_ahead(int64_t now) {
+  TypeAhead& window = *type_ahead_;
+  size_t now_dropped = 0;
+  if (remote()) {
+    while (now_dropped < window.left && services_.line->has_received()) {
+      services_.line->received();
+      ++now_dropped;
+    }
+  }
+  window.left -= now_dropped;
+  window.dropped += now_dropped;
+  if (now < window.until_ms && window.left > 0) return now_dropped;
+  const size_t dropped = window.dropped;
+  std::function<void(size_t)> closed = std::move(window.closed);
+  type_ahead_.reset();
+  if (closed) closed(dropped);
+  return now_dropped;
 }
 
 std::optional<Key> Terminal::local_key() {
@@ -314,6 +348,8 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
 
     int64_t timeout = kLongestSleepMs;
     if (deadline_ms) timeout = std::min(timeout, *deadline_ms - now);
+    // The type-ahead window ends while the door waits, not at its next step.
+    if (type_ahead_) timeout = std::min(timeout, std::max<int64_t>(0, type_ahead_->until_ms - now));
     if (watch_.enabled()) timeout = std::min(timeout, std::max<int64_t>(0, watch_.next_due_ms() - now));
     bool key_timer = false;
     if (sources != Input::kNone) {
@@ -336,9 +372,10 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
       fds[count++] = pollfd{console().input_fd(), POLLIN, 0};
     }
     if (remote() && !line_gone_ && services_.line->poll_fd() >= 0) {
-      // Even when the caller's characters are not wanted, a hang-up is.
+      // Even when the caller's characters are not wanted, a hang-up is; in
+      // the type-ahead window they are, to be dropped as they come.
       line_slot = static_cast<int>(count);
-      const short events = sources == Input::kEither ? POLLIN : 0;
+      const short events = sources == Input::kEither || type_ahead_ ? POLLIN : 0;
       fds[count++] = pollfd{services_.line->poll_fd(), events, 0};
     }
 
@@ -379,6 +416,8 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
       if (revents & kHangUp) console_gone_ = true;
     }
     if (line_slot >= 0 && fds[line_slot].revents != 0) {
+      // The next pass drops what the caller typed ahead.
+      if (type_ahead_ && services_.line->has_received()) continue;
       if (sources == Input::kEither && services_.line->has_received()) return true;
       line_stirred(fds[line_slot].revents);
     }

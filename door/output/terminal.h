@@ -137,9 +137,32 @@ class Terminal {
     if (watch_.enabled()) watch_.run();
   }
 
+  // --- The caller's type-ahead.
+  // Until the monotonic `until_ms`, and until the caller is sent the next
+  // text (the first prompt), the caller's characters are dropped as they
+  // come, at most `max` in all: they were typed before the caller could
+  // have seen anything the door asks (a host's menu Enter). Every read and
+  // wait honours it, and a wait wakes for its end, so no prompt waits for
+  // it. `closed` is called once with the number dropped, when the window
+  // closes: at `until_ms`, at that text (what waits then still goes), after
+  // `max`, or at end_type_ahead(). Gives how many were waiting already and
+  // went at once.
+  size_t drop_type_ahead_until(int64_t until_ms, size_t max, std::function<void(size_t dropped)> closed);
+  // Closes the window before its time; what is waiting now still goes.
+  void end_type_ahead();
+
   void set_poll_function(PollFunction poll) { poll_ = std::move(poll); }
 
  private:
+  struct TypeAhead {
+    int64_t until_ms = 0;
+    size_t left = 0;  // how many more may be dropped
+    size_t dropped = 0;
+    std::function<void(size_t)> closed;
+  };
+  // Drops what the caller typed ahead, and closes the window once it is
+  // over at `now`. Gives how many it dropped.
+  size_t drop_type_ahead(int64_t now);
   bool remote() const { return !state_.run.local_mode && services_.line != nullptr; }
   // Between steps: an orderly end when asked for, and the watch when due.
   // Gives the time it looked at.
@@ -176,6 +199,7 @@ class Terminal {
   int64_t console_looked_ms_ = INT64_MIN / 2;  // the last read of the keyboard
   bool console_stirred_ = false;  // a wait saw the keyboard readable
   int held_depth_ = 0;     // Batch scopes alive
+  std::optional<TypeAhead> type_ahead_;  // the window for the caller's type-ahead, while open
 };
 
 }  // namespace yakka

@@ -99,26 +99,13 @@ void Yell(Terminal& terminal) {
 }  // namespace
 
 size_t DiscardTypeAhead(Terminal& terminal) {
-  Line* line = terminal.services().line;
-  if (line == nullptr || terminal.state().run.local_mode) return 0;
-  const int64_t end = terminal.now_ms() + kTypeAheadMs;
-  size_t dropped = 0;
-  while (dropped < kTypeAheadMax) {
-    if (line->has_received()) {
-      terminal.received();
-      ++dropped;
-      continue;
-    }
-    if (terminal.now_ms() >= end) break;
-    terminal.wait_input(Terminal::Input::kEither, end);
-    // A sysop's key woke the wait: it stays for later, the caller's may still come.
-    if (!line->has_received()) terminal.pause_until(end);
-  }
-  if (dropped > 0) {
+  if (terminal.services().line == nullptr || terminal.state().run.local_mode) return 0;
+  // The first prompt goes out at once; what comes before it goes.
+  return terminal.drop_type_ahead_until(terminal.now_ms() + kTypeAheadMs, kTypeAheadMax, [&terminal](size_t dropped) {
+    if (dropped == 0) return;
     Log(terminal, "Discarded " + std::to_string(dropped) + (dropped == 1 ? " character" : " characters") +
                       " the caller typed before the first prompt");
-  }
-  return dropped;
+  });
 }
 
 PageDecision CheckPage(Terminal& terminal) {
@@ -166,6 +153,8 @@ void RunPagingFlow(Terminal& terminal) {
       }
     }
   }
+  // A run over within the window still drops and logs what came.
+  terminal.end_type_ahead();
   Finish(terminal);
 }
 

@@ -24,9 +24,11 @@ PageDecision CheckPage(Terminal& terminal);
 
 // A host may pass on what the caller typed in its own menu (the Enter that
 // chose the door): it answers none of the door's prompts. Drops what the
-// caller sent before the first prompt and within a quarter of a second of
-// the start, at most 4096 characters, and logs how many when there were
-// any. Gives that number.
+// caller sent before the door started and after, until the first prompt
+// goes out but within a quarter of a second, at most 4096 characters, and
+// logs how many when there were any. Never waits: what is waiting goes now
+// (the number given), the rest as the door's reads and waits meet it (the
+// sysop's screen drawn before the prompt).
 size_t DiscardTypeAhead(Terminal& terminal);
 
 // Runs the whole flow and the finish. Returns after the finish; a lost

@@ -73,7 +73,8 @@ TEST_F(CheckPageTest, MissingListsAreEmpty) {
 
 // The host's menu Enter, waiting when the door starts or close behind, is
 // dropped and logged; what the caller types once the door is under way is
-// kept, and so are the sysop's keys.
+// kept, and so are the sysop's keys. The discard itself never waits: the
+// door's own waits and reads drop what comes in the window.
 class TypeAheadTest : public test::TerminalFixture<> {
  protected:
   TypeAheadTest() { state_.settings.log_file = dir_.file("YAKKA.LOG"); }
@@ -84,14 +85,17 @@ TEST_F(TypeAheadTest, WhatCameBeforeTheFirstPromptIsDropped) {
   const struct {
     const char* name;
     std::string waiting;  // typed before the door started
-    int64_t later_ms;     // then "b" at this time after the start (-1: none)
-    size_t dropped;
+    int64_t later_ms;     // then `later` at this time after the start (-1: none)
+    std::string later;
+    size_t at_once;       // dropped by the discard itself
+    size_t dropped;       // dropped in all
     std::string left;
   } cases[] = {
-      {"nothing typed", "", -1, 0, ""},
-      {"the menu Enter", "\r", -1, 1, ""},
-      {"an Enter close behind the start", "\r", 100, 2, ""},
-      {"typing once the door is under way", "", 400, 0, "b"},
+      {"nothing typed", "", -1, "", 0, 0, ""},
+      {"the menu Enter", "\r", -1, "", 1, 1, ""},
+      {"an Enter close behind the start", "\r", 100, "b", 1, 2, ""},
+      {"typing once the door is under way", "", 400, "b", 0, 0, "b"},
+      {"the bound counts the whole window", std::string(4095, 'x'), 100, "bc", 4095, 4096, "c"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,16 +103,65 @@ TEST_F(TypeAheadTest, WhatCameBeforeTheFirstPromptIsDropped) {
     line_.incoming.clear();
     line_.type(c.waiting);
     const int64_t start = clock_.monotonic_ms();
-    if (c.later_ms >= 0) poller_.at(start + c.later_ms, [this] { line_.type("b"); });
-    EXPECT_EQ(DiscardTypeAhead(*terminal_), c.dropped);
-    EXPECT_LT(clock_.monotonic_ms() - start, 400);
+    if (c.later_ms >= 0) poller_.at(start + c.later_ms, [this, &c] { line_.type(c.later); });
+    EXPECT_EQ(DiscardTypeAhead(*terminal_), c.at_once);
+    EXPECT_EQ(clock_.monotonic_ms(), start);
     terminal_->pause_until(start + 500);
     std::string left;
     while (!line_.incoming.empty()) left += static_cast<char>(terminal_->received());
     EXPECT_EQ(left, c.left);
     const bool logged = Log().find("the caller typed before the first prompt") != std::string::npos;
     EXPECT_EQ(logged, c.dropped > 0) << Log();
+    if (c.dropped > 0) {
+      const std::string count = "Discarded " + std::to_string(c.dropped) + (c.dropped == 1 ? " character " : " characters ");
+      EXPECT_NE(Log().find(count), std::string::npos) << Log();
+      EXPECT_EQ(Log().find("Discarded"), Log().rfind("Discarded")) << "logged once: " << Log();
+    }
   }
+}
+
+// The reason prompt goes out at once, not after the window; what came
+// before it goes, the reply to it stays, also close behind the start.
+TEST_F(TypeAheadTest, TheFirstPromptIsNotHeldBack) {
+  const struct {
+    const char* name;
+    std::string waiting;     // typed before the door started
+    int64_t enter_ms;        // an Enter at this time after the start (-1: none)
+    int64_t prompt_ms;       // the door busy with the sysop's screen until then
+  } cases[] = {
+      {"the menu Enter, the prompt at once", "\r", -1, 0},
+      {"an Enter while the sysop's window is drawn", "", 100, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("YAKKA.LOG", "");
+    line_.sent.clear();
+    line_.type(c.waiting);
+    const int64_t start = clock_.monotonic_ms();
+    if (c.enter_ms >= 0) poller_.at(start + c.enter_ms, [this] { line_.type("\r"); });
+    std::string sent_by_reply;
+    poller_.at(start + c.prompt_ms + 1, [this, &sent_by_reply] {
+      sent_by_reply = line_.sent;
+      line_.type("hi\r");
+    });
+    DiscardTypeAhead(*terminal_);
+    if (c.prompt_ms > 0) terminal_->pause_until(start + c.prompt_ms);
+    EXPECT_EQ(clock_.monotonic_ms(), start + c.prompt_ms);
+    terminal_->send("Reason for chat: ");
+    std::string typed;
+    EXPECT_EQ(terminal_->read_line(typed, 60), "hi");
+    EXPECT_NE(sent_by_reply.find("Reason for chat: "), std::string::npos) << sent_by_reply;
+    EXPECT_NE(Log().find("Discarded 1 character the caller typed"), std::string::npos) << Log();
+  }
+}
+
+// A run over before the window ends drops, and logs, what came all the same.
+TEST_F(TypeAheadTest, TheWindowEndsWithTheRun) {
+  EXPECT_EQ(DiscardTypeAhead(*terminal_), 0u);
+  line_.type("\r");
+  terminal_->end_type_ahead();
+  EXPECT_TRUE(line_.incoming.empty());
+  EXPECT_NE(Log().find("Discarded 1 character the caller typed"), std::string::npos) << Log();
 }
 
 TEST_F(TypeAheadTest, ABurstIsDroppedOnlyUpToItsBound) {

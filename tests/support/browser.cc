@@ -1,5 +1,6 @@
 #include "tests/support/browser.h"
 
+#include "tests/support/child_launch.h"
 #include "tests/support/temp_dir.h"
 
 #include <fcntl.h>
@@ -66,15 +67,9 @@ Browser::Browser() {
     why_ = "no pipes";
     return;
   }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::setenv("YAKKA_NODE_MODULES", YAKKA_NODE_MODULES, 1);
-    ::setenv("YAKKA_BROWSER_PROFILE", profile_.c_str(), 1);
-    ::execlp("node", "node", driver.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  pid_ = StartChild({.argv = {"node", driver},
+                     .fds = {{0, in[0]}, {1, out[1]}},
+                     .env = {{"YAKKA_NODE_MODULES", YAKKA_NODE_MODULES}, {"YAKKA_BROWSER_PROFILE", profile_}}});
   ::close(in[0]);
   ::close(out[1]);
   to_driver_ = in[1];

@@ -62,16 +62,11 @@ std::unique_ptr<TmuxSession> StartDoor(const DoorLaunch& launch) {
                                        launch.node_dir);
 }
 
-void ExecDoor(const DoorLaunch& launch) {
-  if (chdir(launch.node_dir.c_str()) != 0) _exit(127);
-  if (launch.system_dir.empty()) unsetenv("RA");
-  for (const auto& [name, value] : DoorEnvironment(launch)) setenv(name.c_str(), value.c_str(), 1);
-  const std::vector<std::string> words = DoorArgv(launch);
-  std::vector<char*> argv;
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
+ChildLaunch DoorChild(const DoorLaunch& launch) {
+  ChildLaunch child{.argv = DoorArgv(launch), .dir = launch.node_dir, .env = DoorEnvironment(launch)};
+  // Nothing of the test's own environment may stand in for a missing RA.
+  if (launch.system_dir.empty()) child.unset.push_back("RA");
+  return child;
 }
 
 ::testing::AssertionResult CallerSaw(PtyCaller& caller, const std::string& text,

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_launch.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/tmux_session.h"
 
@@ -44,9 +45,9 @@ std::map<std::string, std::string> DoorEnvironment(const DoorLaunch& launch);
 
 // Starts the door in tmux, 80 x 25, as the sysop's console.
 std::unique_ptr<TmuxSession> StartDoor(const DoorLaunch& launch);
-// For a forked child: the node directory, the environment, then the door
-// in place of the child. Ends the child with 127 when that fails.
-[[noreturn]] void ExecDoor(const DoorLaunch& launch);
+// The door as a child of the test: the node directory, the environment and
+// the command line; the caller adds descriptors and the rest.
+ChildLaunch DoorChild(const DoorLaunch& launch);
 
 // What each side sees, waited for; a failure shows what came instead.
 ::testing::AssertionResult CallerSaw(PtyCaller& caller, const std::string& text,

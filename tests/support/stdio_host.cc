@@ -16,6 +16,8 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/child_launch.h"
+
 namespace yakka::test {
 
 namespace {
@@ -68,12 +70,6 @@ int ListeningSocket(sockaddr_in& addr) {
       getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
     throw std::runtime_error("no listening socket");
   return fd;
-}
-
-// In the child: each descriptor onto its place, whatever numbers they had.
-void Place(std::vector<std::pair<int, int>> moves) {
-  for (auto& [from, to] : moves) from = fcntl(from, F_DUPFD_CLOEXEC, 100);
-  for (const auto& [from, to] : moves) dup2(from, to);
 }
 
 }  // namespace
@@ -145,32 +141,18 @@ StdioHost::StdioHost(const StdioHostRun& run) {
   // they are the build's, not the host's, so they pass through.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* value = getenv(name)) env.try_emplace(name, value);
-  std::vector<std::string> env_strings;
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  std::vector<char*> envp, argv;
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  for (std::string& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  pid_ = fork();
+  ChildLaunch door{.argv = args,
+                   .dir = run.directory,
+                   .fds = {{0, slave}, {1, run.terminal ? slave : output_end}, {2, run.terminal ? slave : output_end}},
+                   .new_session = true,
+                   .controlling_terminal = run.terminal,
+                   .default_signals = true,
+                   .clear_env = true,
+                   .env = env};
+  if (door_socket >= 0) door.fds[run.caller_socket_fd] = door_socket;
+  if (run.leaked_listener_fd >= 0) door.fds[run.leaked_listener_fd] = listener;
+  pid_ = StartChild(door);
   if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    setsid();
-    if (run.terminal) ioctl(slave, TIOCSCTTY, 0);
-    std::vector<std::pair<int, int>> moves = {{slave, 0}, {run.terminal ? slave : output_end, 1},
-                                              {run.terminal ? slave : output_end, 2}};
-    if (door_socket >= 0) moves.emplace_back(door_socket, run.caller_socket_fd);
-    if (run.leaked_listener_fd >= 0) moves.emplace_back(listener, run.leaked_listener_fd);
-    Place(moves);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(sig, SIG_DFL);
-    if (chdir(run.directory.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
   for (int fd : {slave, output_end, door_socket, listener})
     if (fd >= 0) close(fd);
   for (int fd : {caller_, output_})

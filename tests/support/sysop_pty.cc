@@ -24,7 +24,7 @@ SysopPty::SysopPty(const std::string& dir, const std::map<std::string, std::stri
     // sysop's terminal.
     launch.env.try_emplace("YAKKA_LOCAL_CONSOLE", "yes");
     if (!args.empty()) launch.args = {args};
-    ExecDoor(launch);
+    BecomeChild(DoorChild(launch));
   }
   reader_ = std::thread([this] {
     char buffer[4096];

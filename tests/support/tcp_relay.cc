@@ -9,20 +9,11 @@
 
 #include <vector>
 
+#include "tests/support/loopback.h"
+
 namespace yakka::test {
 
 namespace {
-
-int ConnectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
 
 // Closed with a reset, as a connection the network lost looks to its ends.
 void Reset(int fd) {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/child_launch.h"
 #include "tests/support/process.h"
 #include "tests/support/tmux_session.h"
 
@@ -21,19 +22,11 @@ Yakkaweb::Yakkaweb(const TempDir& dir, const std::string& system_dir, const std:
   const CommandResult made = RunCommand(ShellQuote(web) + " --add-user " + kWebSysop + " --accounts " +
                                         ShellQuote(dir.file("accounts")) + " < " + ShellQuote(dir.file("password")));
   EXPECT_EQ(made.status, 0) << made.out;
-  pid_ = fork();
-  if (pid_ == 0) {
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    setenv("RA", system_dir.c_str(), 1);
-    setenv("YAKKA_RUN", run.c_str(), 1);
-    execl(web.c_str(), web.c_str(), "--listen", "127.0.0.1:0", "--accounts", dir.file("accounts").c_str(), "--log",
-          dir.file("web.log").c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_ = StartChild({.argv = {web, "--listen", "127.0.0.1:0", "--accounts", dir.file("accounts"), "--log",
+                              dir.file("web.log")},
+                     .files = {{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}},
+                     .new_session = true,
+                     .env = {{"RA", system_dir}, {"YAKKA_RUN", run}}});
   WaitUntil([&] { return log().find("Web listening on ") != std::string::npos; });
   const std::string text = log();
   const size_t at = text.find("127.0.0.1:");
