@@ -130,8 +130,11 @@ void Terminal::send_line(std::string_view text, bool local_echo) {
 void Terminal::send_part(std::string_view part, bool local_echo) {
   if (part.empty()) return;
   // What the caller types from here on may answer what this shows: only
-  // what came before it is type-ahead.
-  if (type_ahead_) end_type_ahead();
+  // what came before it is type-ahead, but for a line end alone.
+  if (type_ahead_ && !type_ahead_->prompted) {
+    drop_type_ahead(now_ms());
+    if (type_ahead_) type_ahead_->prompted = true;
+  }
   if (remote()) {
     held_.append(part);
     if (held_.size() >= kHeldMax || (held_depth_ == 0 && !typing_waiting())) flush();
@@ -178,7 +181,7 @@ int64_t Terminal::checkpoint() {
 }
 
 size_t Terminal::drop_type_ahead_until(int64_t until_ms, size_t max, std::function<void(size_t)> closed) {
-  type_ahead_ = TypeAhead{until_ms, max, 0, std::move(closed)};
+  type_ahead_ = TypeAhead{until_ms, max, 0, false, std::move(closed)};
   return drop_type_ahead(now_ms());
 }
 
@@ -188,18 +191,35 @@ void Terminal::end_type_ahead() {
   drop_type_ahead(now_ms());
 }
 
+namespace {
+
+// What a host's forwarded Enter can arrive as, after the line's folding.
+bool LineEndByte(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+}  // namespace
+
 size_t Terminal::drop_type_ahead(int64_t now) {
   TypeAhead& window = *type_ahead_;
   size_t now_dropped = 0;
-  if (remote()) {
+  bool answered = false;  // the caller typed something that answers the prompt
+  if (remote() && !window.prompted) {
     while (now_dropped < window.left && services_.line->has_received()) {
       services_.line->received();
       ++now_dropped;
     }
+  } else if (remote() && services_.line->has_received()) {
+    // Once the prompt is out, a host's Enter that comes late is still no
+    // answer; anything else is, and stays with all that follows it.
+    const std::string_view waiting = services_.line->waiting();
+    size_t ends = 0;
+    while (ends < waiting.size() && ends < window.left && LineEndByte(waiting[ends])) ++ends;
+    services_.line->take(ends);
+    now_dropped = ends;
+    answered = ends < waiting.size() || waiting.empty();
   }
   window.left -= now_dropped;
   window.dropped += now_dropped;
-  if (now < window.until_ms && window.left > 0) return now_dropped;
+  if (now < window.until_ms && window.left > 0 && !answered) return now_dropped;
   const size_t dropped = window.dropped;
   std::function<void(size_t)> closed = std::move(window.closed);
   type_ahead_.reset();

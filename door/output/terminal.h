@@ -138,15 +138,17 @@ class Terminal {
   }
 
   // --- The caller's type-ahead.
-  // Until the monotonic `until_ms`, and until the caller is sent the next
-  // text (the first prompt), the caller's characters are dropped as they
-  // come, at most `max` in all: they were typed before the caller could
-  // have seen anything the door asks (a host's menu Enter). Every read and
-  // wait honours it, and a wait wakes for its end, so no prompt waits for
-  // it. `closed` is called once with the number dropped, when the window
-  // closes: at `until_ms`, at that text (what waits then still goes), after
-  // `max`, or at end_type_ahead(). Gives how many were waiting already and
-  // went at once.
+  // Until the monotonic `until_ms` the caller's characters are dropped as
+  // they come, at most `max` in all: they were typed before the caller
+  // could have seen anything the door asks (a host's menu Enter). Once the
+  // caller is sent a text (the first prompt), what waits then still goes,
+  // and after it only line ends that come before anything else: the rest
+  // answers the prompt. Every read and wait honours it, and a wait wakes
+  // for its end, so no prompt waits for it. `closed` is called once with
+  // the number dropped, when the window closes: at `until_ms`, at the
+  // first character after the prompt that is no line end, after `max`, or
+  // at end_type_ahead(). Gives how many were waiting already and went at
+  // once.
   size_t drop_type_ahead_until(int64_t until_ms, size_t max, std::function<void(size_t dropped)> closed);
   // Closes the window before its time; what is waiting now still goes.
   void end_type_ahead();
@@ -158,6 +160,7 @@ class Terminal {
     int64_t until_ms = 0;
     size_t left = 0;  // how many more may be dropped
     size_t dropped = 0;
+    bool prompted = false;  // the caller was sent a text since it opened
     std::function<void(size_t)> closed;
   };
   // Drops what the caller typed ahead, and closes the window once it is

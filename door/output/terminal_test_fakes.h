@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -42,10 +43,20 @@ class FakeLine : public Line {
     return c;
   }
   bool has_received() override { return !incoming.empty(); }
+  std::string_view waiting() override {
+    waiting_.assign(incoming.begin(), incoming.end());
+    return waiting_;
+  }
+  void take(size_t count) override {
+    incoming.erase(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(std::min(count, incoming.size())));
+  }
   bool carrier() override { return carrier_present; }
   void set_dtr(bool) override {}
   int poll_fd() const override { return -1; }
   void release() override {}
+
+ private:
+  std::string waiting_;
 };
 
 // Each poll() moves the clock on by its time-out, or up to the next

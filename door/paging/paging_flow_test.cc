@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "door/output/terminal_test_fakes.h"
 
@@ -152,6 +154,37 @@ TEST_F(TypeAheadTest, TheFirstPromptIsNotHeldBack) {
     EXPECT_EQ(terminal_->read_line(typed, 60), "hi");
     EXPECT_NE(sent_by_reply.find("Reason for chat: "), std::string::npos) << sent_by_reply;
     EXPECT_NE(Log().find("Discarded 1 character the caller typed"), std::string::npos) << Log();
+  }
+}
+
+// After the prompt, a host's Enter that comes late within the window is
+// dropped; anything else the caller types answers the prompt.
+TEST_F(TypeAheadTest, OnlyALineEndIsDroppedAfterThePrompt) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int64_t, std::string>> typed;  // at this time after the start
+    std::string answer;
+    size_t dropped;
+  } cases[] = {
+      {"the menu Enter behind the prompt", {{20, "\r"}, {60, "hi\r"}}, "hi", 1},
+      {"an answer at once", {{5, "hi\r"}}, "hi", 0},
+      {"an empty answer after the window", {{300, "\r"}}, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("YAKKA.LOG", "");
+    line_.incoming.clear();
+    const int64_t start = clock_.monotonic_ms();
+    for (const auto& [at, text] : c.typed) poller_.at(start + at, [this, text = text] { line_.type(text); });
+    DiscardTypeAhead(*terminal_);
+    terminal_->send("Reason for chat: ");
+    std::string typed;
+    EXPECT_EQ(terminal_->read_line(typed, 60), c.answer);
+    terminal_->end_type_ahead();
+    EXPECT_EQ(Log().find("Discarded") != std::string::npos, c.dropped > 0) << Log();
+    if (c.dropped == 1) {
+      EXPECT_NE(Log().find("Discarded 1 character the caller"), std::string::npos) << Log();
+    }
   }
 }
 
