@@ -35,7 +35,7 @@ void SocketLine::send(std::string_view bytes) {
 
 void SocketLine::fill() {
   if (!in_.empty() || fd_ < 0 || hung_up_) return;
-  if (ReadTyped(fd_, LineFdKind::kSocket, in_.tail(), enter_, InputBuffer::kChunk) == ReadStatus::kClosed)
+  if (ReadTyped(fd_, LineFdKind::kSocket, in_, enter_, InputBuffer::kChunk) == ReadStatus::kClosed)
     hung_up_ = true;
 }
 

@@ -119,7 +119,7 @@ void TtyLine::send(std::string_view bytes) {
 
 void TtyLine::fill() {
   if (!in_.empty() || fd_ < 0 || hung_up_) return;
-  if (ReadTyped(fd_, LineFdKind::kTty, in_.tail(), enter_, InputBuffer::kChunk) == ReadStatus::kClosed)
+  if (ReadTyped(fd_, LineFdKind::kTty, in_, enter_, InputBuffer::kChunk) == ReadStatus::kClosed)
     hung_up_ = true;
 }
 
