@@ -99,6 +99,19 @@ const std::vector<uint16_t>& KeysEndingLike(const AbbreviationTable& table, std:
   return line.empty() ? kNone : table.by_last_char[static_cast<unsigned char>(UpperAscii(line.back()))];
 }
 
+size_t UpToExpandingWordEnd(const AbbreviationTable& table, std::string_view line, std::string_view typed) {
+  // The line as far as `typed` goes, made only once a word end may expand:
+  // a word whose last character ends no key is passed without a look.
+  std::string whole;
+  for (size_t i = 0; i < typed.size(); ++i) {
+    if (typed[i] != ' ') continue;
+    if (KeysEndingLike(table, i > 0 ? typed.substr(0, i) : line).empty()) continue;
+    if (whole.empty()) whole.append(line).append(typed);
+    if (FindAbbreviation(table, std::string_view(whole).substr(0, line.size() + i))) return i;
+  }
+  return typed.size();
+}
+
 std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::string_view line) {
   const size_t length = line.size();
   if (length == 0) return std::nullopt;

@@ -5,7 +5,11 @@ namespace yakka {
 namespace {
 
 // A text with a line end or a form feed lets the buffer go to the file.
-bool EndsLine(std::string_view text) { return text.find_first_of("\r\n\f") != std::string_view::npos; }
+// A look for each of the three (a memchr each), not one per byte.
+bool EndsLine(std::string_view text) {
+  return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos ||
+         text.find('\f') != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -26,10 +30,9 @@ void Capture::operator()(std::string_view text) {
 }
 
 void Capture::write_buffer() {
-  std::string name = file_name();
-  if (file_ && file_->name() != name) flush();
-  if (!file_ || file_->name() != name) {
-    file_ = std::make_unique<AppendingFile>(*files_, std::move(name));
+  if (!file_ || !names_open_file()) {
+    if (file_) flush();
+    file_ = std::make_unique<AppendingFile>(*files_, file_name());
     // A file that cannot be made ends the door at its first line, not once
     // the buffered lines fill a block.
     file_->open();
@@ -39,6 +42,16 @@ void Capture::write_buffer() {
 
 void Capture::flush() {
   if (file_) file_->flush();
+}
+
+bool Capture::names_open_file() const {
+  // Compared in place: the name is not built again for every line.
+  const std::string& open = file_->name();
+  const std::string& configured = state_->settings.capture_file;
+  if (!configured.empty()) return open == configured;
+  const std::string_view directory = state_->run.system_directory;
+  const std::string_view base = kDefaultCaptureFile;
+  return open.size() == directory.size() + base.size() && open.starts_with(directory) && open.ends_with(base);
 }
 
 std::string Capture::file_name() const {

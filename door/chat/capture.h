@@ -30,6 +30,8 @@ class Capture {
 
  private:
   std::string file_name() const;
+  // The open file was made under the name file_name() gives now.
+  bool names_open_file() const;
   void write_buffer();
 
   const DoorState* state_;

@@ -125,23 +125,12 @@ void EndLine(Terminal& terminal, ChatSession& session) {
 
 size_t RunLength(const ChatSession& session, std::string_view typed) {
   const size_t room = session.line.size() < kLongestLine ? kLongestLine - session.line.size() : 0;
-  const bool abbreviations = session.state.settings.abbreviations;
+  const std::string_view fits = typed.substr(0, room);
   size_t n = 0;
-  // The line as far as the run goes, for its word ends.
-  std::string line = abbreviations ? session.line : std::string();
-  const AbbreviationTable& table = session.state.abbreviation_table;
-  for (; n < typed.size() && n < room; ++n) {
-    const char c = typed[n];
-    if (static_cast<uint8_t>(c) < ' ' || keys::Erases(static_cast<uint8_t>(c))) break;
-    if (abbreviations) {
-      // A word end whose last character ends no key expands nothing.
-      if (c == ' ' && !KeysEndingLike(table, line).empty() && FindAbbreviation(table, line)) {
-        break;
-      }
-      line += c;
-    }
-  }
-  return n;
+  while (n < fits.size() && static_cast<uint8_t>(fits[n]) >= ' ' && !keys::Erases(static_cast<uint8_t>(fits[n]))) ++n;
+  if (!session.state.settings.abbreviations) return n;
+  // A word end whose key expands goes on its own.
+  return UpToExpandingWordEnd(session.state.abbreviation_table, session.line, fits.substr(0, n));
 }
 
 void TypeRun(Terminal& terminal, ChatSession& session, std::string_view run) {

@@ -210,25 +210,27 @@ uint8_t Terminal::received() {
   return c;
 }
 
-std::string_view Terminal::received_run(const RunLength& length) {
+std::string_view Terminal::run_waiting() {
   checkpoint();
   run_.clear();
   if (!remote()) return {};
-  const std::string_view waiting = services_.line->waiting();
-  if (waiting.empty()) return {};
-  const size_t n = std::min(length(waiting), waiting.size());
-  if (n == 0) return {};
-  run_.assign(waiting.substr(0, n));
-  services_.line->take(n);
+  return services_.line->waiting();
+}
+
+std::string_view Terminal::take_run(std::string_view waiting, size_t count) {
+  if (count == 0) return {};
+  // A copy: taking from the line may read into the span's buffer.
+  run_.assign(waiting.substr(0, count));
+  services_.line->take(count);
   last_source_ = Source::kLine;
   flush_when_caught_up();
   return run_;
 }
 
-std::string_view Terminal::local_run(size_t max, const RunLength& length) {
+std::string_view Terminal::gather_local_keys(size_t max) {
   run_.clear();
-  std::vector<Key> taken;
-  while (taken.size() < max) {
+  run_keys_.clear();
+  while (run_keys_.size() < max) {
     std::optional<Key> key;
     if (!kept_keys_.empty()) {
       key = kept_keys_.front();
@@ -241,13 +243,16 @@ std::string_view Terminal::local_run(size_t max, const RunLength& length) {
       kept_keys_.push_front(*key);
       break;
     }
-    taken.push_back(*key);
+    run_keys_.push_back(*key);
     run_ += static_cast<char>(key->ch);
   }
-  const size_t n = run_.empty() ? 0 : std::min(length(run_), run_.size());
-  for (size_t i = taken.size(); i > n; --i) kept_keys_.push_front(taken[i - 1]);
-  run_.resize(n);
-  if (n > 0) {
+  return run_;
+}
+
+std::string_view Terminal::keep_local_run(size_t count) {
+  for (size_t i = run_keys_.size(); i > count; --i) kept_keys_.push_front(run_keys_[i - 1]);
+  run_.resize(count);
+  if (count > 0) {
     last_source_ = Source::kConsole;
     flush_when_caught_up();
   }
