@@ -1,5 +1,6 @@
 #include "door/chat/abbreviations.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/host/formatters.h"
@@ -93,19 +94,40 @@ std::vector<size_t> TailPositions(std::string_view line) {
 
 }  // namespace
 
+namespace {
+const std::vector<uint16_t> kNoKeys;
+}  // namespace
+
 const std::vector<uint16_t>& KeysEndingLike(const AbbreviationTable& table, std::string_view line) {
-  static const std::vector<uint16_t> kNone;
   // Only a key whose last character is the line's can be its tail.
-  return line.empty() ? kNone : table.by_last_char[static_cast<unsigned char>(UpperAscii(line.back()))];
+  return line.empty() ? kNoKeys : table.by_last_char[static_cast<unsigned char>(UpperAscii(line.back()))];
 }
 
+namespace {
+
+// `key` (upper case) is the tail of `line` followed by `typed`, in any case.
+bool KeyEndsPair(std::string_view key, std::string_view line, std::string_view typed) {
+  if (key.size() > line.size() + typed.size()) return false;
+  const size_t from_typed = std::min(key.size(), typed.size());
+  const size_t from_line = key.size() - from_typed;
+  return KeyMatches(key.substr(from_line), typed.substr(typed.size() - from_typed)) &&
+         KeyMatches(key.substr(0, from_line), line.substr(line.size() - from_line));
+}
+
+}  // namespace
+
 size_t UpToExpandingWordEnd(const AbbreviationTable& table, std::string_view line, std::string_view typed) {
-  // The line as far as `typed` goes, made only once a word end may expand:
-  // a word whose last character ends no key is passed without a look.
+  // The line as far as `typed` goes, made only once a key is the tail at a
+  // word end: only then do the tails' word starts matter.
   std::string whole;
-  for (size_t i = 0; i < typed.size(); ++i) {
-    if (typed[i] != ' ') continue;
-    if (KeysEndingLike(table, i > 0 ? typed.substr(0, i) : line).empty()) continue;
+  for (size_t i = typed.find(' '); i != std::string_view::npos; i = typed.find(' ', i + 1)) {
+    const std::string_view before = typed.substr(0, i);
+    const std::vector<uint16_t>& keys = KeysEndingLike(table, i > 0 ? before : line);
+    if (std::none_of(keys.begin(), keys.end(), [&](uint16_t entry) {
+          return KeyEndsPair(table.entries[static_cast<size_t>(entry - 1)].key, line, before);
+        })) {
+      continue;
+    }
     if (whole.empty()) whole.append(line).append(typed);
     if (FindAbbreviation(table, std::string_view(whole).substr(0, line.size() + i))) return i;
   }

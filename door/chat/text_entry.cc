@@ -1,5 +1,6 @@
 #include "door/chat/text_entry.h"
 
+#include <cstring>
 #include <string>
 
 #include "door/chat/abbreviations.h"
@@ -61,6 +62,22 @@ void CheckWrap(Terminal& terminal, ChatSession& session, uint8_t c) {
     return;
   }
   Wrap(terminal, session);
+}
+
+// How many of `bytes` from the start are text: none below a space, no
+// Delete. Eight at a time: a paste is almost all text.
+size_t TextRun(std::string_view bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  size_t n = 0;
+  for (uint64_t word; n + 8 <= bytes.size(); n += 8) {
+    std::memcpy(&word, bytes.data() + n, 8);
+    const uint64_t below_space = (word - kOnes * ' ') & ~word & kHighs;
+    const uint64_t deletes = word ^ (kOnes * keys::kDelete);
+    if (below_space != 0 || ((deletes - kOnes) & ~deletes & kHighs) != 0) break;
+  }
+  while (n < bytes.size() && static_cast<uint8_t>(bytes[n]) >= ' ' && !keys::Erases(static_cast<uint8_t>(bytes[n]))) ++n;
+  return n;
 }
 
 std::string FirstNameOf(const DoorState& state, Typist typist) {
@@ -126,8 +143,7 @@ void EndLine(Terminal& terminal, ChatSession& session) {
 size_t RunLength(const ChatSession& session, std::string_view typed) {
   const size_t room = session.line.size() < kLongestLine ? kLongestLine - session.line.size() : 0;
   const std::string_view fits = typed.substr(0, room);
-  size_t n = 0;
-  while (n < fits.size() && static_cast<uint8_t>(fits[n]) >= ' ' && !keys::Erases(static_cast<uint8_t>(fits[n]))) ++n;
+  const size_t n = TextRun(fits);
   if (!session.state.settings.abbreviations) return n;
   // A word end whose key expands goes on its own.
   return UpToExpandingWordEnd(session.state.abbreviation_table, session.line, fits.substr(0, n));
