@@ -1,6 +1,8 @@
 #include "door/chat/abbreviations.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "common/host/formatters.h"
@@ -120,16 +122,38 @@ size_t UpToExpandingWordEnd(const AbbreviationTable& table, std::string_view lin
   // The line as far as `typed` goes, made only once a key is the tail at a
   // word end: only then do the tails' word starts matter.
   std::string whole;
-  for (size_t i = typed.find(' '); i != std::string_view::npos; i = typed.find(' ', i + 1)) {
-    const std::string_view before = typed.substr(0, i);
-    const std::vector<uint16_t>& keys = KeysEndingLike(table, i > 0 ? before : line);
+  // Whether the word end at typed[at] expands. Most words end in a
+  // character no key ends in, and that is one look.
+  auto expands = [&](size_t at) {
+    if (at == 0 && line.empty()) return false;
+    const char last = at > 0 ? typed[at - 1] : line.back();
+    const std::vector<uint16_t>& keys = table.by_last_char[static_cast<unsigned char>(UpperAscii(last))];
+    const std::string_view before = typed.substr(0, at);
     if (std::none_of(keys.begin(), keys.end(), [&](uint16_t entry) {
           return KeyEndsPair(table.entries[static_cast<size_t>(entry - 1)].key, line, before);
         })) {
-      continue;
+      return false;
     }
     if (whole.empty()) whole.append(line).append(typed);
-    if (FindAbbreviation(table, std::string_view(whole).substr(0, line.size() + i))) return i;
+    return FindAbbreviation(table, std::string_view(whole).substr(0, line.size() + at)).has_value();
+  };
+  size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The spaces of eight bytes at a time: a 0x80 in each byte that is one.
+    constexpr uint64_t kSpaces = 0x2020202020202020;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+    for (; at + 8 <= typed.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, typed.data() + at, 8);
+      const uint64_t v = word ^ kSpaces;
+      for (uint64_t spaces = ~(((v & kLow7) + kLow7) | v | kLow7); spaces != 0; spaces &= spaces - 1) {
+        const size_t space = at + static_cast<size_t>(std::countr_zero(spaces)) / 8;
+        if (expands(space)) return space;
+      }
+    }
+  }
+  for (; at < typed.size(); ++at) {
+    if (typed[at] == ' ' && expands(at)) return at;
   }
   return typed.size();
 }

@@ -178,7 +178,7 @@ TEST(AbbreviationSearch, ARunGoesUpToTheFirstWordEndThatExpands) {
     for (int i = 0; i < table.count; ++i) table.entries[static_cast<size_t>(i)].key = ToUpper(text(4));
     IndexAbbreviationKeys(table);
     const std::string line = text(6);
-    const std::string typed = text(12);
+    const std::string typed = text(20);
     SCOPED_TRACE("line \"" + line + "\", typed \"" + typed + "\"");
     size_t expected = 0;
     while (expected < typed.size() &&
