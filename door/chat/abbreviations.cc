@@ -122,20 +122,27 @@ size_t UpToExpandingWordEnd(const AbbreviationTable& table, std::string_view lin
   // The line as far as `typed` goes, made only once a key is the tail at a
   // word end: only then do the tails' word starts matter.
   std::string whole;
-  // Whether the word end at typed[at] expands. Most words end in a
-  // character no key ends in, and that is one look.
-  auto expands = [&](size_t at) {
-    if (at == 0 && line.empty()) return false;
-    const char last = at > 0 ? typed[at - 1] : line.back();
-    const std::vector<uint16_t>& keys = table.by_last_char[static_cast<unsigned char>(UpperAscii(last))];
+  // The keys that may end at the word end at typed[at]: most words end in
+  // a character no key ends in, and that is one look.
+  auto keys_at = [&](size_t at) -> const std::vector<uint16_t>& {
+    return table.by_last_char[static_cast<unsigned char>(UpperAscii(at > 0 ? typed[at - 1] : line.back()))];
+  };
+  auto expands = [&](size_t at, const std::vector<uint16_t>& keys) {
     const std::string_view before = typed.substr(0, at);
-    if (std::none_of(keys.begin(), keys.end(), [&](uint16_t entry) {
-          return KeyEndsPair(table.entries[static_cast<size_t>(entry - 1)].key, line, before);
-        })) {
-      return false;
+    bool tail = false;
+    for (uint16_t entry : keys) {
+      if ((tail = KeyEndsPair(table.entries[static_cast<size_t>(entry - 1)].key, line, before))) break;
     }
+    if (!tail) return false;
     if (whole.empty()) whole.append(line).append(typed);
     return FindAbbreviation(table, std::string_view(whole).substr(0, line.size() + at)).has_value();
+  };
+  // The first word end that expands, where one is; a space at the start of
+  // an empty line ends no word.
+  auto ends_here = [&](size_t at) {
+    if (at == 0 && line.empty()) return false;
+    const std::vector<uint16_t>& keys = keys_at(at);
+    return !keys.empty() && expands(at, keys);
   };
   size_t at = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -148,12 +155,12 @@ size_t UpToExpandingWordEnd(const AbbreviationTable& table, std::string_view lin
       const uint64_t v = word ^ kSpaces;
       for (uint64_t spaces = ~(((v & kLow7) + kLow7) | v | kLow7); spaces != 0; spaces &= spaces - 1) {
         const size_t space = at + static_cast<size_t>(std::countr_zero(spaces)) / 8;
-        if (expands(space)) return space;
+        if (ends_here(space)) return space;
       }
     }
   }
   for (; at < typed.size(); ++at) {
-    if (typed[at] == ' ' && expands(at)) return at;
+    if (typed[at] == ' ' && ends_here(at)) return at;
   }
   return typed.size();
 }
