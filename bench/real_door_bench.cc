@@ -338,12 +338,24 @@ double ShowFileMs(Screen kind, const std::string& file, long* peak_kb = nullptr)
   return ms;
 }
 
-double CallerPasteMs(Screen kind, const std::string& text, const std::string& options = "") {
+// The CPU time `pid` has run, in nanoseconds, from the scheduler's own
+// account; 0 once it is gone.
+long long CpuNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ran = 0;
+  return in >> ran ? ran : 0;
+}
+
+// `cpu_ms`, when given, gets the CPU time the door spent on the paste.
+double CallerPasteMs(Screen kind, const std::string& text, const std::string& options = "", double* cpu_ms = nullptr) {
   Node node({}, options);
   Reader reader(node.caller.master);
   Door door(node, kind, "/F");
   if (!reader.wait_for(kChatReady, kChatTimeout)) return -1;
-  return PasteRoundTrip(node.caller, reader, text);
+  const long long cpu_before = CpuNs(door.child->pid());
+  const double ms = PasteRoundTrip(node.caller, reader, text);
+  if (cpu_ms) *cpu_ms = static_cast<double>(CpuNs(door.child->pid()) - cpu_before) / 1e6;
+  return ms;
 }
 
 // The door in tmux: the time until the caller has the end mark, and how
@@ -431,12 +443,15 @@ void FloodBench() {
   TmuxFlood("caller paste, in tmux", {}, paste, cat_paste);
 }
 
-// One paste into each headless door, for a profiler in front of it.
+// One paste into each headless door, with the CPU time the door spent on
+// it, for a profiler in front of it.
 void ProfileBench() {
   const std::string paste = Typing(1 << 20);
   for (const auto& [what, options] : {std::pair{"default", ""}, std::pair{"CAPTURE", "CAPTURE\r\n"},
                                       std::pair{"ABBREVIATIONS", "ABBREVIATIONS\r\n"}}) {
-    std::printf("caller paste, headless, %-14s %8.1f ms\n", what, CallerPasteMs(Screen::kNone, paste, options));
+    double cpu_ms = 0;
+    const double ms = CallerPasteMs(Screen::kNone, paste, options, &cpu_ms);
+    std::printf("caller paste, headless, %-14s %8.1f ms, the door's CPU %.1f ms\n", what, ms, cpu_ms);
   }
 }
 

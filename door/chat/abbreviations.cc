@@ -1,12 +1,11 @@
 #include "door/chat/abbreviations.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <vector>
 
 #include "common/host/formatters.h"
 #include "common/host/text.h"
+#include "door/chat/byte_scan.h"
 
 namespace yakka {
 namespace {
@@ -144,19 +143,13 @@ size_t UpToExpandingWordEnd(const AbbreviationTable& table, std::string_view lin
     const std::vector<uint16_t>& keys = keys_at(at);
     return !keys.empty() && expands(at, keys);
   };
+  using namespace byte_scan;
   size_t at = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // The spaces of eight bytes at a time: a 0x80 in each byte that is one.
-    constexpr uint64_t kSpaces = 0x2020202020202020;
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-    for (; at + 8 <= typed.size(); at += 8) {
-      uint64_t word;
-      std::memcpy(&word, typed.data() + at, 8);
-      const uint64_t v = word ^ kSpaces;
-      for (uint64_t spaces = ~(((v & kLow7) + kLow7) | v | kLow7); spaces != 0; spaces &= spaces - 1) {
-        const size_t space = at + static_cast<size_t>(std::countr_zero(spaces)) / 8;
-        if (ends_here(space)) return space;
-      }
+  for (; at + kWord <= typed.size(); at += kWord) {
+    for (uint64_t spaces = Equal(Load(typed.data() + at), ' '); spaces != 0;) {
+      const size_t place = FirstMarked(spaces);
+      if (ends_here(at + place)) return at + place;
+      spaces = Unmark(spaces, place);
     }
   }
   for (; at < typed.size(); ++at) {

@@ -1,14 +1,21 @@
 #include "door/chat/capture.h"
 
+#include "door/chat/byte_scan.h"
+
 namespace yakka {
 
 namespace {
 
 // A text with a line end or a form feed lets the buffer go to the file.
-// A look for each of the three (a memchr each), not one per byte.
 bool EndsLine(std::string_view text) {
-  return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos ||
-         text.find('\f') != std::string_view::npos;
+  using namespace byte_scan;
+  size_t at = 0;
+  for (; at + kWord <= text.size(); at += kWord) {
+    const uint64_t word = Load(text.data() + at);
+    // Text has no byte below CR + 1: most words need no closer look.
+    if (Below(word, '\r' + 1) != 0 && (Equal(word, '\r') | Equal(word, '\n') | Equal(word, '\f')) != 0) return true;
+  }
+  return text.substr(at).find_first_of("\r\n\f") != std::string_view::npos;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "door/chat/text_entry.h"
 
-#include <cstring>
 #include <string>
 
 #include "door/chat/abbreviations.h"
+#include "door/chat/byte_scan.h"
 #include "door/output/ansi_sequences.h"
 #include "door/run_values.h"
 #include "door/chat/split_screen.h"
@@ -65,16 +65,13 @@ void CheckWrap(Terminal& terminal, ChatSession& session, uint8_t c) {
 }
 
 // How many of `bytes` from the start are text: none below a space, no
-// Delete. Eight at a time: a paste is almost all text.
+// Delete. A paste is almost all text.
 size_t TextRun(std::string_view bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHighs = 0x8080808080808080;
+  using namespace byte_scan;
   size_t n = 0;
-  for (uint64_t word; n + 8 <= bytes.size(); n += 8) {
-    std::memcpy(&word, bytes.data() + n, 8);
-    const uint64_t below_space = (word - kOnes * ' ') & ~word & kHighs;
-    const uint64_t deletes = word ^ (kOnes * keys::kDelete);
-    if (below_space != 0 || ((deletes - kOnes) & ~deletes & kHighs) != 0) break;
+  for (; n + kWord <= bytes.size(); n += kWord) {
+    const uint64_t word = Load(bytes.data() + n);
+    if (const uint64_t stops = Below(word, ' ') | Equal(word, keys::kDelete)) return n + FirstMarked(stops);
   }
   while (n < bytes.size() && static_cast<uint8_t>(bytes[n]) >= ' ' && !keys::Erases(static_cast<uint8_t>(bytes[n]))) ++n;
   return n;

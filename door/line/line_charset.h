@@ -38,6 +38,8 @@ class Utf8Line : public LayeredLine {
   }
   uint8_t received() override;
   bool has_received() override;
+  // What this layer holds, else what the line below can give at once.
+  bool ready() override { return taken_ < ready_.size() || inner().ready(); }
   // ASCII from below is handed out as the line below holds it; decoded
   // characters from a buffer of the layer's own.
   std::string_view waiting() override;

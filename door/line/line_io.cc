@@ -172,36 +172,53 @@ bool ReadableWithin(int fd, int timeout_ms) {
   }
 }
 
-namespace {
+ReadStatus TypedInput::read(int fd, LineFdKind kind) {
+  if (!in_.empty()) return ReadStatus::kData;
+  return read_once(fd, kind);
+}
 
-// One read into the end of `to`, folded there.
-ReadStatus ReadFolded(int fd, LineFdKind kind, InputBuffer& to, EnterFold& fold, size_t max) {
-  const std::span<char> room = to.room(max);
-  size_t got = 0;
-  const ReadStatus status = ReadWaiting(fd, kind, room, got);
-  // The clock is read only for a read that ends on a CR.
-  const bool ends_on_cr = got > 0 && room[got - 1] == '\r';
-  to.grow(fold.fold(room.first(got), ends_on_cr ? MonotonicMs() : 0));
+ReadStatus TypedInput::read_deciding(int fd, LineFdKind kind) {
+  ReadStatus status = read(fd, kind);
+  while (in_.empty() && cr_held_ && status != ReadStatus::kClosed) {
+    const int64_t left = fold_.wait_ms(MonotonicMs());
+    if (left > 0 && !ReadableWithin(fd, static_cast<int>(left))) {
+      fold_.none_came();
+      let_go();
+      break;
+    }
+    // What came, or the CR alone once its time is up.
+    status = read_once(fd, kind);
+  }
   return status;
 }
 
-}  // namespace
+void TypedInput::let_go() {
+  if (!cr_held_) return;
+  cr_held_ = false;
+  in_.room(1)[0] = '\r';
+  in_.grow(1);
+}
 
-ReadStatus ReadTyped(int fd, LineFdKind kind, InputBuffer& to, EnterFold& fold, size_t max) {
-  ReadStatus status = ReadFolded(fd, kind, to, fold, max);
-  for (int64_t left; status != ReadStatus::kClosed && (left = fold.wait_ms(MonotonicMs())) >= 0;) {
-    if (!ReadableWithin(fd, static_cast<int>(left))) {
-      fold.none_came();
-      break;
+ReadStatus TypedInput::read_once(int fd, LineFdKind kind) {
+  // A held CR goes in front of what comes.
+  const size_t lead = cr_held_ ? 1 : 0;
+  const std::span<char> room = in_.room(lead + InputBuffer::kChunk);
+  size_t got = 0;
+  const ReadStatus status = ReadWaiting(fd, kind, room.subspan(lead), got);
+  if (got == 0) {
+    if (cr_held_ && (status == ReadStatus::kClosed || fold_.wait_ms(MonotonicMs()) == 0)) {
+      fold_.none_came();
+      let_go();
     }
-    const ReadStatus more = ReadFolded(fd, kind, to, fold, max);
-    if (more == ReadStatus::kClosed) status = more;
-    if (more == ReadStatus::kData) status = more;
-    if (more == ReadStatus::kNothing) {
-      fold.none_came();
-      break;
-    }
+    return status;
   }
+  if (lead > 0) room[0] = '\r';
+  // The clock is read only for a read that ends on a CR.
+  const bool ends_on_cr = room[lead + got - 1] == '\r';
+  const size_t kept = lead + fold_.fold(room.subspan(lead, got), ends_on_cr ? MonotonicMs() : 0);
+  // Folding never drops a CR, so a read that ended on one still does.
+  cr_held_ = ends_on_cr;
+  in_.grow(ends_on_cr ? kept - 1 : kept);
   return status;
 }
 

@@ -74,14 +74,6 @@ class EnterFold {
   int64_t cr_ms_ = 0;
 };
 
-class InputBuffer;
-
-// Reads what is waiting, at most `max` bytes, into the end of `to`, folded
-// by `fold`. A read that ends on a CR waits a moment for what belongs to
-// that Enter, there and then, so that the door's own work after the Enter
-// never makes an LF that came with it look late.
-ReadStatus ReadTyped(int fd, LineFdKind kind, InputBuffer& to, EnterFold& fold, size_t max);
-
 // True when something can be read from `fd` within `timeout_ms`.
 bool ReadableWithin(int fd, int timeout_ms);
 
@@ -105,6 +97,33 @@ class InputBuffer {
   std::string data_;  // bytes up to size_ are received; the rest is room
   size_t pos_ = 0;
   size_t size_ = 0;
+};
+
+// The caller's typing as the tty and socket lines read it: a chunk at a
+// time into the buffer, Enters folded there. A read that ends on a CR hands
+// the bytes before it out at once and holds the CR until what belongs to
+// that Enter is known: the LF or NUL that comes with it, or nothing within
+// EnterFold::kWithCrMs of its read. Only then does the CR go, so that the
+// door's own work after the Enter never makes an LF that came with it look
+// late, and a paste's text is echoed without waiting for its last Enter.
+class TypedInput {
+ public:
+  InputBuffer& buffer() { return in_; }
+  // Reads what waits once the buffer is empty, never waiting; a held CR
+  // goes when its time is up.
+  ReadStatus read(int fd, LineFdKind kind);
+  // The same, and when nothing but a held CR is left, waits for what
+  // belongs to it (the rest of its time at most) and hands it out.
+  ReadStatus read_deciding(int fd, LineFdKind kind);
+  // The line is gone: a held CR goes as it is.
+  void let_go();
+
+ private:
+  ReadStatus read_once(int fd, LineFdKind kind);
+
+  EnterFold fold_;
+  InputBuffer in_;
+  bool cr_held_ = false;  // a CR ended the last read and is not in in_ yet
 };
 
 // The wait budget of one send(): a caller who took nothing during the last

@@ -73,7 +73,9 @@ void Terminal::flush() {
 bool Terminal::typing_waiting() {
   switch (last_source_) {
     case Source::kConsole: return !kept_keys_.empty() || console().key_timeout_ms() == 0;
-    case Source::kLine: return remote() && services_.line->has_received();
+    // Only what can be taken at once: a CR still waiting for its LF holds
+    // no echo back.
+    case Source::kLine: return remote() && services_.line->ready();
     case Source::kNone: break;
   }
   return false;
