@@ -11,7 +11,10 @@
 //     cat having echoed a first key back).
 // Each clock stops when the end mark has come back to the caller's end. The
 // caller's paste is a round trip on both sides: the caller writes 1 MB and
-// reads the echo back, from the door or from cat echoing on a raw pty.
+// reads the echo back, from the door or from cat echoing on a raw pty. The
+// door echoes the paste's last Enter only once it knows no LF comes with it
+// (up to 50 ms after the Enter's read, as for every Enter typed); that time
+// is printed beside the headless paste.
 //
 // Optional arguments name the parts to run (echo, flood, paste, start,
 // nodes, rss, profile); without any, all but profile run. profile pastes
@@ -298,12 +301,16 @@ double CatMs(const std::string& text) {
 
 // The caller writes `text` to `caller` and reads the echo back; from the
 // first byte written to the end mark's return, -1 when it never came.
-double PasteRoundTrip(const Pty& caller, Reader& reader, const std::string& text) {
+// `enter_ms`, when given, gets how much later the Enter after the end mark
+// came back: the door sends it once it knows no LF comes with it.
+double PasteRoundTrip(const Pty& caller, Reader& reader, const std::string& text, double* enter_ms = nullptr) {
   const size_t start_at = reader.size();
   const auto start = Steady::now();
   std::thread writer([&] { caller.write_all(text); });
   const bool done = reader.wait_for(kEndMark, 120s, start_at);
-  const double ms = Ms(Steady::now() - start);
+  const auto end = Steady::now();
+  const double ms = Ms(end - start);
+  if (done && enter_ms) *enter_ms = reader.wait_for(kEndMark + "\r", 2s, start_at) ? Ms(Steady::now() - end) : -1;
   writer.join();
   return done ? ms : -1;
 }
@@ -346,14 +353,16 @@ long long CpuNs(pid_t pid) {
   return in >> ran ? ran : 0;
 }
 
-// `cpu_ms`, when given, gets the CPU time the door spent on the paste.
-double CallerPasteMs(Screen kind, const std::string& text, const std::string& options = "", double* cpu_ms = nullptr) {
+// `cpu_ms`, when given, gets the CPU time the door spent on the paste;
+// `enter_ms` as PasteRoundTrip() gives it.
+double CallerPasteMs(Screen kind, const std::string& text, const std::string& options = "", double* cpu_ms = nullptr,
+                     double* enter_ms = nullptr) {
   Node node({}, options);
   Reader reader(node.caller.master);
   Door door(node, kind, "/F");
   if (!reader.wait_for(kChatReady, kChatTimeout)) return -1;
   const long long cpu_before = CpuNs(door.child->pid());
-  const double ms = PasteRoundTrip(node.caller, reader, text);
+  const double ms = PasteRoundTrip(node.caller, reader, text, enter_ms);
   if (cpu_ms) *cpu_ms = static_cast<double>(CpuNs(door.child->pid()) - cpu_before) / 1e6;
   return ms;
 }
@@ -407,7 +416,9 @@ void FloodBench() {
     ms["file headless"].push_back(ShowFileMs(Screen::kNone, file));
     ms["8 MB file headless"].push_back(ShowFileMs(Screen::kNone, big_file));
     ms["file screen"].push_back(ShowFileMs(Screen::kPty, file));
-    ms["paste headless"].push_back(CallerPasteMs(Screen::kNone, paste));
+    double enter_ms = -1;
+    ms["paste headless"].push_back(CallerPasteMs(Screen::kNone, paste, "", nullptr, &enter_ms));
+    ms["paste headless, its last Enter"].push_back(enter_ms);
     ms["paste screen"].push_back(CallerPasteMs(Screen::kPty, paste));
     ms["paste capture"].push_back(CallerPasteMs(Screen::kNone, paste, "CAPTURE\r\n"));
     ms["paste abbreviations"].push_back(CallerPasteMs(Screen::kNone, paste, "ABBREVIATIONS\r\n"));
@@ -426,7 +437,10 @@ void FloodBench() {
   std::printf("  %-26s %8.1f ms (%.1fx cat)\n", "8 MB display file, headless", big_headless, Ratio(big_headless, cat_big));
   std::printf("  %-26s %8.1f ms (%.1fx cat, %.1fx headless)\n", "display file, local screen", file_screen,
               Ratio(file_screen, cat_file), Ratio(file_screen, file_headless));
-  std::printf("  %-26s %8.1f ms (%.1fx cat echo)\n", "caller paste, headless", paste_headless, Ratio(paste_headless, cat_paste));
+  std::printf("  %-26s %8.1f ms (%.1fx cat echo); its last Enter came back %.1f ms after the text (the wait for "
+              "an LF with it)\n",
+              "caller paste, headless", paste_headless, Ratio(paste_headless, cat_paste),
+              m("paste headless, its last Enter"));
   std::printf("  %-26s %8.1f ms (%.1fx cat echo, %.2fx headless)\n", "caller paste, local screen", paste_screen,
               Ratio(paste_screen, cat_paste), Ratio(paste_screen, paste_headless));
   std::printf("  %-26s %8.1f ms (%.1fx cat echo, %.2fx headless)\n", "caller paste, CAPTURE", paste_capture,
