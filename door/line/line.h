@@ -29,6 +29,9 @@ class Line {
   // True when a received character can be taken at once, without that
   // moment's wait; for a reader deciding whether more is on its way.
   virtual bool ready() { return has_received(); }
+  // True when nothing but such a CR is left: the next has_received(),
+  // received() or waiting() waits for its LF.
+  virtual bool holds_cr() { return false; }
   // The received characters already in the line's buffer, without taking
   // them, for a reader that takes many at once; valid until the next call
   // on the line. Empty for a line that hands them out one at a time only:

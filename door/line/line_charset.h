@@ -40,6 +40,7 @@ class Utf8Line : public LayeredLine {
   bool has_received() override;
   // What this layer holds, else what the line below can give at once.
   bool ready() override { return taken_ < ready_.size() || inner().ready(); }
+  bool holds_cr() override { return taken_ >= ready_.size() && inner().holds_cr(); }
   // ASCII from below is handed out as the line below holds it; decoded
   // characters from a buffer of the layer's own.
   std::string_view waiting() override;

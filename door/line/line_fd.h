@@ -28,6 +28,7 @@ class SocketLine : public Line {
   uint8_t received() override;
   bool has_received() override;
   bool ready() override;
+  bool holds_cr() override { return input_.holds_cr(); }
   std::string_view waiting() override;
   void take(size_t count) override { input_.buffer().skip(count); }
   bool carrier() override;

@@ -117,6 +117,8 @@ class TypedInput {
   ReadStatus read_deciding(int fd, LineFdKind kind);
   // The line is gone: a held CR goes as it is.
   void let_go();
+  // Nothing but a held CR is left.
+  bool holds_cr() const { return cr_held_ && in_.empty(); }
 
  private:
   ReadStatus read_once(int fd, LineFdKind kind);

@@ -36,6 +36,7 @@ class Utf8InputSniffLine : public LayeredLine {
   bool has_received() override;
   // What this layer holds, else what the line below can give at once.
   bool ready() override { return taken_ < ready_.size() || inner().ready(); }
+  bool holds_cr() override { return taken_ >= ready_.size() && inner().holds_cr(); }
   // Bytes that pass as typed are handed out as the line below holds them;
   // the rest from a buffer of the layer's own.
   std::string_view waiting() override;

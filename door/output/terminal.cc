@@ -216,6 +216,9 @@ std::string_view Terminal::run_waiting() {
   checkpoint();
   run_.clear();
   if (!remote()) return {};
+  // The line is about to wait a moment for an Enter's LF: the screen
+  // catches up with what was echoed first, as before any wait.
+  if (services_.line->holds_cr()) present();
   return services_.line->waiting();
 }
 
