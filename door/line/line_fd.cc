@@ -34,6 +34,7 @@ void SocketLine::send(std::string_view bytes) {
 }
 
 void SocketLine::fill(bool deciding) {
+  if (!input_.buffer().empty()) return;
   if (fd_ < 0 || hung_up_) {
     input_.let_go();
     return;

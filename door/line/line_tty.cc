@@ -118,6 +118,7 @@ void TtyLine::send(std::string_view bytes) {
 }
 
 void TtyLine::fill(bool deciding) {
+  if (!input_.buffer().empty()) return;
   if (fd_ < 0 || hung_up_) {
     input_.let_go();
     return;
