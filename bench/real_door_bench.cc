@@ -469,9 +469,30 @@ void ProfileBench() {
   }
 }
 
+// cat in the door's place between two ptys: what the sysop's terminal
+// writes on one comes out at the caller's on the other, from the first
+// byte written, cat having passed a first key on.
+double CatRelayMs(const std::string& text) {
+  Pty from, to;
+  Reader reader(to.master);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(from.slave, STDIN_FILENO);
+    dup2(to.slave, STDOUT_FILENO);
+    execlp("cat", "cat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  from.write_all("!");
+  double ms = -1;
+  if (reader.wait_for("!", 10s)) ms = PasteRoundTrip(from, reader, text);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return ms;
+}
+
 void SysopPasteBench() {
   const std::string text = Typing(64 << 10);
-  const double cat = CatMs(text);
+  const double cat = CatRelayMs(text);
   Node node;
   Reader reader(node.caller.master);
   Door door(node, Screen::kPty, "/F");
@@ -479,14 +500,9 @@ void SysopPasteBench() {
     std::printf("sysop paste: the chat did not start\n");
     return;
   }
-  const size_t start_at = reader.size();
-  const auto start = Steady::now();
-  std::thread writer([&] { door.screen->write_all(text); });
-  const bool done = reader.wait_for(kEndMark, 120s, start_at);
-  const double ms = Ms(Steady::now() - start);
-  writer.join();
-  std::printf("64 KB sysop paste to the caller: %s%.1f ms (%.1fx cat's %.1f ms)\n", done ? "" : "NOT DONE ", ms,
-              Ratio(ms, cat), cat);
+  const double ms = PasteRoundTrip(*door.screen, reader, text);
+  std::printf("64 KB sysop paste to the caller: %s%.1f ms (%.1fx cat relaying between two ptys, %.1f ms)\n",
+              ms < 0 ? "NOT DONE " : "", ms, Ratio(ms, cat), cat);
 }
 
 // ---- Start-up: exec to the reason prompt at the caller.

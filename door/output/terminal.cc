@@ -60,14 +60,17 @@ Terminal::~Terminal() {
 }
 
 void Terminal::flush() {
-  if (!held_.empty()) {
-    if (remote()) {
-      services_.line->send(held_);
-      sent_since_present_ = true;
-    }
-    held_.clear();
-  }
+  send_held();
   if (capture_flush_) capture_flush_();
+}
+
+void Terminal::send_held() {
+  if (held_.empty()) return;
+  if (remote()) {
+    services_.line->send(held_);
+    sent_since_present_ = true;
+  }
+  held_.clear();
 }
 
 bool Terminal::typing_waiting() {
@@ -133,7 +136,11 @@ void Terminal::send_part(std::string_view part, bool local_echo) {
   if (part.empty()) return;
   if (remote()) {
     held_.append(part);
-    if (held_.size() >= kHeldMax || (held_depth_ == 0 && !typing_waiting())) flush();
+    // A full piece of a paste or a file goes to the caller alone: the
+    // capture fills its own blocks meanwhile, and is written out with the
+    // rest once the terminal has caught up.
+    if (held_.size() >= kHeldMax) send_held();
+    else if (held_depth_ == 0 && !typing_waiting()) flush();
   }
   if (local_echo) LocalWrite(console(), part);
 }

@@ -166,6 +166,8 @@ class Terminal {
   // present() unless the screen was brought up to date a moment ago.
   void present_if_due();
   void send_part(std::string_view part, bool local_echo);
+  // The held text goes to the caller (flush() without the capture).
+  void send_held();
   // More keys are waiting on the side that gave the last one.
   bool typing_waiting();
   // Sends the held text once no key is left waiting.
