@@ -20,6 +20,15 @@ bool EndsLine(std::string_view text) {
 
 }  // namespace
 
+Capture::~Capture() {
+  try {
+    flush();
+  } catch (const std::exception&) {
+    // A failure was the terminal's to report at its last flush; at the end
+    // nobody is left to tell.
+  }
+}
+
 void Capture::operator()(std::string_view text) {
   if (!state_->settings.capture || state_->settings.split_screen) {
     // Text of a split screen or sent with capture off never reaches the file.
@@ -44,11 +53,22 @@ void Capture::write_buffer() {
     // the buffered lines fill a block.
     file_->open();
   }
-  file_->append(buffer_);
+  lines_ += buffer_;
+  // A paste's lines go in blocks: each write of the file is a lock, a
+  // write and a look at its name.
+  if (lines_.size() >= kBlock) {
+    file_->append(lines_);
+    lines_.clear();
+  }
 }
 
 void Capture::flush() {
-  if (file_) file_->flush();
+  if (!file_) return;
+  if (!lines_.empty()) {
+    file_->append(lines_);
+    lines_.clear();
+  }
+  file_->flush();
 }
 
 bool Capture::names_open_file() const {
