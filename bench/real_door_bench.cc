@@ -1,14 +1,32 @@
 // The real `yakka` binary as a sysop runs it: its local screen on a pty (or
 // in tmux, or none), the caller on another pty. Each figure is printed with
 // a ratio against a baseline measured in the same run: a bare echo loop on
-// a pty, cat writing to a pty, or the same run without a local screen.
+// a pty, cat on a pty, or the same run without a local screen.
+//
+// Every clock starts at the same point for YAKKA and its baseline:
+//   - what the program sends unasked (a display file, the start-up prompt):
+//     just before the fork that starts the program, the door or cat alike;
+//   - what the caller types (a key, a paste): when the caller's first byte
+//     is written, the program already waiting for it (the door in its chat,
+//     cat having echoed a first key back).
+// Each clock stops when the end mark has come back to the caller's end. The
+// caller's paste is a round trip on both sides: the caller writes 1 MB and
+// reads the echo back, from the door or from cat echoing on a raw pty. The
+// door echoes the paste's last Enter only once it knows no LF comes with it
+// (up to 50 ms after the Enter's read, as for every Enter typed); that time
+// is printed beside the headless paste.
+//
 // Optional arguments name the parts to run (echo, flood, paste, start,
-// nodes, rss); without any, all run.
+// nodes, rss, profile); without any, all but profile run. profile pastes
+// once into each headless door (default, CAPTURE, ABBREVIATIONS), for a
+// door started through YAKKA_BENCH_DOOR_PREFIX, e.g.
+//   YAKKA_BENCH_DOOR_PREFIX="valgrind --tool=callgrind" real_door_bench profile
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "bench/door_process.h"
 #include "tests/support/host_files.h"
@@ -29,6 +47,25 @@ const std::string kBinDir = getenv("YAKKA_BENCH_BIN_DIR") ? getenv("YAKKA_BENCH_
 const std::string kChatReady = "breaking in for a chat...";
 const std::string kReasonPrompt = "Reason for chat:";
 const std::string kEndMark = "ZQXJENDZQXJ";
+
+// Words put in front of the door's command line (a profiler), from
+// YAKKA_BENCH_DOOR_PREFIX; the first is looked up on PATH, as execv() does not.
+std::vector<std::string> DoorPrefix() {
+  std::vector<std::string> words;
+  std::istringstream in(getenv("YAKKA_BENCH_DOOR_PREFIX") ? getenv("YAKKA_BENCH_DOOR_PREFIX") : "");
+  for (std::string word; in >> word;) words.push_back(word);
+  if (words.empty() || words[0].find('/') != std::string::npos) return words;
+  std::istringstream path(getenv("PATH") ? getenv("PATH") : "/usr/bin");
+  for (std::string dir; std::getline(path, dir, ':');) {
+    if (!dir.empty() && ::access((dir + "/" + words[0]).c_str(), X_OK) == 0) {
+      words[0] = dir + "/" + words[0];
+      break;
+    }
+  }
+  return words;
+}
+// A door under a profiler takes seconds to reach its chat.
+const auto kChatTimeout = DoorPrefix().empty() ? std::chrono::milliseconds(10000) : std::chrono::milliseconds(120000);
 
 // One node of the BBS: system and node directory, the caller's pty.
 struct Node {
@@ -68,7 +105,8 @@ struct Door {
   std::unique_ptr<Child> child;
 
   Door(const Node& node, Screen kind, const std::string& args) {
-    std::vector<std::string> argv{kBinDir + "/yakka"};
+    std::vector<std::string> argv = DoorPrefix();
+    argv.push_back(kBinDir + "/yakka");
     if (!args.empty()) argv.push_back(args);
     if (kind == Screen::kPty) {
       screen = std::make_unique<Pty>();
@@ -207,7 +245,7 @@ void EchoBench() {
       nodes.push_back(std::make_unique<Node>());
       Reader reader(nodes.back()->caller.master);
       doors.push_back(std::make_unique<Door>(*nodes.back(), kind, "/F"));
-      if (!reader.wait_for(kChatReady, 10s)) {
+      if (!reader.wait_for(kChatReady, kChatTimeout)) {
         std::printf("  %s: the chat did not start\n", Name(kind));
         ready = false;
       }
@@ -261,6 +299,43 @@ double CatMs(const std::string& text) {
   return ms;
 }
 
+// The caller writes `text` to `caller` and reads the echo back; from the
+// first byte written to the end mark's return, -1 when it never came.
+// `enter_ms`, when given, gets how much later the Enter after the end mark
+// came back: the door sends it once it knows no LF comes with it.
+double PasteRoundTrip(const Pty& caller, Reader& reader, const std::string& text, double* enter_ms = nullptr) {
+  const size_t start_at = reader.size();
+  const auto start = Steady::now();
+  std::thread writer([&] { caller.write_all(text); });
+  const bool done = reader.wait_for(kEndMark, 120s, start_at);
+  const auto end = Steady::now();
+  const double ms = Ms(end - start);
+  if (done && enter_ms) *enter_ms = reader.wait_for(kEndMark + "\r", 2s, start_at) ? Ms(Steady::now() - end) : -1;
+  writer.join();
+  return done ? ms : -1;
+}
+
+// cat in the door's place: it reads the caller's bytes from a raw pty and
+// writes them back, the floor of any echo of a paste.
+double CatEchoMs(const std::string& text) {
+  Pty pty;
+  Reader reader(pty.master);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pty.slave, STDIN_FILENO);
+    dup2(pty.slave, STDOUT_FILENO);
+    execlp("cat", "cat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // A first key's echo says cat is reading.
+  pty.write_all("!");
+  double ms = -1;
+  if (reader.wait_for("!", 10s)) ms = PasteRoundTrip(pty, reader, text);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return ms;
+}
+
 double ShowFileMs(Screen kind, const std::string& file, long* peak_kb = nullptr) {
   Node node({{"FORCED!.ASC", file}});
   Reader reader(node.caller.master);
@@ -270,18 +345,26 @@ double ShowFileMs(Screen kind, const std::string& file, long* peak_kb = nullptr)
   return ms;
 }
 
-double CallerPasteMs(Screen kind, const std::string& text, const std::string& options = "") {
+// The CPU time `pid` has run, in nanoseconds, from the scheduler's own
+// account; 0 once it is gone.
+long long CpuNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ran = 0;
+  return in >> ran ? ran : 0;
+}
+
+// `cpu_ms`, when given, gets the CPU time the door spent on the paste;
+// `enter_ms` as PasteRoundTrip() gives it.
+double CallerPasteMs(Screen kind, const std::string& text, const std::string& options = "", double* cpu_ms = nullptr,
+                     double* enter_ms = nullptr) {
   Node node({}, options);
   Reader reader(node.caller.master);
   Door door(node, kind, "/F");
-  if (!reader.wait_for(kChatReady, 10s)) return -1;
-  const size_t start_at = reader.size();
-  const auto start = Steady::now();
-  std::thread writer([&] { node.caller.write_all(text); });
-  const bool done = reader.wait_for(kEndMark, 120s, start_at);
-  const double ms = Ms(Steady::now() - start);
-  writer.join();
-  return done ? ms : -1;
+  if (!reader.wait_for(kChatReady, kChatTimeout)) return -1;
+  const long long cpu_before = CpuNs(door.child->pid());
+  const double ms = PasteRoundTrip(node.caller, reader, text, enter_ms);
+  if (cpu_ms) *cpu_ms = static_cast<double>(CpuNs(door.child->pid()) - cpu_before) / 1e6;
+  return ms;
 }
 
 // The door in tmux: the time until the caller has the end mark, and how
@@ -290,11 +373,12 @@ void TmuxFlood(const std::string& what, const std::map<std::string, std::string>
                const std::string& paste, double cat_ms) {
   Node node(files);
   Reader reader(node.caller.master);
-  yakka::test::TmuxSession tmux(kBinDir + "/yakka /F", node.env(), node.node);
+  // Started as cat is, just before the program: here tmux, which starts it.
   const auto start = Steady::now();
+  yakka::test::TmuxSession tmux(kBinDir + "/yakka /F", node.env(), node.node);
   size_t start_at = 0;
   if (!paste.empty()) {
-    if (!reader.wait_for(kChatReady, 10s, 0, &start_at)) {
+    if (!reader.wait_for(kChatReady, kChatTimeout, 0, &start_at)) {
       std::printf("  %-26s the chat did not start\n", what.c_str());
       return;
     }
@@ -327,20 +411,24 @@ void FloodBench() {
   for (int round = 0; round < rounds; ++round) {
     ms["cat file"].push_back(CatMs(file));
     ms["cat 8 MB file"].push_back(CatMs(big_file));
-    ms["cat paste"].push_back(CatMs(paste));
+    ms["cat paste one way"].push_back(CatMs(paste));
+    ms["cat echo"].push_back(CatEchoMs(paste));
     ms["file headless"].push_back(ShowFileMs(Screen::kNone, file));
     ms["8 MB file headless"].push_back(ShowFileMs(Screen::kNone, big_file));
     ms["file screen"].push_back(ShowFileMs(Screen::kPty, file));
-    ms["paste headless"].push_back(CallerPasteMs(Screen::kNone, paste));
+    double enter_ms = -1;
+    ms["paste headless"].push_back(CallerPasteMs(Screen::kNone, paste, "", nullptr, &enter_ms));
+    ms["paste headless, its last Enter"].push_back(enter_ms);
     ms["paste screen"].push_back(CallerPasteMs(Screen::kPty, paste));
     ms["paste capture"].push_back(CallerPasteMs(Screen::kNone, paste, "CAPTURE\r\n"));
     ms["paste abbreviations"].push_back(CallerPasteMs(Screen::kNone, paste, "ABBREVIATIONS\r\n"));
   }
   auto m = [&](const char* name) { return Median(ms[name]); };
-  const double cat_file = m("cat file"), cat_big = m("cat 8 MB file"), cat_paste = m("cat paste");
+  const double cat_file = m("cat file"), cat_big = m("cat 8 MB file"), cat_paste = m("cat echo");
   std::printf("1 MB to the caller, medians of %d interleaved rounds (ratio: cat to a pty, %.1f ms for the file, "
-              "%.1f ms for the paste, %.1f ms for 8 MB)\n",
-              rounds, cat_file, cat_paste, cat_big);
+              "%.1f ms for 8 MB; for the paste cat echoing on a raw pty, %.1f ms for the round trip, "
+              "%.1f ms one way)\n",
+              rounds, cat_file, cat_big, cat_paste, m("cat paste one way"));
   const double file_headless = m("file headless"), file_screen = m("file screen");
   const double big_headless = m("8 MB file headless");
   const double paste_headless = m("paste headless"), paste_screen = m("paste screen");
@@ -349,14 +437,18 @@ void FloodBench() {
   std::printf("  %-26s %8.1f ms (%.1fx cat)\n", "8 MB display file, headless", big_headless, Ratio(big_headless, cat_big));
   std::printf("  %-26s %8.1f ms (%.1fx cat, %.1fx headless)\n", "display file, local screen", file_screen,
               Ratio(file_screen, cat_file), Ratio(file_screen, file_headless));
-  std::printf("  %-26s %8.1f ms (%.1fx cat)\n", "caller paste, headless", paste_headless, Ratio(paste_headless, cat_paste));
-  std::printf("  %-26s %8.1f ms (%.1fx cat, %.1fx headless)\n", "caller paste, local screen", paste_screen,
+  std::printf("  %-26s %8.1f ms (%.1fx cat echo); its last Enter came back %.1f ms after the text (the wait for "
+              "an LF with it)\n",
+              "caller paste, headless", paste_headless, Ratio(paste_headless, cat_paste),
+              m("paste headless, its last Enter"));
+  std::printf("  %-26s %8.1f ms (%.1fx cat echo, %.2fx headless)\n", "caller paste, local screen", paste_screen,
               Ratio(paste_screen, cat_paste), Ratio(paste_screen, paste_headless));
-  std::printf("  %-26s %8.1f ms (%.1fx cat, %.2fx headless)\n", "caller paste, CAPTURE", paste_capture,
+  std::printf("  %-26s %8.1f ms (%.1fx cat echo, %.2fx headless)\n", "caller paste, CAPTURE", paste_capture,
               Ratio(paste_capture, cat_paste), Ratio(paste_capture, paste_headless));
-  std::printf("  %-26s %8.1f ms (%.1fx cat, %.2fx headless)\n", "caller paste, ABBREVIATIONS", paste_abbreviations,
+  std::printf("  %-26s %8.1f ms (%.1fx cat echo, %.2fx headless)\n", "caller paste, ABBREVIATIONS", paste_abbreviations,
               Ratio(paste_abbreviations, cat_paste), Ratio(paste_abbreviations, paste_headless));
-  g_table.push_back({"headless paste", paste_headless, "cat", cat_paste, "ms"});
+  g_table.push_back({"headless paste", paste_headless, "cat echoing on a raw pty", cat_paste, "ms"});
+  g_table.push_back({"paste, local screen", paste_screen, "headless paste", paste_headless, "ms"});
   g_table.push_back({"paste with CAPTURE on", paste_capture, "headless paste", paste_headless, "ms"});
   g_table.push_back({"paste with ABBREVIATIONS on", paste_abbreviations, "headless paste", paste_headless, "ms"});
   g_table.push_back({"1 MB display file, headless", file_headless, "cat", cat_file, "ms"});
@@ -365,24 +457,52 @@ void FloodBench() {
   TmuxFlood("caller paste, in tmux", {}, paste, cat_paste);
 }
 
+// One paste into each headless door, with the CPU time the door spent on
+// it, for a profiler in front of it.
+void ProfileBench() {
+  const std::string paste = Typing(1 << 20);
+  for (const auto& [what, options] : {std::pair{"default", ""}, std::pair{"CAPTURE", "CAPTURE\r\n"},
+                                      std::pair{"ABBREVIATIONS", "ABBREVIATIONS\r\n"}}) {
+    double cpu_ms = 0;
+    const double ms = CallerPasteMs(Screen::kNone, paste, options, &cpu_ms);
+    std::printf("caller paste, headless, %-14s %8.1f ms, the door's CPU %.1f ms\n", what, ms, cpu_ms);
+  }
+}
+
+// cat in the door's place between two ptys: what the sysop's terminal
+// writes on one comes out at the caller's on the other, from the first
+// byte written, cat having passed a first key on.
+double CatRelayMs(const std::string& text) {
+  Pty from, to;
+  Reader reader(to.master);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(from.slave, STDIN_FILENO);
+    dup2(to.slave, STDOUT_FILENO);
+    execlp("cat", "cat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  from.write_all("!");
+  double ms = -1;
+  if (reader.wait_for("!", 10s)) ms = PasteRoundTrip(from, reader, text);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return ms;
+}
+
 void SysopPasteBench() {
   const std::string text = Typing(64 << 10);
-  const double cat = CatMs(text);
+  const double cat = CatRelayMs(text);
   Node node;
   Reader reader(node.caller.master);
   Door door(node, Screen::kPty, "/F");
-  if (!reader.wait_for(kChatReady, 10s)) {
+  if (!reader.wait_for(kChatReady, kChatTimeout)) {
     std::printf("sysop paste: the chat did not start\n");
     return;
   }
-  const size_t start_at = reader.size();
-  const auto start = Steady::now();
-  std::thread writer([&] { door.screen->write_all(text); });
-  const bool done = reader.wait_for(kEndMark, 120s, start_at);
-  const double ms = Ms(Steady::now() - start);
-  writer.join();
-  std::printf("64 KB sysop paste to the caller: %s%.1f ms (%.1fx cat's %.1f ms)\n", done ? "" : "NOT DONE ", ms,
-              Ratio(ms, cat), cat);
+  const double ms = PasteRoundTrip(*door.screen, reader, text);
+  std::printf("64 KB sysop paste to the caller: %s%.1f ms (%.1fx cat relaying between two ptys, %.1f ms)\n",
+              ms < 0 ? "NOT DONE " : "", ms, Ratio(ms, cat), cat);
 }
 
 // ---- Start-up: exec to the reason prompt at the caller.
@@ -501,7 +621,7 @@ void NodesBench() {
     for (int i = 0; i < kNodes && ready; ++i) {
       Reader reader(nodes[static_cast<size_t>(i)]->caller.master);
       doors.push_back(std::make_unique<Door>(*nodes[static_cast<size_t>(i)], kind, "/F"));
-      ready = reader.wait_for(kChatReady, 10s);
+      ready = reader.wait_for(kChatReady, kChatTimeout);
       pids.push_back(doors.back()->child->pid());
       fds.push_back(nodes[static_cast<size_t>(i)]->caller.master);
     }
@@ -540,7 +660,7 @@ void RssBench() {
     Node node;
     Door door(node, Screen::kPty, "/F");
     Reader reader(node.caller.master);
-    reader.wait_for(kChatReady, 10s);
+    reader.wait_for(kChatReady, kChatTimeout);
     std::printf("  %-39s %6ld KiB (%.1fx)\n", "yakka, in the chat, local screen", door.child->peak_kb(),
                 Ratio(static_cast<double>(door.child->peak_kb()), static_cast<double>(cat_kb)));
   }
@@ -587,6 +707,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::set<std::string> parts(argv + 1, argv + argc);
   auto wanted = [&](const char* part) { return parts.empty() || parts.count(part) > 0; };
+  if (parts.count("profile")) ProfileBench();
   if (wanted("echo")) EchoBench();
   if (wanted("flood")) FloodBench();
   if (wanted("paste")) SysopPasteBench();

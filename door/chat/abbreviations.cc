@@ -1,9 +1,11 @@
 #include "door/chat/abbreviations.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/host/formatters.h"
 #include "common/host/text.h"
+#include "common/byte_scan.h"
 
 namespace yakka {
 namespace {
@@ -93,10 +95,67 @@ std::vector<size_t> TailPositions(std::string_view line) {
 
 }  // namespace
 
+namespace {
+const std::vector<uint16_t> kNoKeys;
+}  // namespace
+
 const std::vector<uint16_t>& KeysEndingLike(const AbbreviationTable& table, std::string_view line) {
-  static const std::vector<uint16_t> kNone;
   // Only a key whose last character is the line's can be its tail.
-  return line.empty() ? kNone : table.by_last_char[static_cast<unsigned char>(UpperAscii(line.back()))];
+  return line.empty() ? kNoKeys : table.by_last_char[static_cast<unsigned char>(UpperAscii(line.back()))];
+}
+
+namespace {
+
+// `key` (upper case) is the tail of `line` followed by `typed`, in any case.
+bool KeyEndsPair(std::string_view key, std::string_view line, std::string_view typed) {
+  if (key.size() > line.size() + typed.size()) return false;
+  const size_t from_typed = std::min(key.size(), typed.size());
+  const size_t from_line = key.size() - from_typed;
+  return KeyMatches(key.substr(from_line), typed.substr(typed.size() - from_typed)) &&
+         KeyMatches(key.substr(0, from_line), line.substr(line.size() - from_line));
+}
+
+}  // namespace
+
+size_t UpToExpandingWordEnd(const AbbreviationTable& table, std::string_view line, std::string_view typed) {
+  // The line as far as `typed` goes, made only once a key is the tail at a
+  // word end: only then do the tails' word starts matter.
+  std::string whole;
+  // The keys that may end at the word end at typed[at]: most words end in
+  // a character no key ends in, and that is one look.
+  auto keys_at = [&](size_t at) -> const std::vector<uint16_t>& {
+    return table.by_last_char[static_cast<unsigned char>(UpperAscii(at > 0 ? typed[at - 1] : line.back()))];
+  };
+  auto expands = [&](size_t at, const std::vector<uint16_t>& keys) {
+    const std::string_view before = typed.substr(0, at);
+    bool tail = false;
+    for (uint16_t entry : keys) {
+      if ((tail = KeyEndsPair(table.entries[static_cast<size_t>(entry - 1)].key, line, before))) break;
+    }
+    if (!tail) return false;
+    if (whole.empty()) whole.append(line).append(typed);
+    return FindAbbreviation(table, std::string_view(whole).substr(0, line.size() + at)).has_value();
+  };
+  // The first word end that expands, where one is; a space at the start of
+  // an empty line ends no word.
+  auto ends_here = [&](size_t at) {
+    if (at == 0 && line.empty()) return false;
+    const std::vector<uint16_t>& keys = keys_at(at);
+    return !keys.empty() && expands(at, keys);
+  };
+  using namespace byte_scan;
+  size_t at = 0;
+  for (; at + kWord <= typed.size(); at += kWord) {
+    for (uint64_t spaces = Equal(Load(typed.data() + at), ' '); spaces != 0;) {
+      const size_t place = FirstMarked(spaces);
+      if (ends_here(at + place)) return at + place;
+      spaces = Unmark(spaces, place);
+    }
+  }
+  for (; at < typed.size(); ++at) {
+    if (typed[at] == ' ' && ends_here(at)) return at;
+  }
+  return typed.size();
 }
 
 std::optional<TailMatch> FindAbbreviation(const AbbreviationTable& table, std::string_view line) {

@@ -38,6 +38,11 @@ void IndexAbbreviationKeys(AbbreviationTable& table);
 // The entries whose key ends with the line's last character, in any case.
 const std::vector<uint16_t>& KeysEndingLike(const AbbreviationTable& table, std::string_view line);
 
+// How many of `typed`, typed after `line`, go on before the first word end
+// (a space) at which a key of the table is the line's tail, that space left
+// out: all of them when no word end among them expands.
+size_t UpToExpandingWordEnd(const AbbreviationTable& table, std::string_view line, std::string_view typed);
+
 struct TailMatch {
   int entry;         // 1-based
   size_t position;   // P: 1-based position where the search stood

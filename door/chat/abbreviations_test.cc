@@ -162,6 +162,33 @@ TEST(AbbreviationSearch, FindsWhatTheTailByTailSearchFinds) {
   }
 }
 
+// The word ends of a run, a key's tail reaching back into the line before
+// it: the first at which the whole line so far expands, as the search finds.
+TEST(AbbreviationSearch, ARunGoesUpToTheFirstWordEndThatExpands) {
+  std::mt19937 random(36);
+  const std::string letters = "aAb ";
+  auto text = [&](size_t max) {
+    std::string t(random() % (max + 1), ' ');
+    for (char& c : t) c = letters[random() % letters.size()];
+    return t;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    AbbreviationTable table;
+    table.count = static_cast<int>(random() % 12);
+    for (int i = 0; i < table.count; ++i) table.entries[static_cast<size_t>(i)].key = ToUpper(text(4));
+    IndexAbbreviationKeys(table);
+    const std::string line = text(6);
+    const std::string typed = text(20);
+    SCOPED_TRACE("line \"" + line + "\", typed \"" + typed + "\"");
+    size_t expected = 0;
+    while (expected < typed.size() &&
+           !(typed[expected] == ' ' && FindAbbreviation(table, line + typed.substr(0, expected)))) {
+      ++expected;
+    }
+    EXPECT_EQ(UpToExpandingWordEnd(table, line, typed), expected);
+  }
+}
+
 TEST_F(AbbreviationTest, WordEndWipesTheKeyAndShowsTheExpansion) {
   WriteAbv("brb\r\nbe right back\r\nnothing\r\n\r\n");
   Build();

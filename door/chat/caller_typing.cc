@@ -50,6 +50,15 @@ CallerTyping::Taken CallerTyping::take(uint8_t c) {
   return taken;
 }
 
+CallerTyping::Step CallerTyping::take_run(std::string_view typed) {
+  Step step;
+  while (step.used < typed.size()) {
+    step.taken = take(static_cast<uint8_t>(typed[step.used++]));
+    if (step.taken.key != 0 || !step.taken.sequence.empty()) break;
+  }
+  return step;
+}
+
 void CallerTyping::give_up() {
   parser_.reset();
   sequence_.clear();

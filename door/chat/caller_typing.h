@@ -8,8 +8,10 @@
 // string, and the control characters the chat has no use for, go nowhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/screen/ansi_interpreter.h"
 
@@ -24,6 +26,13 @@ class CallerTyping {
 
   // What the caller's byte `c` comes to.
   Taken take(uint8_t c);
+  // The bytes of `typed` up to the first that comes to something (a key or
+  // a whole sequence), that one included; all of them when none does.
+  struct Step {
+    size_t used = 0;  // bytes of `typed` taken
+    Taken taken;      // what the last of them came to
+  };
+  Step take_run(std::string_view typed);
   // A sequence or string under way: the bytes that follow are not text.
   bool in_sequence() const { return parser_.state() != AnsiParser::State::kGround; }
   // The sysop typed: what the caller left open goes nowhere, as on the

@@ -18,6 +18,23 @@ std::string Echoed(CallerTyping& typing, const std::string& typed) {
   return out;
 }
 
+// The same, taken a step of a run at a time, as the chat takes what is
+// waiting: each step takes at least one byte and ends at what it came to.
+std::string EchoedInSteps(CallerTyping& typing, std::string_view typed) {
+  std::string out;
+  while (!typed.empty()) {
+    const CallerTyping::Step step = typing.take_run(typed);
+    EXPECT_GE(step.used, 1u);
+    if (step.used == 0) break;
+    typed.remove_prefix(step.used);
+    const bool came_to_something = step.taken.key != 0 || !step.taken.sequence.empty();
+    EXPECT_TRUE(came_to_something || typed.empty());
+    if (step.taken.key != 0) out += static_cast<char>(step.taken.key);
+    out += step.taken.sequence;
+  }
+  return out;
+}
+
 TEST(CallerTyping, EchoesWhatTheDoorsScreenCarriesOut) {
   const struct {
     const char* what;
@@ -48,6 +65,8 @@ TEST(CallerTyping, EchoesWhatTheDoorsScreenCarriesOut) {
   for (const auto& c : cases) {
     CallerTyping typing;
     EXPECT_EQ(Echoed(typing, c.typed), c.echoed) << c.what;
+    CallerTyping in_steps;
+    EXPECT_EQ(EchoedInSteps(in_steps, c.typed), c.echoed) << c.what << ", in steps";
   }
 }
 

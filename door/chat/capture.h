@@ -21,6 +21,10 @@ inline constexpr const char* kDefaultCaptureFile = "YAKKA.CAP";
 class Capture {
  public:
   Capture(const DoorState& state, const Files& files) : state_(&state), files_(&files) {}
+  // Writes out the lines still held, as the file itself does at its end.
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
 
   // The capture step for a text just sent.
   void operator()(std::string_view text);
@@ -30,11 +34,17 @@ class Capture {
 
  private:
   std::string file_name() const;
+  // The open file was made under the name file_name() gives now.
+  bool names_open_file() const;
   void write_buffer();
 
   const DoorState* state_;
   const Files* files_;
+  // Whole lines held for the file until this much is there, or a flush.
+  static constexpr size_t kBlock = 64 << 10;
+
   std::unique_ptr<AppendingFile> file_;
+  std::string lines_;  // for file_, not handed to it yet
   std::string buffer_;
   bool line_ended_ = false;  // the buffer holds a line end or a form feed
 };

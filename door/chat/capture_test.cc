@@ -71,6 +71,20 @@ TEST_F(CaptureTest, TheNamedFileIsAppended) {
   EXPECT_EQ(dir_.read("chat.txt"), "before\r\nnow\r\n");
 }
 
+// A name changed during the run takes the lines from then on; the file
+// under the old name keeps its own.
+TEST_F(CaptureTest, ANewNameTakesTheLinesFromThenOn) {
+  terminal_->send("one\r\n");
+  terminal_->send("two\r\n");
+  state_.settings.capture_file = dir_.file("chat.txt");
+  terminal_->send("three\r\n");
+  state_.settings.capture_file.clear();
+  terminal_->send("!");
+  File();
+  EXPECT_EQ(dir_.read("YAKKA.CAP"), "one\r\nthree\r\n");
+  EXPECT_EQ(dir_.read("chat.txt"), "two\r\n");
+}
+
 // The first line's write is the first write: a file that cannot be made
 // fails there, before the rest of the banner.
 TEST_F(CaptureTest, AFileInAMissingDirectoryFailsAtTheFirstLine) {

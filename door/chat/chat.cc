@@ -1,6 +1,8 @@
 #include "door/chat/chat.h"
 
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "common/keyboard/key.h"
 #include "door/chat/caller_typing.h"
@@ -105,19 +107,36 @@ void RunChat(Terminal& terminal) {
       }
       continue;
     }
-    if (session.typist == Typist::kCaller && !caller_typing.in_sequence()) {
-      // The caller's characters already waiting go as one run; the one
-      // that wraps the line, and any other key, goes on its own below.
-      const std::string_view run =
-          terminal.received_run([&](std::string_view waiting) { return RunLength(session, waiting); });
-      if (!run.empty()) {
-        session.code = static_cast<uint8_t>(run.back());
-        TypeRun(terminal, session, run);
-        continue;
+    // The caller's characters already waiting go as one run onto her line.
+    // The one that wraps the line, and any other key, is a step of the
+    // filter instead: the bytes up to the one that comes to something.
+    bool plain = false;
+    CallerTyping::Taken taken;
+    const std::string_view run = terminal.received_run([&](std::string_view waiting) -> size_t {
+      if (session.typist == Typist::kCaller && !caller_typing.in_sequence()) {
+        if (const size_t n = RunLength(session, waiting); n > 0) {
+          plain = true;
+          return n;
+        }
+      }
+      CallerTyping::Step step = caller_typing.take_run(waiting);
+      taken = std::move(step.taken);
+      return step.used;
+    });
+    if (plain) {
+      session.code = static_cast<uint8_t>(run.back());
+      TypeRun(terminal, session, run);
+      continue;
+    }
+    bool stepped = !run.empty();
+    if (!stepped) {
+      // A line that hands out no spans gives its characters one at a time.
+      if (const uint8_t c = terminal.received(); c != 0) {
+        taken = caller_typing.take(c);
+        stepped = true;
       }
     }
-    if (const uint8_t c = terminal.received(); c != 0) {
-      const CallerTyping::Taken taken = caller_typing.take(c);
+    if (stepped) {
       if (taken.key != 0) {
         Type(terminal, session, Typist::kCaller, taken.key);
       } else if (!taken.sequence.empty()) {

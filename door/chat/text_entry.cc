@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/chat/abbreviations.h"
+#include "common/byte_scan.h"
 #include "door/output/ansi_sequences.h"
 #include "door/run_values.h"
 #include "door/chat/split_screen.h"
@@ -61,6 +62,19 @@ void CheckWrap(Terminal& terminal, ChatSession& session, uint8_t c) {
     return;
   }
   Wrap(terminal, session);
+}
+
+// How many of `bytes` from the start are text: none below a space, no
+// Delete. A paste is almost all text.
+size_t TextRun(std::string_view bytes) {
+  using namespace byte_scan;
+  size_t n = 0;
+  for (; n + kWord <= bytes.size(); n += kWord) {
+    const uint64_t word = Load(bytes.data() + n);
+    if (const uint64_t stops = Below(word, ' ') | Equal(word, keys::kDelete)) return n + FirstMarked(stops);
+  }
+  while (n < bytes.size() && static_cast<uint8_t>(bytes[n]) >= ' ' && !keys::Erases(static_cast<uint8_t>(bytes[n]))) ++n;
+  return n;
 }
 
 std::string FirstNameOf(const DoorState& state, Typist typist) {
@@ -125,23 +139,11 @@ void EndLine(Terminal& terminal, ChatSession& session) {
 
 size_t RunLength(const ChatSession& session, std::string_view typed) {
   const size_t room = session.line.size() < kLongestLine ? kLongestLine - session.line.size() : 0;
-  const bool abbreviations = session.state.settings.abbreviations;
-  size_t n = 0;
-  // The line as far as the run goes, for its word ends.
-  std::string line = abbreviations ? session.line : std::string();
-  const AbbreviationTable& table = session.state.abbreviation_table;
-  for (; n < typed.size() && n < room; ++n) {
-    const char c = typed[n];
-    if (static_cast<uint8_t>(c) < ' ' || keys::Erases(static_cast<uint8_t>(c))) break;
-    if (abbreviations) {
-      // A word end whose last character ends no key expands nothing.
-      if (c == ' ' && !KeysEndingLike(table, line).empty() && FindAbbreviation(table, line)) {
-        break;
-      }
-      line += c;
-    }
-  }
-  return n;
+  const std::string_view fits = typed.substr(0, room);
+  const size_t n = TextRun(fits);
+  if (!session.state.settings.abbreviations) return n;
+  // A word end whose key expands goes on its own.
+  return UpToExpandingWordEnd(session.state.abbreviation_table, session.line, fits.substr(0, n));
 }
 
 void TypeRun(Terminal& terminal, ChatSession& session, std::string_view run) {

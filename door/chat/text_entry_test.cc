@@ -23,6 +23,30 @@ class TextEntryTest : public test::ChatTest {
   }
 };
 
+// What of the typed characters goes onto the line as one run: text up to
+// the first control or Delete, never past column 79. The stops stand at
+// places the eight-byte scan, and the byte scan after it, each see.
+TEST_F(TextEntryTest, ARunIsTheTextThatFitsOnTheLine) {
+  const struct {
+    const char* name;
+    size_t line;  // characters already on the line
+    std::string typed;
+    size_t run;
+  } cases[] = {
+      {"up to a line end", 0, "hello\rworld", 5},
+      {"a Delete past the first eight", 0, "abcdefghij\x7fzzzzzzzzzz", 10},
+      {"a control in the third eight", 0, "abcdefghijklmnopq\x01rstuvwxyz", 17},
+      {"a NUL", 0, std::string("abcdefghi\0jklmnopqr", 20), 9},
+      {"bytes above 127 are text", 0, "\x82\xff\xb0\x80\xa0\xfe\xdbxyz\x1b", 10},
+      {"as much as the line has room for", 75, "abcdefghijkl", 4},
+      {"a full line takes none", 79, "abc", 0},
+  };
+  for (const auto& c : cases) {
+    session_.line.assign(c.line, 'x');
+    EXPECT_EQ(RunLength(session_, c.typed), c.run) << c.name;
+  }
+}
+
 struct WrapCase {
   const char* name;
   std::string before;   // typed first

@@ -36,6 +36,9 @@ void LateReportLine::fill() {
 }
 
 bool LateReportLine::has_received() {
+  // With no report missing, the line below answers without a byte taken
+  // out of its span.
+  if (taken_ >= ready_.size() && missing_ <= 0) return inner().has_received();
   fill();
   return taken_ < ready_.size();
 }

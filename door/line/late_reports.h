@@ -19,6 +19,9 @@ class LateReportLine : public LayeredLine {
 
   uint8_t received() override;
   bool has_received() override;
+  // What this layer holds, else what the line below can give at once.
+  bool ready() override { return taken_ < ready_.size() || inner().ready(); }
+  bool holds_cr() override { return taken_ >= ready_.size() && inner().holds_cr(); }
   // Once no report is missing, the line below's span as it is.
   std::string_view waiting() override;
   void take(size_t count) override;

@@ -18,6 +18,8 @@ class LayeredLine : public Line {
   void send(std::string_view bytes) override { inner_->send(bytes); }
   uint8_t received() override { return inner_->received(); }
   bool has_received() override { return inner_->has_received(); }
+  bool ready() override { return inner_->ready(); }
+  bool holds_cr() override { return inner_->holds_cr(); }
   std::string_view waiting() override { return inner_->waiting(); }
   void take(size_t count) override { inner_->take(count); }
   bool carrier() override { return inner_->carrier(); }

@@ -22,8 +22,16 @@ class Line {
   virtual void send(std::string_view bytes) = 0;
   // A received character, never waiting; 0 when none is waiting.
   virtual uint8_t received() = 0;
-  // True when a received character is waiting (without taking it).
+  // True when a received character is waiting (without taking it). A CR
+  // that may still get its LF first waits a moment for it (at most
+  // EnterFold::kWithCrMs after it was read).
   virtual bool has_received() = 0;
+  // True when a received character can be taken at once, without that
+  // moment's wait; for a reader deciding whether more is on its way.
+  virtual bool ready() { return has_received(); }
+  // True when nothing but such a CR is left: the next has_received(),
+  // received() or waiting() waits for its LF.
+  virtual bool holds_cr() { return false; }
   // The received characters already in the line's buffer, without taking
   // them, for a reader that takes many at once; valid until the next call
   // on the line. Empty for a line that hands them out one at a time only:

@@ -38,12 +38,20 @@ class Utf8Line : public LayeredLine {
   }
   uint8_t received() override;
   bool has_received() override;
+  // What this layer holds, else what the line below can give at once.
+  bool ready() override { return taken_ < ready_.size() || inner().ready(); }
+  bool holds_cr() override { return taken_ >= ready_.size() && inner().holds_cr(); }
+  // ASCII from below is handed out as the line below holds it; decoded
+  // characters from a buffer of the layer's own.
   std::string_view waiting() override;
   void take(size_t count) override;
 
  private:
-  // Takes bytes from below until a whole character is there or none waits:
-  // all the line below holds at once when it hands out a span.
+  // How many of `raw`, from below, pass as they are: ASCII, with no
+  // character under way and none decoded still to take.
+  size_t passing(std::string_view raw) const;
+  // Decodes bytes from below until a whole character is there or none
+  // waits; of a span, up to the next ASCII byte after one.
   void fill();
   void decode(uint8_t byte);
 
@@ -51,6 +59,7 @@ class Utf8Line : public LayeredLine {
   Utf8Decoder decoder_;
   std::string ready_;  // decoded, not yet taken
   size_t taken_ = 0;
+  size_t passed_ = 0;  // bytes the last waiting() handed out from below
 };
 
 }  // namespace yakka

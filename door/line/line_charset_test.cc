@@ -21,24 +21,40 @@ std::string Decode(const std::string& bytes) {
   return out;
 }
 
+const struct Decoding {
+  const char* name;
+  std::string utf8;
+  std::string cp437;
+} kDecodings[] = {
+    {"ascii and controls", "a\r\x1b[A", "a\r\x1b[A"},
+    {"accents", "\xC3\xA9\xC3\xBC\xC3\x89", "\x82\x81\x90"},
+    {"box drawing", "\xE2\x95\x90\xE2\x94\x82", "\xCD\xB3"},
+    {"no-break space is 255", "\xC2\xA0", "\xFF"},
+    {"no CP437 form", "\xE2\x82\xAC" "x\xF0\x9F\x98\x80", "?x?"},
+    {"glyph of a control position", "\xE2\x98\xBA", "?"},
+    {"cut short by ascii", "\xC3" "A", "?A"},
+    {"cut short by a new sequence", "\xE2\x95\xC3\xA9", "?\x82"},
+    {"stray continuation and bytes no UTF-8 has", "\xA9\xFF\xFE", "???"},
+    {"overlong and surrogate", "\xC0\x80\xED\xA0\x80", "??"},
+    {"text around characters", "ab \xC3\xA9t\xC3\xA9 \xE2\x95\x90\xE2\x95\x90--\xC3", "ab \x82t\x82 \xCD\xCD--"},
+};
+
 TEST(Utf8Decoder, TypedUtf8BecomesCp437AndTheRestOneReplacementEach) {
-  const struct {
-    const char* name;
-    std::string utf8;
-    std::string cp437;
-  } cases[] = {
-      {"ascii and controls", "a\r\x1b[A", "a\r\x1b[A"},
-      {"accents", "\xC3\xA9\xC3\xBC\xC3\x89", "\x82\x81\x90"},
-      {"box drawing", "\xE2\x95\x90\xE2\x94\x82", "\xCD\xB3"},
-      {"no-break space is 255", "\xC2\xA0", "\xFF"},
-      {"no CP437 form", "\xE2\x82\xAC" "x\xF0\x9F\x98\x80", "?x?"},
-      {"glyph of a control position", "\xE2\x98\xBA", "?"},
-      {"cut short by ascii", "\xC3" "A", "?A"},
-      {"cut short by a new sequence", "\xE2\x95\xC3\xA9", "?\x82"},
-      {"stray continuation and bytes no UTF-8 has", "\xA9\xFF\xFE", "???"},
-      {"overlong and surrogate", "\xC0\x80\xED\xA0\x80", "??"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Decode(c.utf8), c.cp437) << c.name;
+  for (const Decoding& c : kDecodings) EXPECT_EQ(Decode(c.utf8), c.cp437) << c.name;
+}
+
+// The line hands the same characters out one at a time or in runs of the
+// spans it holds, a character never cut in two; a last half one waits.
+TEST(Utf8Line, RunsTakenFromSpansMatchTheDecoder) {
+  for (size_t run : {0u, 1u, 2u, 4096u}) {
+    for (const Decoding& c : kDecodings) {
+      Peer peer = Peer::Sockets();
+      Utf8Line line(OpenFdLine(std::to_string(peer.door_fd())));
+      peer.write_all(c.utf8);
+      ASSERT_TRUE(linetest::PollsWithin(line.poll_fd(), 1000));
+      EXPECT_EQ(linetest::ReadAll(line, run), c.cp437) << c.name << ", runs of " << run;
+    }
+  }
 }
 
 TEST(Utf8Line, SendsGlyphsAsUtf8AndNeverTakesHalfACharacter) {

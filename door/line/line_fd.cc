@@ -33,25 +33,35 @@ void SocketLine::send(std::string_view bytes) {
   if (out.closed) hung_up_ = true;
 }
 
-void SocketLine::fill() {
-  if (!in_.empty() || fd_ < 0 || hung_up_) return;
-  if (ReadTyped(fd_, LineFdKind::kSocket, in_.tail(), enter_, InputBuffer::kChunk) == ReadStatus::kClosed)
-    hung_up_ = true;
+void SocketLine::fill(bool deciding) {
+  if (!input_.buffer().empty()) return;
+  if (fd_ < 0 || hung_up_) {
+    input_.let_go();
+    return;
+  }
+  const ReadStatus status =
+      deciding ? input_.read_deciding(fd_, LineFdKind::kSocket) : input_.read(fd_, LineFdKind::kSocket);
+  if (status == ReadStatus::kClosed) hung_up_ = true;
 }
 
 uint8_t SocketLine::received() {
-  fill();
-  return in_.take();
+  fill(true);
+  return input_.buffer().take();
 }
 
 bool SocketLine::has_received() {
-  fill();
-  return !in_.empty();
+  fill(true);
+  return !input_.buffer().empty();
+}
+
+bool SocketLine::ready() {
+  fill(false);
+  return !input_.buffer().empty();
 }
 
 std::string_view SocketLine::waiting() {
-  fill();
-  return in_.view();
+  fill(true);
+  return input_.buffer().view();
 }
 
 bool SocketLine::carrier() {

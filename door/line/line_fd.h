@@ -27,8 +27,10 @@ class SocketLine : public Line {
   void send(std::string_view bytes) override;
   uint8_t received() override;
   bool has_received() override;
+  bool ready() override;
+  bool holds_cr() override { return input_.holds_cr(); }
   std::string_view waiting() override;
-  void take(size_t count) override { in_.skip(count); }
+  void take(size_t count) override { input_.buffer().skip(count); }
   bool carrier() override;
   void set_dtr(bool raise) override;
   int poll_fd() const override { return fd_; }
@@ -39,14 +41,15 @@ class SocketLine : public Line {
 
  private:
   SocketLine(int fd, int flags, int oob_inline) : fd_(fd), saved_flags_(flags), saved_oob_inline_(oob_inline) {}
-  void fill();
+  // `deciding`: a CR held at the end of the buffer waits for what belongs
+  // to it when nothing else is left.
+  void fill(bool deciding);
 
   int fd_;
   int saved_flags_;
   int saved_oob_inline_;
   bool hung_up_ = false;
-  EnterFold enter_;
-  InputBuffer in_;
+  TypedInput input_;
   SendPacer pacer_;
 };
 

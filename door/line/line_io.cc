@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/clock.h"
 
@@ -23,16 +24,15 @@ ssize_t WriteSome(int fd, LineFdKind kind, const char* data, size_t size) {
 
 }  // namespace
 
-ReadStatus ReadWaiting(int fd, LineFdKind kind, std::string& out, size_t max) {
+ReadStatus ReadWaiting(int fd, LineFdKind kind, std::span<char> into, size_t& got) {
+  got = 0;
   if (fd < 0) return ReadStatus::kClosed;
-  if (max == 0) return ReadStatus::kNothing;
-  char buf[InputBuffer::kChunk];
-  if (max > sizeof buf) max = sizeof buf;
+  if (into.empty()) return ReadStatus::kNothing;
   for (;;) {
-    ssize_t n = kind == LineFdKind::kSocket ? ::recv(fd, buf, max, MSG_DONTWAIT)
-                                             : ::read(fd, buf, max);
+    ssize_t n = kind == LineFdKind::kSocket ? ::recv(fd, into.data(), into.size(), MSG_DONTWAIT)
+                                             : ::read(fd, into.data(), into.size());
     if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
+      got = static_cast<size_t>(n);
       return ReadStatus::kData;
     }
     // A tty in raw mode with VMIN 1 reads 0 only once hung up; a socket
@@ -129,16 +129,33 @@ bool SetNonBlocking(int fd, bool on) {
   return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0;
 }
 
-void EnterFold::append(std::string& to, std::string_view bytes, int64_t now_ms) {
-  for (char c : bytes) {
-    if (after_cr_) {
-      after_cr_ = false;
-      if (c == '\0' || c == '\n') continue;
-    }
-    to.push_back(c);
-    after_cr_ = c == '\r';
+size_t EnterFold::fold(std::span<char> bytes, int64_t now_ms) {
+  char* const data = bytes.data();
+  const size_t size = bytes.size();
+  size_t from = 0;  // the next byte to look at
+  size_t kept = 0;  // bytes kept so far, at the front
+  auto ends_enter = [&] {
+    if (from < size && (data[from] == '\0' || data[from] == '\n')) ++from;
+  };
+  if (after_cr_ && size > 0) {
+    after_cr_ = false;
+    ends_enter();
   }
-  if (after_cr_ && !bytes.empty()) cr_ms_ = now_ms;
+  while (from < size) {
+    const void* cr = std::memchr(data + from, '\r', size - from);
+    const size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) + 1 : size;
+    if (kept != from) std::memmove(data + kept, data + from, end - from);
+    kept += end - from;
+    from = end;
+    if (!cr) break;
+    if (from == size) {
+      after_cr_ = true;
+      cr_ms_ = now_ms;
+      break;
+    }
+    ends_enter();
+  }
+  return kept;
 }
 
 int64_t EnterFold::wait_ms(int64_t now_ms) const {
@@ -155,25 +172,53 @@ bool ReadableWithin(int fd, int timeout_ms) {
   }
 }
 
-ReadStatus ReadTyped(int fd, LineFdKind kind, std::string& to, EnterFold& fold, size_t max) {
-  std::string raw;
-  ReadStatus status = ReadWaiting(fd, kind, raw, max);
-  fold.append(to, raw, MonotonicMs());
-  for (int64_t left; status != ReadStatus::kClosed && (left = fold.wait_ms(MonotonicMs())) >= 0;) {
-    if (!ReadableWithin(fd, static_cast<int>(left))) {
-      fold.none_came();
+ReadStatus TypedInput::read(int fd, LineFdKind kind) {
+  if (!in_.empty()) return ReadStatus::kData;
+  return read_once(fd, kind);
+}
+
+ReadStatus TypedInput::read_deciding(int fd, LineFdKind kind) {
+  ReadStatus status = read(fd, kind);
+  while (in_.empty() && cr_held_ && status != ReadStatus::kClosed) {
+    const int64_t left = fold_.wait_ms(MonotonicMs());
+    if (left > 0 && !ReadableWithin(fd, static_cast<int>(left))) {
+      fold_.none_came();
+      let_go();
       break;
     }
-    raw.clear();
-    const ReadStatus more = ReadWaiting(fd, kind, raw, max);
-    if (more == ReadStatus::kClosed) status = more;
-    if (more == ReadStatus::kData) status = more;
-    fold.append(to, raw, MonotonicMs());
-    if (more == ReadStatus::kNothing) {
-      fold.none_came();
-      break;
-    }
+    // What came, or the CR alone once its time is up.
+    status = read_once(fd, kind);
   }
+  return status;
+}
+
+void TypedInput::let_go() {
+  if (!cr_held_) return;
+  cr_held_ = false;
+  in_.room(1)[0] = '\r';
+  in_.grow(1);
+}
+
+ReadStatus TypedInput::read_once(int fd, LineFdKind kind) {
+  // A held CR goes in front of what comes.
+  const size_t lead = cr_held_ ? 1 : 0;
+  const std::span<char> room = in_.room(lead + InputBuffer::kChunk);
+  size_t got = 0;
+  const ReadStatus status = ReadWaiting(fd, kind, room.subspan(lead), got);
+  if (got == 0) {
+    if (cr_held_ && (status == ReadStatus::kClosed || fold_.wait_ms(MonotonicMs()) == 0)) {
+      fold_.none_came();
+      let_go();
+    }
+    return status;
+  }
+  if (lead > 0) room[0] = '\r';
+  // The clock is read only for a read that ends on a CR.
+  const bool ends_on_cr = room[lead + got - 1] == '\r';
+  const size_t kept = lead + fold_.fold(room.subspan(lead, got), ends_on_cr ? MonotonicMs() : 0);
+  // Folding never drops a CR, so a read that ended on one still does.
+  cr_held_ = ends_on_cr;
+  in_.grow(ends_on_cr ? kept - 1 : kept);
   return status;
 }
 
@@ -195,10 +240,15 @@ uint8_t InputBuffer::take() {
   return static_cast<uint8_t>(data_[pos_++]);
 }
 
-void InputBuffer::compact() {
-  if (pos_ == 0) return;
-  data_.erase(0, pos_);
-  pos_ = 0;
+std::span<char> InputBuffer::room(size_t count) {
+  if (pos_ > 0) {
+    // Only what is not taken yet moves (usually nothing: lines read when empty).
+    std::memmove(data_.data(), data_.data() + pos_, size_ - pos_);
+    size_ -= pos_;
+    pos_ = 0;
+  }
+  if (data_.size() < size_ + count) data_.resize(size_ + count);
+  return std::span<char>(data_.data() + size_, count);
 }
 
 }  // namespace yakka

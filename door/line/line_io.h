@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,8 @@ enum class LineFdKind { kTty, kSocket };
 
 enum class ReadStatus { kData, kNothing, kClosed };
 
-// Reads what is waiting, at most `max` bytes, appending to `out`.
-ReadStatus ReadWaiting(int fd, LineFdKind kind, std::string& out, size_t max);
+// Reads what is waiting into `into`, as much as fits; `got` says how much came.
+ReadStatus ReadWaiting(int fd, LineFdKind kind, std::span<char> into, size_t& got);
 
 struct WriteOutcome {
   size_t written = 0;
@@ -58,8 +59,10 @@ void RestoreUrgentInline(int fd, int setting);
 class EnterFold {
  public:
   static constexpr int64_t kWithCrMs = 50;
-  // Appends `bytes`, read at `now_ms`, to `to`.
-  void append(std::string& to, std::string_view bytes, int64_t now_ms);
+  // Folds `bytes`, read at `now_ms`, where they lie: what is kept moves to
+  // the front, and the kept length is returned. Only the LF or NUL of a CR
+  // is dropped, so bytes move only after one was.
+  size_t fold(std::span<char> bytes, int64_t now_ms);
   // Milliseconds still to wait for the LF or NUL of a CR that ended the
   // last bytes; -1 when none is awaited.
   int64_t wait_ms(int64_t now_ms) const;
@@ -71,31 +74,58 @@ class EnterFold {
   int64_t cr_ms_ = 0;
 };
 
-// Reads what is waiting, at most `max` bytes, appending it to `to` through
-// `fold`. A read that ends on a CR waits a moment for what belongs to that
-// Enter, there and then, so that the door's own work after the Enter never
-// makes an LF that came with it look late.
-ReadStatus ReadTyped(int fd, LineFdKind kind, std::string& to, EnterFold& fold, size_t max);
-
 // True when something can be read from `fd` within `timeout_ms`.
 bool ReadableWithin(int fd, int timeout_ms);
 
 // Received bytes not yet taken by the door, read a chunk at a time: a
 // paste costs a read per few KB, and what the caller types beyond a chunk
-// stays in the kernel until the door asks.
+// stays in the kernel until the door asks. Bytes are read (or copied) into
+// it once, folded there, and handed out as runs of it.
 class InputBuffer {
  public:
   static constexpr size_t kChunk = 4096;
-  bool empty() const { return pos_ >= data_.size(); }
+  bool empty() const { return pos_ >= size_; }
   uint8_t take();
-  std::string_view view() const { return std::string_view(data_).substr(std::min(pos_, data_.size())); }
-  void skip(size_t count) { pos_ = std::min(data_.size(), pos_ + count); }
-  std::string& tail() { compact(); return data_; }
+  std::string_view view() const { return std::string_view(data_.data() + pos_, size_ - pos_); }
+  void skip(size_t count) { pos_ = std::min(size_, pos_ + count); }
+  // Room for `count` more bytes at the end, once what was taken is dropped;
+  // valid until the next call. grow() then keeps the first `used` of them.
+  std::span<char> room(size_t count);
+  void grow(size_t used) { size_ += std::min(used, data_.size() - size_); }
 
  private:
-  void compact();
-  std::string data_;
+  std::string data_;  // bytes up to size_ are received; the rest is room
   size_t pos_ = 0;
+  size_t size_ = 0;
+};
+
+// The caller's typing as the tty and socket lines read it: a chunk at a
+// time into the buffer, Enters folded there. A read that ends on a CR hands
+// the bytes before it out at once and holds the CR until what belongs to
+// that Enter is known: the LF or NUL that comes with it, or nothing within
+// EnterFold::kWithCrMs of its read. Only then does the CR go, so that the
+// door's own work after the Enter never makes an LF that came with it look
+// late, and a paste's text is echoed without waiting for its last Enter.
+class TypedInput {
+ public:
+  InputBuffer& buffer() { return in_; }
+  // Reads what waits once the buffer is empty, never waiting; a held CR
+  // goes when its time is up.
+  ReadStatus read(int fd, LineFdKind kind);
+  // The same, and when nothing but a held CR is left, waits for what
+  // belongs to it (the rest of its time at most) and hands it out.
+  ReadStatus read_deciding(int fd, LineFdKind kind);
+  // The line is gone: a held CR goes as it is.
+  void let_go();
+  // Nothing but a held CR is left.
+  bool holds_cr() const { return cr_held_ && in_.empty(); }
+
+ private:
+  ReadStatus read_once(int fd, LineFdKind kind);
+
+  EnterFold fold_;
+  InputBuffer in_;
+  bool cr_held_ = false;  // a CR ended the last read and is not in in_ yet
 };
 
 // The wait budget of one send(): a caller who took nothing during the last

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <cstddef>  // libtelnet.h uses size_t without including it
+#include <cstring>
 #include <libtelnet.h>
 
 #include "common/clock.h"
@@ -87,7 +89,11 @@ void TelnetLine::queue(const char* bytes, size_t size) {
 // Telnet sends a CR as CR NUL and a new line as CR LF: whenever the second
 // byte comes, it is that CR's, never a key.
 void TelnetLine::take_data(const char* data, size_t size) {
-  enter_.append(in_.tail(), std::string_view(data, size), MonotonicMs());
+  if (size == 0) return;
+  const std::span<char> room = in_.room(size);
+  std::memcpy(room.data(), data, size);
+  // The clock is read only for data that ends on a CR.
+  in_.grow(enter_.fold(room, data[size - 1] == '\r' ? MonotonicMs() : 0));
 }
 
 void TelnetLine::flush(int budget_ms) {
@@ -112,12 +118,13 @@ void TelnetLine::fill() {
   flush(0);  // answers to the caller's negotiation
   // A read may hold nothing but negotiation; a few more are tried.
   for (int i = 0; i < 4 && in_.empty() && fd_ >= 0 && !hung_up_; ++i) {
-    std::string raw;
-    ReadStatus status = ReadWaiting(fd_, LineFdKind::kSocket, raw, InputBuffer::kChunk);
+    std::array<char, InputBuffer::kChunk> raw;
+    size_t got = 0;
+    ReadStatus status = ReadWaiting(fd_, LineFdKind::kSocket, raw, got);
     if (status == ReadStatus::kClosed) hung_up_ = true;
     if (status != ReadStatus::kData) break;
     answering_ = true;
-    telnet_recv(telnet_, raw.data(), raw.size());
+    telnet_recv(telnet_, raw.data(), got);
     answering_ = false;
   }
   flush(0);

@@ -9,8 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace yakka::linetest {
 
@@ -113,6 +115,27 @@ inline std::string AllBytes() {
 inline bool PollsWithin(int fd, int ms) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, ms) > 0;
+}
+
+// All that `line` gives of what came so far: one at a time by received()
+// (`run` 0), or as a reader of runs takes them, at most `run` of each span
+// waiting() hands out, and received() where it hands out none.
+template <class SomeLine>
+std::string ReadAll(SomeLine& line, size_t run) {
+  std::string got;
+  for (;;) {
+    if (run > 0) {
+      const std::string_view span = line.waiting();
+      if (!span.empty()) {
+        const size_t n = std::min(run, span.size());
+        got.append(span.substr(0, n));
+        line.take(n);
+        continue;
+      }
+    }
+    if (!line.has_received()) return got;
+    got += static_cast<char>(line.received());
+  }
 }
 
 }  // namespace yakka::linetest

@@ -117,25 +117,35 @@ void TtyLine::send(std::string_view bytes) {
   if (out.closed) hung_up_ = true;
 }
 
-void TtyLine::fill() {
-  if (!in_.empty() || fd_ < 0 || hung_up_) return;
-  if (ReadTyped(fd_, LineFdKind::kTty, in_.tail(), enter_, InputBuffer::kChunk) == ReadStatus::kClosed)
-    hung_up_ = true;
+void TtyLine::fill(bool deciding) {
+  if (!input_.buffer().empty()) return;
+  if (fd_ < 0 || hung_up_) {
+    input_.let_go();
+    return;
+  }
+  const ReadStatus status =
+      deciding ? input_.read_deciding(fd_, LineFdKind::kTty) : input_.read(fd_, LineFdKind::kTty);
+  if (status == ReadStatus::kClosed) hung_up_ = true;
 }
 
 uint8_t TtyLine::received() {
-  fill();
-  return in_.take();
+  fill(true);
+  return input_.buffer().take();
 }
 
 bool TtyLine::has_received() {
-  fill();
-  return !in_.empty();
+  fill(true);
+  return !input_.buffer().empty();
+}
+
+bool TtyLine::ready() {
+  fill(false);
+  return !input_.buffer().empty();
 }
 
 std::string_view TtyLine::waiting() {
-  fill();
-  return in_.view();
+  fill(true);
+  return input_.buffer().view();
 }
 
 bool TtyLine::carrier() {

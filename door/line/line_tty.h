@@ -32,8 +32,10 @@ class TtyLine : public Line {
   void send(std::string_view bytes) override;
   uint8_t received() override;
   bool has_received() override;
+  bool ready() override;
+  bool holds_cr() override { return input_.holds_cr(); }
   std::string_view waiting() override;
-  void take(size_t count) override { in_.skip(count); }
+  void take(size_t count) override { input_.buffer().skip(count); }
   bool carrier() override;
   void set_dtr(bool raise) override;
   int poll_fd() const override { return fd_; }
@@ -47,19 +49,20 @@ class TtyLine : public Line {
  private:
   TtyLine(int fd, bool owned) : fd_(fd), owned_(owned) {}
   bool set_up(bool set_speed, int32_t baud);
-  void fill();
+  // `deciding`: a CR held at the end of the buffer waits for what belongs
+  // to it when nothing else is left.
+  void fill(bool deciding);
   void close_fd();
 
   int fd_;
   bool owned_;
   bool modem_ = false;
   bool hung_up_ = false;
-  EnterFold enter_;
   termios saved_{};
   termios door_modes_{};  // the door's own settings while handed over
   bool handed_over_ = false;
   int saved_flags_ = 0;
-  InputBuffer in_;
+  TypedInput input_;
   SendPacer pacer_;
 };
 

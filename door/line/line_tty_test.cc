@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "common/clock.h"
 #include "door/line/line_test_peer.h"
 
 namespace yakka {
@@ -71,6 +72,27 @@ TEST(TtyLine, LfAfterTheEnterIsAKeyOfItsOwn) {
   ASSERT_TRUE(linetest::PollsWithin(p.line->poll_fd(), 1000));
   EXPECT_TRUE(p.line->has_received());
   EXPECT_EQ(p.line->received(), '\n');
+}
+
+// A read that ends on a CR hands the bytes before it out at once; the CR
+// goes once what belongs to it is known, an LF that came meanwhile
+// dropped, or once its time is up.
+TEST(TtyLine, TheTextBeforeAnEnterGoesAtOnceItsCrOnceItsLfIsKnown) {
+  PtyLine p;
+  ASSERT_TRUE(p.line);
+  p.peer.write_all("abc\r");
+  ASSERT_TRUE(linetest::PollsWithin(p.line->poll_fd(), 1000));
+  const int64_t read_at = MonotonicMs();
+  EXPECT_EQ(p.line->waiting(), "abc");
+  p.line->take(3);
+  // Undecided for as long as its LF may still come (unless the machine
+  // stalled this test past that).
+  if (MonotonicMs() - read_at < EnterFold::kWithCrMs / 2) {
+    EXPECT_FALSE(p.line->ready());
+  }
+  p.peer.write_all("\nd\r");
+  ASSERT_TRUE(linetest::PollsWithin(p.line->poll_fd(), 1000));
+  EXPECT_EQ(linetest::ReadAll(*p.line, 4096), "\rd\r");
 }
 
 TEST(TtyLine, CallerClosingDropsCarrier) {

@@ -132,31 +132,63 @@ void Utf8InputSniffLine::accept(uint8_t byte) {
   else accept_cp437(byte);
 }
 
+bool Utf8InputSniffLine::passes(uint8_t byte) const { return utf8_ ? byte < 0x80 : SequenceLength(byte) == 0; }
+
+size_t Utf8InputSniffLine::passing(std::string_view raw) const {
+  if (taken_ < ready_.size() || !idle()) return 0;
+  size_t n = 0;
+  while (n < raw.size() && passes(static_cast<uint8_t>(raw[n]))) ++n;
+  return n;
+}
+
 void Utf8InputSniffLine::fill() {
   if (taken_ < ready_.size()) return;
   ready_.clear();
   taken_ = 0;
-  // All the line below holds at once, then byte by byte until a character
+  // What the line below holds at once, then byte by byte until a character
   // is there or none waits.
   const std::string_view raw = inner().waiting();
-  for (char c : raw) accept(static_cast<uint8_t>(c));
-  inner().take(raw.size());
+  size_t used = 0;
+  while (used < raw.size() && (ready_.empty() || !idle() || !passes(static_cast<uint8_t>(raw[used])))) {
+    accept(static_cast<uint8_t>(raw[used++]));
+  }
+  inner().take(used);
   while (ready_.empty() && inner().has_received()) accept(inner().received());
 }
 
 std::string_view Utf8InputSniffLine::waiting() {
+  passed_ = {};
+  if (taken_ >= ready_.size()) {
+    const std::string_view raw = inner().waiting();
+    if (const size_t n = passing(raw)) return passed_ = raw.substr(0, n);
+  }
   fill();
   return std::string_view(ready_).substr(taken_);
 }
 
-void Utf8InputSniffLine::take(size_t count) { taken_ = std::min(ready_.size(), taken_ + count); }
+void Utf8InputSniffLine::take(size_t count) {
+  // What the last waiting() handed out: the layer's own, else from below.
+  if (taken_ < ready_.size()) {
+    taken_ = std::min(ready_.size(), taken_ + count);
+    return;
+  }
+  const std::string_view passed = std::exchange(passed_, {});
+  count = std::min(count, passed.size());
+  if (count == 0) return;
+  // As pass_as_typed() would have seen them.
+  if (!utf8_) after_letter_ = PlainLetter(static_cast<uint8_t>(passed[count - 1]));
+  inner().take(count);
+}
 
 bool Utf8InputSniffLine::has_received() {
+  passed_ = {};
+  if (taken_ < ready_.size() || passing(inner().waiting()) > 0) return true;
   fill();
   return taken_ < ready_.size();
 }
 
 uint8_t Utf8InputSniffLine::received() {
+  passed_ = {};
   fill();
   if (taken_ >= ready_.size()) return 0;
   return static_cast<uint8_t>(ready_[taken_++]);

@@ -34,12 +34,27 @@ class Utf8InputSniffLine : public LayeredLine {
 
   uint8_t received() override;
   bool has_received() override;
+  // What this layer holds, else what the line below can give at once.
+  bool ready() override { return taken_ < ready_.size() || inner().ready(); }
+  bool holds_cr() override { return taken_ >= ready_.size() && inner().holds_cr(); }
+  // Bytes that pass as typed are handed out as the line below holds them;
+  // the rest from a buffer of the layer's own.
   std::string_view waiting() override;
   void take(size_t count) override;
   // True while the caller's typing is read as UTF-8.
   bool reads_utf8() const { return utf8_; }
 
  private:
+  // Nothing held, waiting or under way: the next byte decides alone.
+  bool idle() const { return held_.empty() && waiting_.empty() && !decoder_.in_sequence(); }
+  // A byte that, with the layer idle, reaches the door as it is: one that
+  // begins no character (read as CP437), ASCII (read as UTF-8).
+  bool passes(uint8_t byte) const;
+  // How many of `raw`, from below, pass as they are, with none of the
+  // layer's own still to take.
+  size_t passing(std::string_view raw) const;
+  // Takes bytes from below until something is ready or none waits; of a
+  // span, up to the next byte that passes as it is after that.
   void fill();
   void accept(uint8_t byte);
   void accept_utf8(uint8_t byte);
@@ -58,6 +73,7 @@ class Utf8InputSniffLine : public LayeredLine {
   std::string waiting_;  // a lone two-byte letter, until the next byte tells
   std::string ready_;    // for the door, not yet taken
   size_t taken_ = 0;
+  std::string_view passed_;  // what the last waiting() handed out from below
 };
 
 }  // namespace yakka

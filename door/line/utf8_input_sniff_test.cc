@@ -17,14 +17,15 @@ struct Read {
   bool utf8 = false;
 };
 
-Read Typed(const std::vector<std::string>& writes) {
+// `run` as linetest::ReadAll takes it: 0 one at a time, else runs of spans.
+Read Typed(const std::vector<std::string>& writes, size_t run) {
   Peer peer = Peer::Sockets();
   auto line = std::make_unique<Utf8InputSniffLine>(OpenFdLine(std::to_string(peer.door_fd())));
   Read got;
   for (const std::string& bytes : writes) {
     peer.write_all(bytes);
     EXPECT_TRUE(linetest::PollsWithin(line->poll_fd(), 1000));
-    while (line->has_received()) got.cp437 += static_cast<char>(line->received());
+    got.cp437 += linetest::ReadAll(*line, run);
   }
   got.utf8 = line->reads_utf8();
   return got;
@@ -57,10 +58,13 @@ TEST(Utf8InputSniff, Utf8TypingIsReadAsUtf8AndCp437TypingStaysAsItIs) {
       {"a stray byte after the switch", {"caf\xC3\xA9", "\x82", "\xCD\xBB\r"}, "caf\x82\x82\xCD\xBB\r", false},
       {"a broken character after the switch", {"caf\xC3\xA9", "\xC3" "A"}, "caf\x82\xC3" "A", false},
   };
-  for (const auto& c : cases) {
-    const Read got = Typed(c.writes);
-    EXPECT_EQ(got.cp437, c.cp437) << c.name;
-    EXPECT_EQ(got.utf8, c.utf8) << c.name;
+  // Taken one at a time or in runs of spans, as the chat takes them.
+  for (size_t run : {0u, 1u, 2u, 4096u}) {
+    for (const auto& c : cases) {
+      const Read got = Typed(c.writes, run);
+      EXPECT_EQ(got.cp437, c.cp437) << c.name << ", runs of " << run;
+      EXPECT_EQ(got.utf8, c.utf8) << c.name << ", runs of " << run;
+    }
   }
 }
 

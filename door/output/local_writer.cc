@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "common/screen/byte_words.h"
+#include "common/byte_scan.h"
 #include "door/output/ansi_sequences.h"
 
 namespace yakka {
@@ -42,8 +42,8 @@ const std::array<Kind, 256> kKinds = KindTable();
 size_t TextEnd(std::string_view text, size_t from) {
   size_t i = from;
   for (; i + 8 <= text.size(); i += 8) {
-    const uint64_t word = LoadWord(text.data() + i);
-    if ((HasByteBelow(word, 0x20) | HasByte(word, 0xFF)) != 0) break;
+    const uint64_t word = byte_scan::Load(text.data() + i);
+    if ((byte_scan::Below(word, 0x20) | byte_scan::Equal(word, 0xFF)) != 0) break;
   }
   while (i < text.size() && kKinds[static_cast<uint8_t>(text[i])] == Kind::kText) ++i;
   return i;

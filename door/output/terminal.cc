@@ -60,20 +60,25 @@ Terminal::~Terminal() {
 }
 
 void Terminal::flush() {
-  if (!held_.empty()) {
-    if (remote()) {
-      services_.line->send(held_);
-      sent_since_present_ = true;
-    }
-    held_.clear();
-  }
+  send_held();
   if (capture_flush_) capture_flush_();
+}
+
+void Terminal::send_held() {
+  if (held_.empty()) return;
+  if (remote()) {
+    services_.line->send(held_);
+    sent_since_present_ = true;
+  }
+  held_.clear();
 }
 
 bool Terminal::typing_waiting() {
   switch (last_source_) {
     case Source::kConsole: return !kept_keys_.empty() || console().key_timeout_ms() == 0;
-    case Source::kLine: return remote() && services_.line->has_received();
+    // Only what can be taken at once: a CR still waiting for its LF holds
+    // no echo back.
+    case Source::kLine: return remote() && services_.line->ready();
     case Source::kNone: break;
   }
   return false;
@@ -137,7 +142,11 @@ void Terminal::send_part(std::string_view part, bool local_echo) {
   }
   if (remote()) {
     held_.append(part);
-    if (held_.size() >= kHeldMax || (held_depth_ == 0 && !typing_waiting())) flush();
+    // A full piece of a paste or a file goes to the caller alone: the
+    // capture fills its own blocks meanwhile, and is written out with the
+    // rest once the terminal has caught up.
+    if (held_.size() >= kHeldMax) send_held();
+    else if (held_depth_ == 0 && !typing_waiting()) flush();
   }
   if (local_echo) LocalWrite(console(), part);
 }
@@ -264,25 +273,30 @@ uint8_t Terminal::received() {
   return c;
 }
 
-std::string_view Terminal::received_run(const RunLength& length) {
+std::string_view Terminal::run_waiting() {
   checkpoint();
   run_.clear();
   if (!remote()) return {};
-  const std::string_view waiting = services_.line->waiting();
-  if (waiting.empty()) return {};
-  const size_t n = std::min(length(waiting), waiting.size());
-  if (n == 0) return {};
-  run_.assign(waiting.substr(0, n));
-  services_.line->take(n);
+  // The line is about to wait a moment for an Enter's LF: the screen
+  // catches up with what was echoed first, as before any wait.
+  if (services_.line->holds_cr()) present();
+  return services_.line->waiting();
+}
+
+std::string_view Terminal::take_run(std::string_view waiting, size_t count) {
+  if (count == 0) return {};
+  // A copy: taking from the line may read into the span's buffer.
+  run_.assign(waiting.substr(0, count));
+  services_.line->take(count);
   last_source_ = Source::kLine;
   flush_when_caught_up();
   return run_;
 }
 
-std::string_view Terminal::local_run(size_t max, const RunLength& length) {
+std::string_view Terminal::gather_local_keys(size_t max) {
   run_.clear();
-  std::vector<Key> taken;
-  while (taken.size() < max) {
+  run_keys_.clear();
+  while (run_keys_.size() < max) {
     std::optional<Key> key;
     if (!kept_keys_.empty()) {
       key = kept_keys_.front();
@@ -295,13 +309,16 @@ std::string_view Terminal::local_run(size_t max, const RunLength& length) {
       kept_keys_.push_front(*key);
       break;
     }
-    taken.push_back(*key);
+    run_keys_.push_back(*key);
     run_ += static_cast<char>(key->ch);
   }
-  const size_t n = run_.empty() ? 0 : std::min(length(run_), run_.size());
-  for (size_t i = taken.size(); i > n; --i) kept_keys_.push_front(taken[i - 1]);
-  run_.resize(n);
-  if (n > 0) {
+  return run_;
+}
+
+std::string_view Terminal::keep_local_run(size_t count) {
+  for (size_t i = run_keys_.size(); i > count; --i) kept_keys_.push_front(run_keys_[i - 1]);
+  run_.resize(count);
+  if (count > 0) {
     last_source_ = Source::kConsole;
     flush_when_caught_up();
   }

@@ -8,12 +8,14 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/keyboard/key.h"
 #include "common/host/door_settings.h"
@@ -94,16 +96,25 @@ class Terminal {
   // A waiting character from the caller, 0 when none (always in local
   // mode). Runs the watch when due.
   uint8_t received();
-  // How many of the caller's characters already waiting go as one run.
-  using RunLength = std::function<size_t(std::string_view waiting)>;
   // The caller's characters already waiting, as many as `length` says,
   // taken as one run: one look at the stop flag, the clock and the watch
-  // for all of them. Empty when none waits or none goes (received() gives
-  // the next one then). Valid until the next call.
-  std::string_view received_run(const RunLength& length);
+  // for all of them. `length` is any callable that takes the waiting
+  // characters (a std::string_view) and gives how many go; it is called
+  // once, and only when some wait. Empty when none waits or none goes
+  // (received() gives the next one then). Valid until the next call.
+  template <class Length>
+  std::string_view received_run(Length&& length) {
+    const std::string_view waiting = run_waiting();
+    if (waiting.empty()) return {};
+    return take_run(waiting, std::min<size_t>(length(waiting), waiting.size()));
+  }
   // The same for the sysop's keys the console has decoded already (a
   // paste), at most `max`: the keys that do not go are kept for local_key().
-  std::string_view local_run(size_t max, const RunLength& length);
+  template <class Length>
+  std::string_view local_run(size_t max, Length&& length) {
+    const std::string_view keys = gather_local_keys(max);
+    return keep_local_run(keys.empty() ? 0 : std::min<size_t>(length(keys), keys.size()));
+  }
   // Local first (an extended key counts as 0), else the caller's; 0 when
   // neither has one.
   uint8_t key_now();
@@ -167,12 +178,22 @@ class Terminal {
   // over at `now`. Gives how many it dropped.
   size_t drop_type_ahead(int64_t now);
   bool remote() const { return !state_.run.local_mode && services_.line != nullptr; }
+  // received_run()'s steps: what waits on the line (after the checkpoint),
+  // and taking the first `count` of it.
+  std::string_view run_waiting();
+  std::string_view take_run(std::string_view waiting, size_t count);
+  // local_run()'s: the decoded keys, up to the first extended one, and
+  // keeping the first `count` of them as the run.
+  std::string_view gather_local_keys(size_t max);
+  std::string_view keep_local_run(size_t count);
   // Between steps: an orderly end when asked for, and the watch when due.
   // Gives the time it looked at.
   int64_t checkpoint();
   // present() unless the screen was brought up to date a moment ago.
   void present_if_due();
   void send_part(std::string_view part, bool local_echo);
+  // The held text goes to the caller (flush() without the capture).
+  void send_held();
   // More keys are waiting on the side that gave the last one.
   bool typing_waiting();
   // Sends the held text once no key is left waiting.
@@ -199,6 +220,7 @@ class Terminal {
   std::string held_;       // text for the caller not yet sent
   std::string run_;        // the last run received_run() or local_run() took
   std::deque<Key> kept_keys_;  // local keys taken for a run they did not join
+  std::vector<Key> run_keys_;  // the keys gather_local_keys() took
   int64_t console_looked_ms_ = INT64_MIN / 2;  // the last read of the keyboard
   bool console_stirred_ = false;  // a wait saw the keyboard readable
   int held_depth_ = 0;     // Batch scopes alive

@@ -1,6 +1,6 @@
 #include "door/output/text_lines.h"
 
-#include "common/screen/byte_words.h"
+#include "common/byte_scan.h"
 
 namespace yakka {
 namespace {
@@ -11,8 +11,8 @@ namespace {
 size_t LineEndAt(const std::string& text, size_t from) {
   size_t i = from;
   for (; i + 8 <= text.size(); i += 8) {
-    const uint64_t word = LoadWord(text.data() + i);
-    if ((HasByte(word, '\r') | HasByte(word, '\n') | HasByte(word, '\x1a')) != 0) break;
+    const uint64_t word = byte_scan::Load(text.data() + i);
+    if ((byte_scan::Equal(word, '\r') | byte_scan::Equal(word, '\n') | byte_scan::Equal(word, '\x1a')) != 0) break;
   }
   for (; i < text.size(); ++i) {
     const char c = text[i];
