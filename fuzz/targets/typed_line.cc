@@ -14,6 +14,7 @@
 #include "door/line/line_charset.h"
 #include "door/line/line_fd.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/utf8_byte_by_byte.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ std::string Folded(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     out += bytes[i];
     if (bytes[i] == '\r' && i + 1 < bytes.size() && (bytes[i + 1] == '\n' || bytes[i + 1] == '\0')) ++i;
-  }
-  return out;
-}
-
-std::string Decoded(std::string_view bytes) {
-  yakka::Utf8Decoder decoder;
-  std::string out;
-  for (char b : bytes) {
-    if (std::optional<uint8_t> ch = decoder.feed(static_cast<uint8_t>(b))) out += static_cast<char>(*ch);
-    if (std::optional<uint8_t> held = decoder.pending()) out += static_cast<char>(*held);
   }
   return out;
 }
@@ -69,7 +60,7 @@ YAKKA_FUZZ_TARGET(typed_line) {
     }
     const std::string all = Folded(typed);
     const std::string held = typed.empty() || typed.back() != '\r' ? all : all.substr(0, all.size() - 1);
-    if (utf8) FUZZ_CHECK(got == Decoded(all) || got == Decoded(held));
+    if (utf8) FUZZ_CHECK(got == yakka::fuzz::DecodedByteByByte(all) || got == yakka::fuzz::DecodedByteByByte(held));
     else FUZZ_CHECK(got == all || got == held);
   }
   ::close(fds[0]);
