@@ -189,10 +189,11 @@ void DoorSockets::take_wakes(std::vector<int>* ready_nodes) {
     for (const auto& [node, w] : watched_) ready_nodes->push_back(node);
     return;
   }
-  epoll_event events[64];
-  for (;;) {
-    const int n = ::epoll_wait(epoll_fd_, events, 64, 0);
-    if (n <= 0) break;
+  // One look at all: what is ready stays ready (level-triggered) until read,
+  // so asking again before reading would only find the same.
+  epoll_event events[kMaxDoors + 2];
+  {
+    const int n = ::epoll_wait(epoll_fd_, events, static_cast<int>(kMaxDoors + 2), 0);
     for (int i = 0; i < n; ++i) {
       const uint64_t tag = events[i].data.u64;
       if (tag == kRunWatchTag) {
@@ -211,7 +212,6 @@ void DoorSockets::take_wakes(std::vector<int>* ready_nodes) {
         ready_nodes->push_back(static_cast<int>(tag - kFirstNodeTag));
       }
     }
-    if (n < 64) break;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "common/clock.h"
@@ -287,6 +288,30 @@ TEST_F(DoorSocketsTest, TheDescriptorWakesForDoorsAndTheirStatusAndARefusingSock
   ASSERT_TRUE(wakes());  // the hang-up
   EXPECT_TRUE(doors_.list().empty());
   ::close(listen_fd);
+}
+
+// More doors speaking at once than one look of the kernel's may hold in a
+// small table: every one is read and listed.
+TEST_F(DoorSocketsTest, SeventyDoorsSpeakingAtOnceAreAllListed) {
+  constexpr int kDoors = 70;
+  std::vector<std::unique_ptr<FakeDoor>> doors;
+  for (int n = 1; n <= kDoors; ++n) doors.push_back(std::make_unique<FakeDoor>(dir_.path(), n));
+  doors_.list();
+  for (int n = 1; n <= kDoors; ++n) {
+    FakeDoor& door = *doors[static_cast<size_t>(n - 1)];
+    door.accept_console();
+    cp::NodeStatus status;
+    status.node = static_cast<uint16_t>(n);
+    door.send(cp::FrameType::kDoorHello, cp::EncodeDoorHello({}));
+    door.send(cp::FrameType::kStatus, cp::EncodeStatus(status));
+  }
+  std::vector<DoorSummary> list;
+  for (int i = 0; i < 100 && list.size() < kDoors; ++i) {
+    pollfd p{doors_.events_fd(), POLLIN, 0};
+    ::poll(&p, 1, 20);
+    list = doors_.list();
+  }
+  EXPECT_EQ(list.size(), static_cast<size_t>(kDoors));
 }
 
 TEST_F(DoorSocketsTest, ADoorOfAnotherVersionIsNeitherAttachedNorListed) {

@@ -312,14 +312,18 @@
     }
   }
 
-  // The next page below the rows shown; the focus stays on the button.
+  // The next page below the rows shown; the keyboard goes on at its first
+  // row, where the reading left off.
   async function loadOlder() {
     const rows = shownRows();
     if (rows.length === 0) return;
     const mine = ++listRequest;
     try {
       const page = await fetchRows(kPageRows, Number(rows[rows.length - 1].dataset.number));
-      if (mine === listRequest) showList(page, true);
+      if (mine !== listRequest) return;
+      showList(page, true);
+      const first = rows[rows.length - 1].nextElementSibling;
+      if (first && $('messages-view').contains(document.activeElement)) first.querySelector('button').focus();
     } catch (e) {
       if (mine === listRequest) failed('messages-error', e);
     }
