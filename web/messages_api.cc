@@ -41,6 +41,12 @@ constexpr const char* kRaNotSet =
 
 CivilDate DateOf(const LocalTime& t) { return {t.year, t.month, t.day}; }
 
+// A directory named the same way whether or not it was written with a '/' at the end.
+std::string WithoutTrailingSlash(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
 // The most rows a page of the list holds.
 constexpr int kMaxPageRows = 500;
 
@@ -142,15 +148,15 @@ std::vector<std::string> ReadingApi::message_directories() {
   if (FindSystemDirectory(env_).empty()) return {};
   try {
     const SystemFiles system = FindSystemFiles(env_, files_, Needs::kMessageBase, "", "");
-    std::vector<std::string> dirs{files_.resolve(system.system_directory)};
-    const std::string base = files_.resolve(system.message_directory);
+    std::vector<std::string> dirs{WithoutTrailingSlash(files_.resolve(system.system_directory))};
+    const std::string base = WithoutTrailingSlash(files_.resolve(system.message_directory));
     if (base != dirs[0]) dirs.push_back(base);
     return dirs;
   } catch (const FileError&) {
   } catch (const MessageBaseError&) {
   }
   // Without CONFIG.RA the system directory alone: the base is named there.
-  return {files_.resolve(FindSystemDirectory(env_))};
+  return {WithoutTrailingSlash(files_.resolve(FindSystemDirectory(env_)))};
 }
 
 std::string ReadingApi::messages_event(bool* busy) {
