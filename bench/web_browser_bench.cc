@@ -329,7 +329,9 @@ std::vector<double> Megabytes(Browser& browser, int page, int rounds,
                               const std::function<bool(const std::string&)>& write_round) {
   std::vector<double> ms;
   for (int r = 0; r < rounds; ++r) {
-    const std::string marker = "ENDMARK" + std::to_string(1000 + r);
+    // Each round's last line differs from the one before in every cell:
+    // a screen diff sends only the cells that changed.
+    const std::string marker(12, static_cast<char>('A' + r % 26));
     const double offset = BrowserClockOffset(browser, page);
     browser.eval(page, "window.__watchFor('" + marker + "')");
     const double t0 = WallMs();
@@ -356,7 +358,7 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-void ConsoleRows(Browser& browser) {
+void ConsoleRows(Browser& browser, bool keys) {
   constexpr int kKeyRounds = 200;
   constexpr int kMegabyteRounds = 7;
   // Keys a person types: apart, and in a burst right after the last echo.
@@ -380,7 +382,7 @@ void ConsoleRows(Browser& browser) {
                                  "(d, key) => typeof d !== 'string' && new Uint8Array(d)[0] === 0x30 &&"
                                  " new TextDecoder().decode(new Uint8Array(d).subarray(1)).includes(key)"));
     browser.eval(page, ArrivalProbe("(d) => typeof d === 'string' ? d : new TextDecoder().decode(new Uint8Array(d).subarray(1))"));
-    for (int g = 0; g < 2; ++g) ttyd_keys[g] = KeyEchoes(browser, page, kKeyRounds, kGaps[g]);
+    for (int g = 0; g < 2 && keys; ++g) ttyd_keys[g] = KeyEchoes(browser, page, kKeyRounds, kGaps[g]);
     ttyd_mb = Megabytes(browser, page, kMegabyteRounds, [&](const std::string& marker) {
       const int fd = ::open(fifo.c_str(), O_WRONLY);
       if (fd < 0) return false;
@@ -412,7 +414,7 @@ void ConsoleRows(Browser& browser) {
     browser.eval(page, EchoProbe("(ws, key) => ws.send('k' + key)",
                                  "(d, key) => typeof d === 'string' && d[0] === 's' && d.includes(key)"));
     browser.eval(page, ArrivalProbe("(d) => typeof d === 'string' ? d : ''"));
-    for (int g = 0; g < 2; ++g) {
+    for (int g = 0; g < 2 && keys; ++g) {
       web_keys[g] = KeyEchoes(browser, page, kKeyRounds, kGaps[g]);
       door_keys[g] = DoorKeyEchoes(run + "/node-1.sock", kKeyRounds, kGaps[g]);
     }
@@ -622,7 +624,7 @@ int main(int argc, char** argv) {
     std::printf("no browser: %s\n", browser.why().c_str());
     return 0;
   }
-  if (only.empty() || only == "console") ConsoleRows(browser);
+  if (only.empty() || only == "console" || only == "megabyte") ConsoleRows(browser, only != "megabyte");
   if (only.empty() || only == "page") PageRows(browser);
   if (only.empty() || only == "messages") MessagesRows(browser);
   return 0;

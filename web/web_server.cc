@@ -36,6 +36,7 @@ constexpr lws_usec_t kHousekeepingEveryUs = 1000 * LWS_US_PER_MS;
 // node holds its lock.
 constexpr lws_usec_t kMessagesSettleUs = 20 * LWS_US_PER_MS;
 constexpr lws_usec_t kMessagesBusyUs = 250 * LWS_US_PER_MS;
+constexpr int kUnwatchedEvery = 10;  // housekeeping rounds
 constexpr lws_usec_t kBlinkEveryUs = 500 * LWS_US_PER_MS;
 constexpr lws_usec_t kStopCheckUs = 100 * LWS_US_PER_MS;
 // The head's own limit is the library's connection time-out.
@@ -95,6 +96,7 @@ struct WebServer::Impl {
   std::unique_ptr<MessageWatch> message_watch;
   bool messages_pending = false;
   bool doors_on_clock = true;
+  int unwatched_ticks = 0;
   const volatile std::sig_atomic_t* stop = nullptr;
   Timer housekeeping_timer, blink_timer, stop_timer, messages_timer;
   ConnectionLimits connections{[](int fd, const std::string& address) { return SocketPeerAddress(fd) == address; }};
@@ -197,6 +199,10 @@ struct WebServer::Impl {
     // A list without a descriptor of its own is asked on the clock.
     if (self->doors_on_clock) self->browsers.refresh_list();
     if (self->message_watch && !self->message_watch->complete() && self->message_watch->rewatch())
+      self->messages_changed(kMessagesSettleUs);
+    // Without the kernel's watch the base is read as often as the page
+    // used to ask.
+    if (self->message_watch && self->message_watch->fd() < 0 && ++self->unwatched_ticks % kUnwatchedEvery == 0)
       self->messages_changed(kMessagesSettleUs);
     self->browsers.end_consoles_of(self->accounts.check());
     for (const std::string& line : self->http.refusals_due()) self->log.write(line);
