@@ -23,6 +23,7 @@ BrowserSession& BrowserSessions::open(const void* key, std::unique_ptr<BrowserLi
   // Said first, so the page offers no keys before it has a screen.
   if (login.read_only) b->queue.push_back("r");
   if (login.user.empty()) b->close_code = kSessionEndedCloseCode;
+  b->messages_due = !messages_message_.empty();
   b->login = std::move(login);
   BrowserSession& kept = *b;
   sessions_[key] = std::move(b);
@@ -181,8 +182,8 @@ bool BrowserSessions::screen_due(const BrowserSession& b) const {
 }
 
 bool BrowserSessions::more_due(const BrowserSession& b) const {
-  return !b.queue.empty() || (b.viewers_due && b.door) || b.list_due || !b.program_output.empty() ||
-         screen_due(b);
+  return !b.queue.empty() || (b.viewers_due && b.door) || b.list_due || b.messages_due ||
+         !b.program_output.empty() || screen_due(b);
 }
 
 std::string BrowserSessions::screen_message(BrowserSession& b) {
@@ -207,11 +208,11 @@ std::string BrowserSessions::screen_message(BrowserSession& b) {
 }
 
 // One message a call: control messages in order, then who else is on the
-// node, then the list, then a handed-over program's output, then the
-// screen as it is now.
+// node, then the list, then the message base's state, then a handed-over
+// program's output, then the screen as it is now.
 std::optional<BrowserFrame> BrowserSessions::next_frame(BrowserSession& b) {
   if (b.close_code != 0) return BrowserFrame{BrowserFrame::kClose, "session ended", b.close_code, false};
-  if (b.queue.empty() && !b.list_due && !b.program_output.empty()) {
+  if (b.queue.empty() && !b.list_due && !b.messages_due && !b.program_output.empty()) {
     // Raw program bytes may cut a UTF-8 sequence: a binary frame, which
     // the page's terminal joins up itself.
     const size_t n = std::min(b.program_output.size(), kOutputFrameBytes);
@@ -227,8 +228,13 @@ std::optional<BrowserFrame> BrowserSessions::next_frame(BrowserSession& b) {
     message = node_viewers_message(b);
     b.viewers_due = false;
   } else if (b.list_due) {
+    // Read again as it goes, so the doors' times are those of now.
+    refresh_list();
     message = list_message_;
     b.list_due = false;
+  } else if (b.messages_due) {
+    message = messages_message_;
+    b.messages_due = false;
   } else if (screen_due(b)) {
     message = screen_message(b);
   }
@@ -237,11 +243,24 @@ std::optional<BrowserFrame> BrowserSessions::next_frame(BrowserSession& b) {
 }
 
 void BrowserSessions::refresh_list() {
-  std::string message = DoorListMessage(doors_.list());
-  if (message == list_message_) return;
-  list_message_ = std::move(message);
+  const std::vector<DoorSummary> doors = doors_.list();
+  list_message_ = DoorListMessage(doors);
+  std::vector<DoorSummary> said = doors;
+  for (DoorSummary& d : said) d.seconds_in_door = 0;
+  if (said == list_said_) return;
+  list_said_ = std::move(said);
   for (auto& [key, b] : sessions_) {
     b->list_due = true;
+    b->link->want_write();
+  }
+}
+
+void BrowserSessions::tell_messages(std::string message) {
+  if (message.empty() || message == messages_message_) return;
+  messages_message_ = std::move(message);
+  for (auto& [key, b] : sessions_) {
+    if (b->close_code != 0) continue;
+    b->messages_due = true;
     b->link->want_write();
   }
 }

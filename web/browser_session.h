@@ -63,6 +63,8 @@ struct BrowserSession {
   BrowserLogin login;
   std::deque<std::string> queue;
   bool list_due = true;
+  // The message base's state is to be sent (it changed, or the page is new).
+  bool messages_due = false;
   // The names of the other pages on the node are to be sent: made when
   // the socket can take them, so a burst of attaches sends one list.
   bool viewers_due = false;
@@ -113,8 +115,12 @@ class BrowserSessions {
   // there is nothing.
   std::optional<BrowserFrame> next_frame(BrowserSession& b);
 
-  // The doors' list read again; browsers are sent it when it changed.
+  // The doors' list read again; browsers are sent it when what the doors
+  // said changed (their time in the door counts on in the page itself).
   void refresh_list();
+  // The message base's state for the pages ("m" + JSON); sent to every
+  // browser when it differs from the last, and to each new one.
+  void tell_messages(std::string message);
   // Half a blink period has passed.
   void toggle_blink();
   // Ends the consoles opened in these sessions, telling their pages to log
@@ -138,6 +144,8 @@ class BrowserSessions {
   const RequestLog& log_;
   std::map<const void*, std::unique_ptr<BrowserSession>> sessions_;
   std::string list_message_ = "n[]";
+  std::vector<DoorSummary> list_said_;  // the list without the doors' times
+  std::string messages_message_;
   bool blink_off_ = false;
 };
 

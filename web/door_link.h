@@ -61,8 +61,13 @@ class AttachedDoor {
 class DoorDirectory {
  public:
   virtual ~DoorDirectory() = default;
-  // The doors running now, by node.
+  // The doors running now, by node: what they said last, with what has
+  // come since taken in. Never waits.
   virtual std::vector<DoorSummary> list() = 0;
+  // A descriptor that is readable whenever list() may have changed (a
+  // door's status, a door started or gone); -1 when there is none, and
+  // list() is to be asked now and then instead.
+  virtual int events_fd() const { return -1; }
   // A console on the door of `node` that may type for the sysop logged in
   // as `account`, or null with `error`. A watching console only shows the
   // screen: the door itself ignores keys from it.

@@ -1,6 +1,8 @@
 // The doors' console sockets as yakkaweb reaches them: every door's status
 // over a connection in list mode kept open per node, and an attached
-// console per browser. Each door is checked to run as this user, root or
+// console per browser. The run directory is watched for sockets coming
+// and going, and the list connections are polled together, so a door's
+// status reaches the list as the door sends it. Each door is checked to run as this user, root or
 // the owner of the run directory before anything is read from it, so a
 // stranger's socket can never pose as a door.
 #pragma once
@@ -14,6 +16,7 @@
 #include "common/sharing/console_protocol.h"
 #include "common/sharing/console_session.h"
 #include "common/environment.h"
+#include "common/files/directory_watch.h"
 #include "web/door_link.h"
 #include "web/request_log.h"
 
@@ -72,13 +75,34 @@ class DoorSockets : public DoorDirectory {
   // Nodes beyond this many sockets are not watched.
   static constexpr size_t kMaxDoors = 256;
 
+  // A socket that refuses (a door binds before it listens, or a killed
+  // door left it) is tried again this soon after it appeared, then at
+  // the slower pace, as long as it refuses.
+  static constexpr int kFirstRetryMs = 20;
+  static constexpr int kRetryMs = 1000;
+
   // Doors that cannot be watched are logged once each.
-  DoorSockets(Environment env, const RequestLog& log) : env_(std::move(env)), log_(log) {}
+  DoorSockets(Environment env, const RequestLog& log);
+  ~DoorSockets() override;
+  DoorSockets(const DoorSockets&) = delete;
+  DoorSockets& operator=(const DoorSockets&) = delete;
+
   std::vector<DoorSummary> list() override;
+  int events_fd() const override { return epoll_fd_; }
   std::unique_ptr<AttachedDoor> attach(int node, const std::string& account, bool watch,
                                        std::string* error) override;
 
  private:
+  // What woke the descriptor: the nodes with frames waiting, and whether
+  // the run directory is to be looked through again.
+  void take_wakes(std::vector<int>* ready_nodes);
+  // Finds the run directory as the doors do, watches it, and connects to
+  // the sockets not watched yet.
+  void rescan();
+  void retry_in(int ms);
+  // Takes a node's frames in; false when its door has gone.
+  bool read_node(int node);
+
   struct Watched {
     std::unique_ptr<DoorConnection> connection;
     std::optional<DoorSummary> summary;
@@ -88,6 +112,12 @@ class DoorSockets : public DoorDirectory {
   };
   Environment env_;
   const RequestLog& log_;
+  int epoll_fd_ = -1;
+  int timer_fd_ = -1;
+  DirectoryWatch run_watch_;
+  std::string run_path_;  // the directory watched, "" for none
+  bool rescan_due_ = true;
+  bool woken_by_change_ = false;  // the rescan comes from a change seen, not the retry
   std::map<int, Watched> watched_;
   std::map<int, std::string> refused_;  // node -> the reason last logged
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "common/clock.h"
@@ -238,6 +239,79 @@ TEST_F(DoorSocketsTest, NoDoorOnTheNodeAndDamagedFramesEndTheConsole) {
   door.send(cp::FrameType::kUpdate, std::string("\x01\x01\x01\x00\x01\x01\x01\x41\x07", 9));
   EXPECT_TRUE(ReadsToTheEnd(*attached));
   EXPECT_EQ(attached->ended_reason(), "The door sent a damaged screen");
+}
+
+// The list is read when the descriptor says so: a socket that appears, a
+// door's status as it comes, and a socket that refused at first (a door
+// binds before it listens) tried again without any other change.
+TEST_F(DoorSocketsTest, TheDescriptorWakesForDoorsAndTheirStatusAndARefusingSocketIsTriedAgain) {
+  const auto wakes = [&] {
+    pollfd p{doors_.events_fd(), POLLIN, 0};
+    return ::poll(&p, 1, 2000) > 0;
+  };
+  ASSERT_TRUE(wakes());  // the first look
+  EXPECT_TRUE(doors_.list().empty());
+  pollfd idle{doors_.events_fd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&idle, 1, 50), 0);  // nothing happens, nothing wakes it
+
+  const int listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  const std::string path = ConsoleSocketPath(dir_.path(), 4);
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(listen_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_TRUE(wakes());
+  EXPECT_TRUE(doors_.list().empty());
+  ASSERT_EQ(::listen(listen_fd, 4), 0);
+  // The retry connects (the log beside the sockets wakes it too).
+  pollfd connected{listen_fd, POLLIN, 0};
+  for (int i = 0; i < 20 && ::poll(&connected, 1, 0) == 0; ++i) {
+    ASSERT_TRUE(wakes());
+    doors_.list();
+  }
+  const int door = ::accept(listen_fd, nullptr, nullptr);
+  ASSERT_GE(door, 0);
+  cp::NodeStatus status;
+  status.node = 4;
+  status.stage = cp::Stage::kYell;
+  status.yelling = true;
+  status.caller = "Anna Caller";
+  const std::string frames = cp::EncodeFrame(cp::FrameType::kDoorHello, cp::EncodeDoorHello({})) +
+                             cp::EncodeFrame(cp::FrameType::kStatus, cp::EncodeStatus(status));
+  ASSERT_EQ(::write(door, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
+  ASSERT_TRUE(wakes());
+  const std::vector<DoorSummary> list = doors_.list();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(list[0].yelling);
+  EXPECT_EQ(list[0].caller, "Anna Caller");
+  ::close(door);
+  ASSERT_TRUE(wakes());  // the hang-up
+  EXPECT_TRUE(doors_.list().empty());
+  ::close(listen_fd);
+}
+
+// More doors speaking at once than one look of the kernel's may hold in a
+// small table: every one is read and listed.
+TEST_F(DoorSocketsTest, SeventyDoorsSpeakingAtOnceAreAllListed) {
+  constexpr int kDoors = 70;
+  std::vector<std::unique_ptr<FakeDoor>> doors;
+  for (int n = 1; n <= kDoors; ++n) doors.push_back(std::make_unique<FakeDoor>(dir_.path(), n));
+  doors_.list();
+  for (int n = 1; n <= kDoors; ++n) {
+    FakeDoor& door = *doors[static_cast<size_t>(n - 1)];
+    door.accept_console();
+    cp::NodeStatus status;
+    status.node = static_cast<uint16_t>(n);
+    door.send(cp::FrameType::kDoorHello, cp::EncodeDoorHello({}));
+    door.send(cp::FrameType::kStatus, cp::EncodeStatus(status));
+  }
+  std::vector<DoorSummary> list;
+  for (int i = 0; i < 100 && list.size() < kDoors; ++i) {
+    pollfd p{doors_.events_fd(), POLLIN, 0};
+    ::poll(&p, 1, 20);
+    list = doors_.list();
+  }
+  EXPECT_EQ(list.size(), static_cast<size_t>(kDoors));
 }
 
 TEST_F(DoorSocketsTest, ADoorOfAnotherVersionIsNeitherAttachedNorListed) {

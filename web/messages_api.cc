@@ -1,5 +1,6 @@
 #include "web/messages_api.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/files/file_error.h"
@@ -40,6 +41,15 @@ constexpr const char* kRaNotSet =
     "RA=DIR in /etc/yakka/yakkaweb.env and restart it; by hand, start yakkaweb with RA=DIR set.";
 
 CivilDate DateOf(const LocalTime& t) { return {t.year, t.month, t.day}; }
+
+// A directory named the same way whether or not it was written with a '/' at the end.
+std::string WithoutTrailingSlash(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+// The most rows a page of the list holds.
+constexpr int kMaxPageRows = 500;
 
 // A header field holds at most this much; a longer text can match nothing.
 constexpr size_t kMaxFilterText = 80;
@@ -87,7 +97,7 @@ std::optional<ApiAnswer> ReadingApi::answer(const std::string& method, const std
       if (method != "GET") return Error(405, "GET only");
       return mbox(query);
     }
-    if (path == "/api/messages" || path.starts_with("/api/messages/")) return messages(method, path.substr(13));
+    if (path == "/api/messages" || path.starts_with("/api/messages/")) return messages(method, path.substr(13), query);
     return std::nullopt;
   } catch (const FileError& e) {
     if (e.number() == error_number::kPermissionDenied)
@@ -115,7 +125,79 @@ ApiAnswer ReadingApi::mbox(const std::string& query) {
   return {200, text, "application/mbox"};
 }
 
-ApiAnswer ReadingApi::messages(const std::string& method, const std::string& rest) {
+// A page of the list: "limit" and "before" pick it, the rest is the filter.
+ApiAnswer ReadingApi::message_page(const MessageBaseContents& contents, const std::string& query) {
+  int limit = 0, before = 0;
+  std::string filter_query;
+  for (const auto& [name, value] : ParseForm(query)) {
+    if (name == "limit" || name == "before") {
+      int& n = name == "limit" ? limit : before;
+      const char* end = value.data() + value.size();
+      auto [at, ec] = std::from_chars(value.data(), end, n);
+      if (ec != std::errc() || at != end || n < (name == "limit" ? 1 : 0) || n > (name == "limit" ? kMaxPageRows : 32768))
+        return Error(400, "limit=1.." + std::to_string(kMaxPageRows) + " and before=N pick the page");
+    } else {
+      filter_query += (filter_query.empty() ? "" : "&") + UrlEncode(name) + "=" + UrlEncode(value);
+    }
+  }
+  const std::optional<MessageFilter> filter = FilterOf(filter_query);
+  if (!filter) return Error(400, "board=N, to=NAME, new=1 and search=TEXT are the filters");
+  return {200, MessagePageJson(contents, SelectMessages(contents, *filter), limit, before)};
+}
+
+std::vector<std::string> ReadingApi::message_directories() {
+  if (FindSystemDirectory(env_).empty()) return {};
+  try {
+    const SystemFiles system = FindSystemFiles(env_, files_, Needs::kMessageBase, "", "");
+    std::vector<std::string> dirs{WithoutTrailingSlash(files_.resolve(system.system_directory))};
+    const std::string base = WithoutTrailingSlash(files_.resolve(system.message_directory));
+    if (base != dirs[0]) dirs.push_back(base);
+    return dirs;
+  } catch (const FileError&) {
+  } catch (const MessageBaseError&) {
+  }
+  // Without CONFIG.RA the system directory alone: the base is named there.
+  return {WithoutTrailingSlash(files_.resolve(FindSystemDirectory(env_)))};
+}
+
+std::string ReadingApi::messages_event(bool* busy) {
+  *busy = false;
+  // A base that cannot be read (yet) has no messages until it can: then
+  // its first one is news.
+  const auto unreadable = [this] {
+    if (event_highest_ >= 0) return std::string();
+    event_highest_ = 0;
+    last_event_ = "m" + MessageStateJson(MessageBaseContents{}, {});
+    return last_event_;
+  };
+  if (FindSystemDirectory(env_).empty()) return unreadable();
+  try {
+    const SystemFiles system = FindSystemFiles(env_, files_, Needs::kMessageBase, "", "");
+    const MessageBaseFiles base(system.message_directory);
+    std::string unlocked;
+    const auto lock = LockForReading(files_, base, &unlocked);
+    const MessageBaseContents contents = ReadMessageBase(files_, base);
+    std::vector<const BaseMessage*> added;
+    int highest = 0;
+    for (const BaseMessage* m : SelectMessages(contents, MessageFilter{})) {
+      highest = std::max<int>(highest, m->header.number);
+      if (event_highest_ >= 0 && m->header.number > event_highest_) added.push_back(m);
+    }
+    if (added.size() > kAddedRows) added.erase(added.begin(), added.end() - kAddedRows);
+    event_highest_ = highest;
+    std::string event = "m" + MessageStateJson(contents, added);
+    if (event == last_event_) return "";
+    last_event_ = event;
+    return event;
+  } catch (const FileError& e) {
+    *busy = e.number() == error_number::kPermissionDenied;
+    if (*busy) return "";
+  } catch (const MessageBaseError&) {
+  }
+  return unreadable();
+}
+
+ApiAnswer ReadingApi::messages(const std::string& method, const std::string& rest, const std::string& query) {
   const SystemFiles system = FindSystemFiles(env_, files_, Needs::kMessageBase, "", "");
   warn_readable(system, Needs::kMessageBase);
   const MessageBaseFiles base(system.message_directory);
@@ -125,6 +207,7 @@ ApiAnswer ReadingApi::messages(const std::string& method, const std::string& res
     const auto lock = LockForReading(files_, base, &unlocked);
     MessageBaseContents contents = ReadMessageBase(files_, base);
     if (!unlocked.empty()) contents.problems.push_back(unlocked);
+    if (ParseForm(query).count("limit") != 0) return message_page(contents, query);
     return {200, MessageListJson(contents)};
   }
   // "/N", "/N/mark" or "/N/delete".

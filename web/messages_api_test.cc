@@ -11,6 +11,7 @@
 #include "common/history/page_summary.h"
 #include "common/host/config_ra.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/host_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {
@@ -200,6 +201,68 @@ TEST_F(ReadingApiTest, FilesAnyoneMayReadAreLoggedOnce) {
                 " (chmod o-rwx it)\r\n"
                 "+ 2026-12-21T15:00:00  Web warning: any account of this machine may read " + dir.file("YAKKA.LOG") +
                 " (chmod o-rwx it)\r\n");
+}
+
+// The numbers of the rows an answer holds, in its order.
+std::string Numbers(const std::string& body) {
+  std::string out;
+  for (size_t at = 0; (at = body.find("\"number\":", at)) != std::string::npos;) {
+    at += 9;
+    out += (out.empty() ? "" : ",") + body.substr(at, body.find(',', at) - at);
+  }
+  return out;
+}
+
+TEST_F(ReadingApiTest, APageOfTheListNewestFirstUnderTheFilter) {
+  std::vector<test::BaseMessageFields> messages(7);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    messages[i].board = 1 + static_cast<int>(i % 2);
+    messages[i].subject = "Subject " + std::to_string(i + 1);
+  }
+  test::WriteMessageBase(dir.file("msgbase"), messages);
+  const struct {
+    const char* query;
+    const char* numbers;
+    bool more;
+    int matching;
+  } pages[] = {
+      {"limit=3", "7,6,5", true, 7},
+      {"limit=3&before=5", "4,3,2", true, 7},
+      {"limit=3&before=2", "1", false, 7},
+      {"limit=500&board=1", "7,5,3,1", false, 4},
+      {"limit=2&search=subject%206", "6", false, 1},
+      {"limit=2&new=1&board=2", "6,4", true, 3},
+  };
+  for (const auto& p : pages) {
+    const ApiAnswer a = Ask("GET", std::string("/api/messages?") + p.query);
+    EXPECT_EQ(a.status, 200u) << p.query << ": " << a.body;
+    EXPECT_EQ(Numbers(a.body), p.numbers) << p.query;
+    EXPECT_NE(a.body.find(std::string("\"more\":") + (p.more ? "true" : "false")), std::string::npos) << p.query;
+    EXPECT_NE(a.body.find("\"new\":7,\"highest\":7,\"total\":7,\"matching\":" + std::to_string(p.matching) + ","),
+              std::string::npos)
+        << p.query << ": " << a.body;
+  }
+  for (const char* bad : {"limit=0", "limit=501", "limit=x", "limit=3&before=-1", "limit=3&colour=red", "limit=3&board=0"})
+    EXPECT_EQ(Ask("GET", std::string("/api/messages?") + bad).status, 400u) << bad;
+  // Without a limit the whole list, oldest first, as before.
+  EXPECT_EQ(Numbers(Ask("GET", "/api/messages?board=1").body), "1,2,3,4,5,6,7");
+}
+
+TEST_F(ReadingApiTest, TheBasesStateIsToldWhenItChangesWithTheMessagesAdded) {
+  bool busy = true;
+  EXPECT_EQ(api.messages_event(&busy), "m{\"new\":1,\"highest\":1,\"total\":1,\"added\":[]}");
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(api.messages_event(&busy), "");  // the same again: nothing to tell
+  std::vector<test::BaseMessageFields> messages(3);
+  messages[2].subject = "the third";
+  test::WriteMessageBase(dir.file("msgbase"), messages);
+  const std::string event = api.messages_event(&busy);
+  EXPECT_TRUE(event.starts_with("m{\"new\":3,\"highest\":3,\"total\":3,\"added\":[{\"number\":2,")) << event;
+  EXPECT_EQ(Numbers(event), "2,3");
+  EXPECT_EQ(Ask("POST", "/api/messages/3/mark").status, 200u);
+  EXPECT_EQ(api.messages_event(&busy), "m{\"new\":2,\"highest\":3,\"total\":3,\"added\":[]}");
+  // The directories to watch: the system directory and the base's.
+  EXPECT_EQ(api.message_directories(), (std::vector<std::string>{dir.path(), dir.path() + "/msgbase"}));
 }
 
 }  // namespace

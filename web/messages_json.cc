@@ -31,7 +31,62 @@ std::string Array(const T& values) {
   return out + "]";
 }
 
+// What the list says of the base as a whole: how many are new, the
+// highest number, how many live.
+struct BaseCounts {
+  int fresh = 0;
+  int highest = 0;
+  int total = 0;
+};
+
+BaseCounts CountsOf(const MessageBaseContents& contents) {
+  BaseCounts c;
+  for (const BaseMessage& m : contents.messages) {
+    if (m.deleted()) continue;
+    ++c.total;
+    if (!m.received()) ++c.fresh;
+    c.highest = std::max<int>(c.highest, m.header.number);
+  }
+  return c;
+}
+
+std::string Problems(const MessageBaseContents& contents) {
+  std::string problems;
+  for (const std::string& p : contents.problems) problems += (problems.empty() ? "" : ",") + JsonString(p);
+  return problems;
+}
+
+std::string CountFields(const BaseCounts& c) {
+  return "\"new\":" + std::to_string(c.fresh) + ",\"highest\":" + std::to_string(c.highest) +
+         ",\"total\":" + std::to_string(c.total);
+}
+
 }  // namespace
+
+std::string MessagePageJson(const MessageBaseContents& contents, const std::vector<const BaseMessage*>& selected,
+                            int limit, int before) {
+  std::string rows;
+  int shown = 0;
+  bool more = false;
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+    const BaseMessage& m = **it;
+    if (before > 0 && m.header.number >= before) continue;
+    if (shown == limit) {
+      more = true;
+      break;
+    }
+    rows += std::string(rows.empty() ? "" : ",") + "{" + HeaderFields(m) + "}";
+    ++shown;
+  }
+  return "{" + CountFields(CountsOf(contents)) + ",\"matching\":" + std::to_string(selected.size()) +
+         ",\"messages\":[" + rows + "],\"more\":" + Bool(more) + ",\"problems\":[" + Problems(contents) + "]}";
+}
+
+std::string MessageStateJson(const MessageBaseContents& contents, const std::vector<const BaseMessage*>& added) {
+  std::string rows;
+  for (const BaseMessage* m : added) rows += std::string(rows.empty() ? "" : ",") + "{" + HeaderFields(*m) + "}";
+  return "{" + CountFields(CountsOf(contents)) + ",\"added\":[" + rows + "]}";
+}
 
 std::string MessageListJson(const MessageBaseContents& contents) {
   std::vector<const BaseMessage*> live;

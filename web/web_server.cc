@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "web/http_routes.h"
 #include "web/listen_check.h"
 #include "web/lws_request.h"
+#include "web/message_watch.h"
+#include "web/messages_api.h"
 #include "web/unparsed_requests.h"
 
 namespace yakka {
@@ -25,7 +28,15 @@ constexpr const char* kDoorProtocol = "yakka-door";
 // Connections the library gives up on as HTTP (a method it does not know)
 // come here as raw bytes, to be answered all the same.
 constexpr const char* kUnparsedProtocol = "yakka-unparsed";
-constexpr lws_usec_t kListEveryUs = 1000 * LWS_US_PER_MS;
+// What is still looked at on the clock: the accounts file, the summary of
+// refusals, and the directories that could not be watched (yet).
+constexpr lws_usec_t kHousekeepingEveryUs = 1000 * LWS_US_PER_MS;
+// A door stores a message in five files one after another: the base is
+// read once they have settled, and again a little later while another
+// node holds its lock.
+constexpr lws_usec_t kMessagesSettleUs = 20 * LWS_US_PER_MS;
+constexpr lws_usec_t kMessagesBusyUs = 250 * LWS_US_PER_MS;
+constexpr int kUnwatchedEvery = 10;  // housekeeping rounds
 constexpr lws_usec_t kBlinkEveryUs = 500 * LWS_US_PER_MS;
 constexpr lws_usec_t kStopCheckUs = 100 * LWS_US_PER_MS;
 // The head's own limit is the library's connection time-out.
@@ -77,8 +88,17 @@ struct WebServer::Impl {
   std::vector<lws_protocol_vhost_options> answer_headers;
   lws_token_limits token_limits{};
   std::map<lws*, lws*> door_wsis;  // a door's descriptor -> its browser's socket
+  // Descriptors that say something happened (the doors' list, the message
+  // base) -> what to do then.
+  std::map<lws*, std::function<void()>> event_wsis;
+  DoorDirectory& doors;
+  ReadingApi* reading = nullptr;
+  std::unique_ptr<MessageWatch> message_watch;
+  bool messages_pending = false;
+  bool doors_on_clock = true;
+  int unwatched_ticks = 0;
   const volatile std::sig_atomic_t* stop = nullptr;
-  Timer list_timer, blink_timer, stop_timer;
+  Timer housekeeping_timer, blink_timer, stop_timer, messages_timer;
   ConnectionLimits connections{[](int fd, const std::string& address) { return SocketPeerAddress(fd) == address; }};
 
   Impl(WebSettings s, AccountList a, DoorDirectory& d, const Clock& c, const RequestLog& l)
@@ -89,7 +109,8 @@ struct WebServer::Impl {
         browsers(d, c, l),
         http(settings, routes, c, l, [this](const std::vector<std::string>& t) { browsers.end_consoles_of(t); }),
         unparsed(routes, http, !settings.tls_certificate.empty()),
-        accounts(settings.accounts_path, routes, l) {}
+        accounts(settings.accounts_path, routes, l),
+        doors(d) {}
 
   int64_t now() const { return clock.monotonic_ms(); }
 
@@ -148,12 +169,44 @@ struct WebServer::Impl {
   }
 
   static Impl* of(lws_sorted_usec_list_t* sul) { return reinterpret_cast<Timer*>(sul)->server; }
-  static void on_list_timer(lws_sorted_usec_list_t* sul) {
+  // Polls `fd` (a copy of it) in the loop: `on_readable` runs whenever it is.
+  bool watch_events(int fd, std::function<void()> on_readable) {
+    lws_sock_file_fd_type desc;
+    desc.filefd = fd < 0 ? -1 : ::dup(fd);
+    lws* wsi = desc.filefd < 0 ? nullptr
+                               : lws_adopt_descriptor_vhost(vhost, LWS_ADOPT_RAW_FILE_DESC, desc, kDoorProtocol, nullptr);
+    if (wsi == nullptr) return false;
+    event_wsis[wsi] = std::move(on_readable);
+    return true;
+  }
+
+  // The message base may have changed: read once it has settled.
+  void messages_changed(lws_usec_t after) {
+    if (messages_pending) return;
+    messages_pending = true;
+    schedule(messages_timer, on_messages_timer, after);
+  }
+  static void on_messages_timer(lws_sorted_usec_list_t* sul) {
     Impl* self = of(sul);
-    self->browsers.refresh_list();
+    self->messages_pending = false;
+    bool busy = false;
+    self->browsers.tell_messages(self->reading->messages_event(&busy));
+    if (busy) self->messages_changed(kMessagesBusyUs);
+  }
+
+  static void on_housekeeping_timer(lws_sorted_usec_list_t* sul) {
+    Impl* self = of(sul);
+    // A list without a descriptor of its own is asked on the clock.
+    if (self->doors_on_clock) self->browsers.refresh_list();
+    if (self->message_watch && !self->message_watch->complete() && self->message_watch->rewatch())
+      self->messages_changed(kMessagesSettleUs);
+    // Without the kernel's watch the base is read as often as the page
+    // used to ask.
+    if (self->message_watch && self->message_watch->fd() < 0 && ++self->unwatched_ticks % kUnwatchedEvery == 0)
+      self->messages_changed(kMessagesSettleUs);
     self->browsers.end_consoles_of(self->accounts.check());
     for (const std::string& line : self->http.refusals_due()) self->log.write(line);
-    self->schedule(self->list_timer, on_list_timer, kListEveryUs);
+    self->schedule(self->housekeeping_timer, on_housekeeping_timer, kHousekeepingEveryUs);
   }
   static void on_blink_timer(lws_sorted_usec_list_t* sul) {
     Impl* self = of(sul);
@@ -252,6 +305,10 @@ int WebServer::Impl::DoorCallback(lws* wsi, lws_callback_reasons reason, void*, 
   switch (reason) {
     case LWS_CALLBACK_RAW_RX_FILE: {
       if (self == nullptr) return -1;
+      if (auto event = self->event_wsis.find(wsi); event != self->event_wsis.end()) {
+        event->second();
+        return 0;
+      }
       auto it = self->door_wsis.find(wsi);
       BrowserSession* b = it == self->door_wsis.end() ? nullptr : self->browsers.find(it->second);
       if (b == nullptr) return -1;
@@ -260,6 +317,7 @@ int WebServer::Impl::DoorCallback(lws* wsi, lws_callback_reasons reason, void*, 
     }
     case LWS_CALLBACK_RAW_CLOSE_FILE:
       if (self != nullptr) {
+        self->event_wsis.erase(wsi);
         auto it = self->door_wsis.find(wsi);
         if (it == self->door_wsis.end()) return 0;
         BrowserSession* b = self->browsers.find(it->second);
@@ -302,7 +360,10 @@ WebServer::~WebServer() {
   if (impl_->context != nullptr) lws_context_destroy(impl_->context);
 }
 
-void WebServer::serve_reading(ReadingApi& api) { impl_->routes.serve_reading(api); }
+void WebServer::serve_reading(ReadingApi& api) {
+  impl_->routes.serve_reading(api);
+  impl_->reading = &api;
+}
 
 bool WebServer::start(std::string* error) {
   Impl& s = *impl_;
@@ -380,7 +441,18 @@ void WebServer::run(const volatile std::sig_atomic_t& stop) {
   Impl& s = *impl_;
   s.stop = &stop;
   s.browsers.refresh_list();
-  s.schedule(s.list_timer, Impl::on_list_timer, kListEveryUs);
+  // The doors' list is read as the doors speak and come and go.
+  s.doors_on_clock = !s.watch_events(s.doors.events_fd(), [&s] { s.browsers.refresh_list(); });
+  if (s.reading != nullptr) {
+    s.message_watch = std::make_unique<MessageWatch>([&s] { return s.reading->message_directories(); });
+    s.watch_events(s.message_watch->fd(), [&s] {
+      if (s.message_watch->take()) s.messages_changed(kMessagesSettleUs);
+    });
+    bool busy = false;
+    s.browsers.tell_messages(s.reading->messages_event(&busy));
+    if (busy) s.messages_changed(kMessagesBusyUs);
+  }
+  s.schedule(s.housekeeping_timer, Impl::on_housekeeping_timer, kHousekeepingEveryUs);
   s.schedule(s.blink_timer, Impl::on_blink_timer, kBlinkEveryUs);
   s.schedule(s.stop_timer, Impl::on_stop_timer, kStopCheckUs);
   while (stop == 0) {

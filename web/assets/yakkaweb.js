@@ -93,9 +93,26 @@
     return tr;
   }
 
+  // Each door's time in the door as last told, and when: the page counts
+  // on from there itself, so the server sends the list only when a door
+  // says something new.
+  const timeInDoor = new Map();
+  const kTickMs = 1000;
+
+  function showTimes() {
+    const now = performance.now();
+    for (const tr of $('door-rows').children) {
+      const told = timeInDoor.get(Number(tr.dataset.node));
+      if (told) setText(tr.children[5], formatTime(told.seconds + Math.floor((now - told.at) / 1000)));
+    }
+  }
+
   // The list is updated in place: rows are kept by node, and the page is
   // only touched where a node changed.
   function showList(doors) {
+    const now = performance.now();
+    timeInDoor.clear();
+    for (const d of doors) timeInDoor.set(d.node, { seconds: d.seconds, at: now });
     const body = $('door-rows');
     const rows = new Map();
     for (const tr of body.children) rows.set(Number(tr.dataset.node), tr);
@@ -113,11 +130,11 @@
       setText(cells[2], d.city);
       setText(cells[3], stage);
       setText(cells[4], d.reason);
-      setText(cells[5], formatTime(d.seconds));
       const name = 'Attach to node ' + d.node + ', ' + d.caller + (d.yelling ? ', paging' : '');
       if (cells[0].firstChild.getAttribute('aria-label') !== name) cells[0].firstChild.setAttribute('aria-label', name);
     }
     for (const tr of rows.values()) tr.remove();
+    showTimes();
     $('no-doors').hidden = doors.length > 0;
     announcePages(doors);
   }
@@ -310,6 +327,8 @@
     else if (kind === 'w') showConsole(Number(rest), true);
     else if (kind === 'r') showReadOnly();
     else if (kind === 'c') showNodeViewers(JSON.parse(rest));
+    // The message base's state, for the Messages view and its banner.
+    else if (kind === 'm') document.dispatchEvent(new CustomEvent('yakka-messages', { detail: JSON.parse(rest) }));
     else if (kind === 's') { if (term && attachedNode) term.write(rest); }
     else if (kind === 'b') {
       const now = Date.now();
@@ -344,6 +363,7 @@
     $('connection').textContent = 'Connection lost - trying again';
     document.body.classList.add('disconnected');
     $('door-rows').replaceChildren();
+    timeInDoor.clear();
     $('no-doors').hidden = true;
     $('paging').replaceChildren();
     wasYelling = new Set();
@@ -426,5 +446,6 @@
   for (const form of document.querySelectorAll('form[action="/logout"]')) {
     form.addEventListener('submit', () => { loggingOut = true; });
   }
+  setInterval(showTimes, kTickMs);
   connect();
 })();

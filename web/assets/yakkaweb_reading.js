@@ -1,5 +1,7 @@
 // The Messages and History views beside the list of nodes. Both read JSON
-// from yakkaweb (/api/messages, /api/history); every text from a caller
+// from yakkaweb (/api/messages, /api/history); the message base's state
+// comes over the console's WebSocket as it changes, so nothing here asks
+// on a clock, and the list is read a page at a time. Every text from a caller
 // goes into the page as textContent, never as HTML. The charts are plain
 // SVG drawn here: a handful of bars needs no charting package, and SVG
 // with a viewBox scales to a phone's width.
@@ -8,7 +10,9 @@
 (function () {
   const $ = (id) => document.getElementById(id);
   const kSvg = 'http://www.w3.org/2000/svg';
-  const kPollMs = 10000;
+  // Rows a page of the list holds, and the most one request asks for.
+  const kPageRows = 100;
+  const kMaxRequestRows = 500;
   // In the order of the server's outcome_names; each stands out 3:1 from
   // the chart's black.
   const kOutcomeColours = ['#55ff55', '#ffff55', '#ff55ff', '#5555ff', '#ff5555', '#aaaaaa', '#8c8c8c', '#ffaa00',
@@ -22,7 +26,7 @@
   let consoleWasShown = false;
   let highestSeen = -1;
   let reading = 0;  // the message shown, 0 for none
-  let lastList = null;  // the base as last read, drawn again as the filter changes
+  let listRequest = 0;  // the list's requests in order: an answer to an older one is dropped
   const selected = new Set();  // numbers of the messages ticked, kept as the list is drawn again
 
   function element(tag, text, className) {
@@ -88,6 +92,8 @@
         '<table id="messages"><thead><tr><th>#</th><th>Board</th><th>Date</th><th>From</th><th>To</th>' +
         '<th>Subject</th><th>State</th></tr></thead><tbody id="message-rows"></tbody></table>' +
         '<p id="no-messages" hidden>No messages.</p>' +
+        '<p id="messages-shown" role="status"></p>' +
+        '<button type="button" id="messages-more" hidden></button>' +
         '<article id="message" tabindex="-1" aria-labelledby="message-head" hidden><pre id="message-head"></pre><pre id="message-text"></pre>' +
         '<div class="message-actions"><button type="button" id="message-mark">Mark received</button>' +
         '<button type="button" id="message-delete">Delete</button>' +
@@ -106,6 +112,8 @@
     });
 
     $('message-filter').addEventListener('input', filterChanged);
+    $('messages-more').addEventListener('click', loadOlder);
+    document.addEventListener('yakka-messages', (e) => baseChanged(e.detail));
     $('message-filter').addEventListener('submit', (e) => e.preventDefault());
     $('mark-selected').addEventListener('click', () => actOnSelected('mark'));
     $('delete-selected').addEventListener('click', () => actOnSelected('delete'));
@@ -139,9 +147,10 @@
 
   // --- messages ---
 
-  function announce(list) {
-    const newest = list.messages.filter((m) => m.number > highestSeen && highestSeen >= 0 && !m.received);
-    highestSeen = Math.max(highestSeen, list.highest);
+  // `state.added`: the messages stored since the state before.
+  function announce(state) {
+    const newest = state.added.filter((m) => m.number > highestSeen && highestSeen >= 0 && !m.received);
+    highestSeen = Math.max(highestSeen, state.highest);
     if (newest.length === 0) return;
     const m = newest[newest.length - 1];
     const text = 'New message ' + m.number + ' from ' + m.from + ': ' + m.subject;
@@ -186,33 +195,43 @@
     return q;
   }
 
-  // Only A-Z change case, as on the server.
-  const upper = (text) => text.replace(/[a-z]/g, (c) => c.toUpperCase());
-
-  function passesFilter(m) {
-    const q = filterQuery();
-    if (q.has('board') && String(m.board) !== q.get('board')) return false;
-    if (q.has('to') && upper(m.to.trim()) !== upper(q.get('to').trim())) return false;
-    if (q.has('new') && m.received) return false;
-    const search = q.has('search') ? upper(q.get('search')) : '';
-    return !search || [m.from, m.to, m.subject].some((t) => upper(t).includes(search));
-  }
-
   function filterChanged() {
     const q = filterQuery().toString();
     $('messages-export').href = '/api/messages.mbox' + (q ? '?' + q : '');
-    if (lastList) showList(lastList);
+    loadMessages();
   }
 
-  function showList(list) {
-    lastList = list;
-    $('new-count').textContent = list.new > 0 ? ' (' + list.new + ' new)' : '';
+  function shownRows() {
+    return Array.from($('message-rows').children);
+  }
+
+  // `count` rows of the list the filter lets through, newest first, from
+  // below `before` (0: the newest), in requests of at most
+  // kMaxRequestRows; the answer's counts with every row asked for.
+  async function fetchRows(count, before) {
+    let rows = [];
+    let page;
+    do {
+      const q = filterQuery();
+      q.set('limit', String(Math.min(kMaxRequestRows, count - rows.length)));
+      if (before) q.set('before', String(before));
+      page = await api('/api/messages?' + q.toString());
+      rows = rows.concat(page.messages);
+      if (page.messages.length) before = page.messages[page.messages.length - 1].number;
+    } while (page.more && page.messages.length && rows.length < count);
+    page.messages = rows;
+    return page;
+  }
+
+  // Draws the rows in place, newest first: rows are kept by number and
+  // only what changed is written. `older`: the rows come below those shown.
+  function showList(page, older) {
+    $('new-count').textContent = page.new > 0 ? ' (' + page.new + ' new)' : '';
     const body = $('message-rows');
     const rows = new Map();
-    for (const tr of body.children) rows.set(Number(tr.dataset.number), tr);
-    let at = body.firstElementChild;
-    const shown = list.messages.filter(passesFilter);
-    for (const m of shown.slice().reverse()) {
+    if (!older) for (const tr of body.children) rows.set(Number(tr.dataset.number), tr);
+    let at = older ? null : body.firstElementChild;
+    for (const m of page.messages) {
       let tr = rows.get(m.number);
       rows.delete(m.number);
       if (!tr) tr = makeRow(m.number);
@@ -225,10 +244,16 @@
       texts.forEach((text, i) => setText(tr.children[i + 1], String(text)));
     }
     for (const tr of rows.values()) tr.remove();
-    $('no-messages').hidden = shown.length > 0;
+    const shown = body.children.length;
+    $('no-messages').hidden = shown > 0;
+    setText($('messages-shown'), shown > 0 && page.matching > shown
+      ? 'Showing the newest ' + shown + ' of ' + page.matching + ' messages' : '');
+    const more = $('messages-more');
+    more.hidden = !page.more;
+    setText(more, 'Show ' + Math.min(kPageRows, page.matching - shown) + ' older messages');
     // Damage the reader found in the base, for the sysop to see.
-    $('messages-error').textContent = list.problems.join('\n');
-    $('messages-error').hidden = list.problems.length === 0;
+    $('messages-error').textContent = page.problems.join('\n');
+    $('messages-error').hidden = page.problems.length === 0;
   }
 
   // A tick box in the number's cell: ticking it never opens the message.
@@ -245,8 +270,8 @@
 
   // The ticked messages the list shows now, one request each, in order.
   async function actOnSelected(action) {
-    const shown = lastList ? lastList.messages.filter(passesFilter).map((m) => m.number) : [];
-    const numbers = shown.filter((n) => selected.has(n));
+    const numbers = shownRows().map((tr) => Number(tr.dataset.number)).filter((n) => selected.has(n))
+      .sort((a, b) => a - b);
     if (numbers.length === 0) return;
     if (action === 'delete' && !window.confirm('Delete ' + numbers.length + ' messages?')) return;
     $('messages-error').hidden = true;
@@ -257,34 +282,50 @@
         if (action === 'delete' && n === reading) closeMessage();
       }
     } catch (e) {
-      await loadMessages();
+      await loadMessages(shownRows().length);
       failed('messages-error', e);
       return;
     }
-    loadMessages();
+    loadMessages(shownRows().length);
   }
 
-  async function poll() {
+  // The base changed (or this is the page's first word of it): the count
+  // and the banner follow, and the list shown is read again as far as it
+  // reaches.
+  function baseChanged(state) {
+    announce(state);
+    $('new-count').textContent = state.new > 0 ? ' (' + state.new + ' new)' : '';
+    if (view === 'messages') loadMessages(shownRows().length);
+  }
+
+  // The newest rows, as many as `count` (a page at least).
+  async function loadMessages(count) {
+    const mine = ++listRequest;
     try {
-      const list = await api('/api/messages');
-      announce(list);
-      if (view === 'messages') showList(list);
-      $('new-count').textContent = list.new > 0 ? ' (' + list.new + ' new)' : '';
+      const page = await fetchRows(Math.max(kPageRows, count || 0), 0);
+      if (mine !== listRequest) return;
+      $('messages-error').hidden = true;
+      highestSeen = Math.max(highestSeen, page.highest);
+      showList(page, false);
     } catch (e) {
-      // The base may be busy or not there yet; the next poll tries again,
-      // and a base that comes into being announces its first message.
-      highestSeen = Math.max(highestSeen, 0);
+      if (mine === listRequest) failed('messages-error', e);
     }
   }
 
-  async function loadMessages() {
-    $('messages-error').hidden = true;
+  // The next page below the rows shown; the keyboard goes on at its first
+  // row, where the reading left off.
+  async function loadOlder() {
+    const rows = shownRows();
+    if (rows.length === 0) return;
+    const mine = ++listRequest;
     try {
-      const list = await api('/api/messages');
-      highestSeen = Math.max(highestSeen, list.highest);
-      showList(list);
+      const page = await fetchRows(kPageRows, Number(rows[rows.length - 1].dataset.number));
+      if (mine !== listRequest) return;
+      showList(page, true);
+      const first = rows[rows.length - 1].nextElementSibling;
+      if (first && $('messages-view').contains(document.activeElement)) first.querySelector('button').focus();
     } catch (e) {
-      failed('messages-error', e);
+      if (mine === listRequest) failed('messages-error', e);
     }
   }
 
@@ -324,11 +365,11 @@
     try {
       await api('/api/messages/' + reading + '/' + action, 'POST');
       if (action === 'delete') {
-        await loadMessages();
+        await loadMessages(shownRows().length);
         closeMessage();
       } else {
         openMessage(reading, false);
-        loadMessages();
+        loadMessages(shownRows().length);
       }
     } catch (e) {
       failed('messages-error', e);
@@ -538,6 +579,4 @@
 
   build();
   show('nodes');
-  poll();
-  setInterval(poll, kPollMs);
 })();
