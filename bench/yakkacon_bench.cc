@@ -258,16 +258,24 @@ struct Bench {
 
 void FloodBench(Bench& bench) {
   const int rounds = Rounds(5);
-  std::vector<double> con_ms, peer_ms;
+  std::vector<double> con_ms, peer_ms, caller_ms;
   for (int round = 0; round < rounds; ++round) {
     const std::string mark = "ZQX" + std::to_string(round) + "ENDMARK" + std::to_string(round) + "ZQX";
     {
       const std::string paste = Typing(1 << 20, mark, '\r');
+      const size_t echoed_from = bench.door.caller_reader->size();
       const auto start = Steady::now();
       std::thread writer([&] { bench.door.caller.write_all(paste); });
+      // When the door's own work was done: its echo of the end to the caller.
+      Steady::time_point echoed{};
+      std::thread echo([&] {
+        if (bench.door.caller_reader->wait_for(mark, 60s, echoed_from)) echoed = Steady::now();
+      });
       const auto shown = bench.outer.wait_for("con", mark, 60s);
       writer.join();
+      echo.join();
       con_ms.push_back(shown ? Ms(*shown - start) : -1);
+      caller_ms.push_back(echoed != Steady::time_point{} ? Ms(echoed - start) : -1);
     }
     {
       const std::string text = Typing(1 << 20, mark, '\n');
@@ -285,6 +293,8 @@ void FloodBench(Bench& bench) {
   std::printf("  %-44s %8.1f ms\n", "tmux attach, a pane running cat", peer);
   std::printf("  %-44s %8.1f ms (%.2fx tmux attach; goal <= 1.5x)\n", "yakkacon, the door's caller pasting", con,
               Ratio(con, peer));
+  std::printf("  %-44s %8.1f ms (the pane %.1f ms after)\n", "  the door's echo of the end to its caller",
+              Median(caller_ms), con - Median(caller_ms));
 }
 
 // ---- Key to echo.
