@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -78,6 +79,15 @@ void WriteAll(int fd, std::string_view bytes) {
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+// CPU time of `pid` so far in milliseconds, from the scheduler's own
+// account (exact for processes that run for microseconds at a time).
+double CpuMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  in >> ns;
+  return static_cast<double>(ns) / 1e6;
 }
 
 // A tmux server of the bench's own, driven through one control-mode client:
@@ -161,6 +171,10 @@ class TmuxServer {
   }
 
   std::string screen(const std::string& session) { return command("capture-pane -p -t " + session); }
+  // The process the pane of `session` runs.
+  pid_t pane_pid(const std::string& session) {
+    return static_cast<pid_t>(std::atoi(command("display -p -t " + session + " '#{pane_pid}'").c_str()));
+  }
 
   // Waits until the pane of `session` shows `text`; the time it did, or
   // nothing after `timeout`.
@@ -258,12 +272,14 @@ struct Bench {
 
 void FloodBench(Bench& bench) {
   const int rounds = Rounds(5);
-  std::vector<double> con_ms, peer_ms, caller_ms;
+  std::vector<double> con_ms, peer_ms, caller_ms, door_cpu, console_cpu;
+  const pid_t door = bench.door.child->pid(), console = bench.outer.pane_pid("con");
   for (int round = 0; round < rounds; ++round) {
     const std::string mark = "ZQX" + std::to_string(round) + "ENDMARK" + std::to_string(round) + "ZQX";
     {
       const std::string paste = Typing(1 << 20, mark, '\r');
       const size_t echoed_from = bench.door.caller_reader->size();
+      const double door_before = CpuMs(door), console_before = CpuMs(console);
       const auto start = Steady::now();
       std::thread writer([&] { bench.door.caller.write_all(paste); });
       // When the door's own work was done: its echo of the end to the caller.
@@ -276,6 +292,8 @@ void FloodBench(Bench& bench) {
       echo.join();
       con_ms.push_back(shown ? Ms(*shown - start) : -1);
       caller_ms.push_back(echoed != Steady::time_point{} ? Ms(echoed - start) : -1);
+      door_cpu.push_back(CpuMs(door) - door_before);
+      console_cpu.push_back(CpuMs(console) - console_before);
     }
     {
       const std::string text = Typing(1 << 20, mark, '\n');
@@ -295,6 +313,8 @@ void FloodBench(Bench& bench) {
               Ratio(con, peer));
   std::printf("  %-44s %8.1f ms (the pane %.1f ms after)\n", "  the door's echo of the end to its caller",
               Median(caller_ms), con - Median(caller_ms));
+  std::printf("  %-44s %8.1f ms the door, %.1f ms yakkacon\n", "  CPU for the 1 MB", Median(door_cpu),
+              Median(console_cpu));
 }
 
 // ---- Key to echo.
