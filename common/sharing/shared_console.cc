@@ -322,9 +322,11 @@ void SharedConsole::send_screens() {
 void SharedConsole::present() {
   if (closed_ || suspended_) return;
   service();
+  // The consoles' frame first: it is one send, the local terminal's drawing
+  // takes longer.
+  send_screens();
   local_->screen().copy_from(screen());
   local_->present();
-  send_screens();
 }
 
 void SharedConsole::forget_hung_up_terminal() {
