@@ -57,7 +57,13 @@ bool Take(Asking& asking, DoorAnswer& answer, int64_t now) {
 
 }  // namespace
 
-std::vector<DoorAnswer> AskDoors(const std::vector<DoorEntry>& doors, const ConsoleAccess& access) {
+namespace {
+
+// At most this many connections at once, so that a system of thousands of
+// nodes stays well inside the descriptors a process may have.
+constexpr size_t kAskedAtOnce = 256;
+
+std::vector<DoorAnswer> AskSome(const std::vector<DoorEntry>& doors, const ConsoleAccess& access) {
   std::vector<DoorAnswer> answers(doors.size());
   std::vector<Asking> asking(doors.size());
   std::vector<size_t> open;  // indexes still waiting for an answer
@@ -103,6 +109,18 @@ std::vector<DoorAnswer> AskDoors(const std::vector<DoorEntry>& doors, const Cons
       still.push_back(open[k]);
     }
     open.swap(still);
+  }
+  return answers;
+}
+
+}  // namespace
+
+std::vector<DoorAnswer> AskDoors(const std::vector<DoorEntry>& doors, const ConsoleAccess& access) {
+  std::vector<DoorAnswer> answers;
+  for (size_t at = 0; at < doors.size(); at += kAskedAtOnce) {
+    const auto first = doors.begin() + static_cast<ptrdiff_t>(at);
+    const auto last = doors.begin() + static_cast<ptrdiff_t>(std::min(doors.size(), at + kAskedAtOnce));
+    for (DoorAnswer& answer : AskSome(std::vector<DoorEntry>(first, last), access)) answers.push_back(std::move(answer));
   }
   return answers;
 }

@@ -1,6 +1,6 @@
 // The status of every door in a run directory, asked of all of them at
-// once: each door answers in its own time, so the list takes as long as the
-// slowest door, not the sum of them.
+// once (a few hundred at a time): each door answers in its own time, so the
+// list takes as long as the slowest door, not the sum of them.
 #pragma once
 
 #include <optional>
