@@ -293,11 +293,26 @@ void SharedConsole::drop_gone_clients() {
 }
 
 void SharedConsole::send_screens() {
+  bool any_in_step = false, any_waiting = false;
+  for (const Client& client : clients_) {
+    if (client.gone || !client.greeted || !ShowsScreen(client.mode) || client.id == relay_id_) continue;
+    if (client.in_step) any_in_step = true;
+    else if (client.queued.size() < kQueueLimit) any_waiting = true;
+  }
+  // A door no console watches makes no frames at all.
+  if (!any_in_step && !any_waiting) return;
   const LockStates lights = locks();
   // One update for all the consoles in step: the cost of a frame does not
-  // grow with the number of consoles.
-  const std::string update = sender_.frame_for(screen(), lights);
-  std::string whole;
+  // grow with the number of consoles. With none in step, nobody holds what
+  // the sender made last: it starts again from the screen as it now is, so
+  // no later update leans on frames nobody got.
+  std::string update, whole;
+  if (any_in_step) {
+    update = sender_.frame_for(screen(), lights);
+  } else {
+    sender_.forget();
+    whole = sender_.frame_for(screen(), lights);
+  }
   for (Client& client : clients_) {
     if (client.gone || !client.greeted || !ShowsScreen(client.mode) || client.id == relay_id_) continue;
     if (client.in_step) {
