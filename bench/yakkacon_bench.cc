@@ -90,6 +90,14 @@ double CpuMs(pid_t pid) {
   return static_cast<double>(ns) / 1e6;
 }
 
+// Time `pid` spent ready to run but waiting for a CPU, in milliseconds.
+double RunQueueMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ran = 0, waited = 0;
+  in >> ran >> waited;
+  return static_cast<double>(waited) / 1e6;
+}
+
 // A tmux server of the bench's own, driven through one control-mode client:
 // a command and its answer cost a pipe round trip, not a process, so the
 // screen of a pane can be looked at every few hundred microseconds.
@@ -270,31 +278,57 @@ struct Bench {
 
 // ---- 1 MB to the console.
 
+// What one way of pasting gave, round by round.
+struct PasteRuns {
+  std::vector<double> shown, echoed, door_cpu, door_queued, console_cpu;
+};
+
+// The door's caller pastes `text` (ending in `mark`): until yakkacon's pane
+// shows the mark, and until the caller has the door's echo of it.
+void PasteOnce(Bench& bench, const std::string& text, const std::string& mark, PasteRuns& runs) {
+  const pid_t door = bench.door.child->pid(), console = bench.outer.pane_pid("con");
+  const size_t echoed_from = bench.door.caller_reader->size();
+  const double door_before = CpuMs(door), console_before = CpuMs(console), queued_before = RunQueueMs(door);
+  const auto start = Steady::now();
+  std::thread writer([&] { bench.door.caller.write_all(text); });
+  // When the door's own work was done: its echo of the end to the caller.
+  Steady::time_point echoed{};
+  std::thread echo([&] {
+    if (bench.door.caller_reader->wait_for(mark, 60s, echoed_from)) echoed = Steady::now();
+  });
+  const auto shown = bench.outer.wait_for("con", mark, 60s);
+  writer.join();
+  echo.join();
+  runs.shown.push_back(shown ? Ms(*shown - start) : -1);
+  runs.echoed.push_back(echoed != Steady::time_point{} ? Ms(echoed - start) : -1);
+  runs.door_cpu.push_back(CpuMs(door) - door_before);
+  runs.door_queued.push_back(RunQueueMs(door) - queued_before);
+  runs.console_cpu.push_back(CpuMs(console) - console_before);
+}
+
+void PrintPaste(const char* what, const PasteRuns& runs, double peer) {
+  const double con = Median(runs.shown), echoed = Median(runs.echoed);
+  std::printf("  %-44s %8.1f ms (%.2fx tmux attach; goal <= 1.5x)\n", what, con, Ratio(con, peer));
+  std::printf("  %-44s %8.1f ms (the pane %.1f ms after)\n", "  the door's echo of the end to its caller", echoed,
+              con - echoed);
+  std::printf("  %-44s %8.1f ms the door (and %.1f ms waiting for a CPU), %.1f ms yakkacon\n", "  CPU for the 1 MB",
+              Median(runs.door_cpu), Median(runs.door_queued), Median(runs.console_cpu));
+}
+
 void FloodBench(Bench& bench) {
   const int rounds = Rounds(5);
-  std::vector<double> con_ms, peer_ms, caller_ms, door_cpu, console_cpu;
-  const pid_t door = bench.door.child->pid(), console = bench.outer.pane_pid("con");
+  PasteRuns with_enter, without_enter;
+  std::vector<double> peer_ms;
   for (int round = 0; round < rounds; ++round) {
     const std::string mark = "ZQX" + std::to_string(round) + "ENDMARK" + std::to_string(round) + "ZQX";
-    {
-      const std::string paste = Typing(1 << 20, mark, '\r');
-      const size_t echoed_from = bench.door.caller_reader->size();
-      const double door_before = CpuMs(door), console_before = CpuMs(console);
-      const auto start = Steady::now();
-      std::thread writer([&] { bench.door.caller.write_all(paste); });
-      // When the door's own work was done: its echo of the end to the caller.
-      Steady::time_point echoed{};
-      std::thread echo([&] {
-        if (bench.door.caller_reader->wait_for(mark, 60s, echoed_from)) echoed = Steady::now();
-      });
-      const auto shown = bench.outer.wait_for("con", mark, 60s);
-      writer.join();
-      echo.join();
-      con_ms.push_back(shown ? Ms(*shown - start) : -1);
-      caller_ms.push_back(echoed != Steady::time_point{} ? Ms(echoed - start) : -1);
-      door_cpu.push_back(CpuMs(door) - door_before);
-      console_cpu.push_back(CpuMs(console) - console_before);
-    }
+    PasteOnce(bench, Typing(1 << 20, mark, '\r'), mark, with_enter);
+    std::this_thread::sleep_for(200ms);
+    // The same text without the Enter after its last line: the door does
+    // not wait to see whether a line feed comes with it.
+    std::string last_line_open = Typing(1 << 20, mark + "b", '\r');
+    last_line_open.pop_back();
+    PasteOnce(bench, last_line_open, mark + "b", without_enter);
+    WriteAll(bench.door.caller.master, "\r");
     {
       const std::string text = Typing(1 << 20, mark, '\n');
       const auto start = Steady::now();
@@ -306,15 +340,11 @@ void FloodBench(Bench& bench) {
     // The caller's echo and the door drain before the next round.
     std::this_thread::sleep_for(200ms);
   }
-  const double con = Median(con_ms), peer = Median(peer_ms);
+  const double peer = Median(peer_ms);
   std::printf("1 MB until the console's pane shows its end, medians of %d interleaved rounds\n", rounds);
   std::printf("  %-44s %8.1f ms\n", "tmux attach, a pane running cat", peer);
-  std::printf("  %-44s %8.1f ms (%.2fx tmux attach; goal <= 1.5x)\n", "yakkacon, the door's caller pasting", con,
-              Ratio(con, peer));
-  std::printf("  %-44s %8.1f ms (the pane %.1f ms after)\n", "  the door's echo of the end to its caller",
-              Median(caller_ms), con - Median(caller_ms));
-  std::printf("  %-44s %8.1f ms the door, %.1f ms yakkacon\n", "  CPU for the 1 MB", Median(door_cpu),
-              Median(console_cpu));
+  PrintPaste("yakkacon, the door's caller pasting", with_enter, peer);
+  PrintPaste("yakkacon, the paste's last line without Enter", without_enter, peer);
 }
 
 // ---- Key to echo.
