@@ -37,10 +37,11 @@ constexpr int64_t kBurstPresentMs = 30;
 constexpr size_t kHeldMax = 4096;
 // How often a busy door looks at the sysop's keyboard between waits.
 constexpr int64_t kKeyboardLookMs = 1;
-// Input that came this soon after a wait began was already on its way: the
-// door is in a burst, and the wait does not stop to redraw. A burst that
-// sends nothing for this long has ended (or paused), and the screen is
-// drawn at once: its end never waits for the next redraw.
+// Input that came this soon after a wait began, twice in a row, was
+// already on its way: the door is in a burst, and the wait does not stop to
+// redraw (once alone may be a key that came just after a timer's wake). A
+// burst that sends nothing for this long has ended (or paused), and the
+// screen is drawn at once: its end never waits for the next redraw.
 constexpr int64_t kBurstGapMs = 1;
 
 // Keys the door never takes from either side.
@@ -357,7 +358,9 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
       if (errno == EINTR) continue;
       throw DoorError(error_number::kDeviceIo, "poll failed");
     }
-    in_burst_ = ready > 0 && now_ms() - poll_start <= kBurstGapMs;
+    const bool quick = ready > 0 && now_ms() - poll_start <= kBurstGapMs;
+    in_burst_ = quick && quick_before_;
+    quick_before_ = quick;
     if (ready == 0) {
       if (key_timer && wait == timeout) return true;
       continue;

@@ -78,14 +78,17 @@ TEST_F(TerminalPresentTest, AStreamIsDrawnAtTheRedrawPaceAndItsEndAtOnce) {
     int64_t gap_ms;
     int most_presents;  // until the stream has been drawn whole
   };
-  // Pieces back to back, and pieces spread over 120 ms.
-  for (const Case c : {Case{20, 0, 3}, Case{12, 10, 6}}) {
+  // Pieces back to back; pieces spread over 120 ms, each after a wait long
+  // enough to be drawn on its own.
+  for (const Case c : {Case{20, 0, 4}, Case{12, 10, 15}}) {
     SCOPED_TRACE(testing::Message() << c.pieces << " pieces " << c.gap_ms << " ms apart");
     recorder_.shown.clear();
+    recorder_.screen().fill(1, 1, kScreenRows, kScreenCols, ' ', 0x07);
+    recorder_.screen().set_cursor(1, 1);
     Reset();
     std::string typed;
     for (int i = 0; i < c.pieces; ++i) {
-      const std::string piece(3, static_cast<char>('a' + i));
+      const std::string piece(3, static_cast<char>((c.gap_ms ? 'A' : 'a') + i));
       pieces_.push_back(piece);
       typed += piece;
     }
