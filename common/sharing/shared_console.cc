@@ -340,7 +340,16 @@ void SharedConsole::present() {
   // The consoles' frame first: it is one send, the local terminal's drawing
   // takes longer.
   send_screens();
-  local_->screen().copy_from(screen());
+  // Most presents come at a wait after one that drew the same screen: the
+  // copy (a compare of every cell) is made only when the screen changed.
+  const CellBuffer& now = screen();
+  CellBuffer& shown = local_->screen();
+  if (!local_copy_valid_ || now.generation() != local_copy_generation_ || now.cursor_row() != shown.cursor_row() ||
+      now.cursor_col() != shown.cursor_col() || now.cursor_shape() != shown.cursor_shape()) {
+    shown.copy_from(now);
+    local_copy_generation_ = now.generation();
+    local_copy_valid_ = true;
+  }
   local_->present();
 }
 
@@ -428,6 +437,7 @@ void SharedConsole::suspend() {
       relay_id_ = client->id;
       // The local terminal keeps the door's screen, and is told why it stands still.
       local_->screen().copy_from(BusyScreen(screen()));
+      local_copy_valid_ = false;
       local_->present();
       tell_busy();
       return;
@@ -476,6 +486,7 @@ void SharedConsole::serve_while_handed_over(int wake_fd, int timeout_ms) {
 void SharedConsole::resume() {
   if (closed_ || !suspended_) return;
   suspended_ = false;
+  local_copy_valid_ = false;
   if (local_input_fd_ >= 0) Watch(epoll_fd_, local_input_fd_, EPOLLIN, kLocalInputTag, EPOLL_CTL_ADD);
   // Every console gets the whole screen again at the next present.
   for (Client& client : clients_) {
