@@ -167,6 +167,7 @@ Session::HandOverEnd Session::hand_over(std::string& message) {
 }
 
 AttachEnd Session::run(std::string& message) {
+  bool keys_only = false;  // the last wait woke for the keyboard alone
   for (;;) {
     AttachEnd end = AttachEnd::kFailed;
     if (!take_events(message, end)) return end;
@@ -174,11 +175,13 @@ AttachEnd Session::run(std::string& message) {
       const HandOverEnd after = hand_over(message);
       if (after == HandOverEnd::kDoorEnded) return AttachEnd::kDoorEnded;
       if (after == HandOverEnd::kDetached) break;
+      keys_only = false;
       continue;  // the frames that came with the screen taken back
     }
     if (console_.stop_requested()) break;
-    if (link_.session().have_screen()) draw();
 
+    // Keys first: what the sysop typed goes to the door before this
+    // console draws anything.
     std::vector<Key> keys;
     bool detach = false;
     while (std::optional<Key> key = console_.read_key()) {
@@ -191,6 +194,9 @@ AttachEnd Session::run(std::string& message) {
     link_.session().send_keys(keys);
     link_.send(TerminalSize());
     if (detach) break;
+    // A wake for keys alone changed nothing to draw; the door's echo of
+    // them comes as a frame.
+    if (link_.session().have_screen() && !keys_only) draw();
 
     int timeout = 1000;
     const int key_timeout = console_.key_timeout_ms();
@@ -198,7 +204,8 @@ AttachEnd Session::run(std::string& message) {
     const int64_t notice_left = notice_until_ - MonotonicMs();
     if (notice_left > 0 && notice_left < timeout) timeout = static_cast<int>(notice_left) + 1;
     pollfd fds[2] = {{link_.fd(), POLLIN, 0}, {console_.input_fd(), POLLIN, 0}};
-    poll(fds, console_.input_fd() >= 0 ? 2 : 1, timeout);
+    const int ready = poll(fds, console_.input_fd() >= 0 ? 2 : 1, timeout);
+    keys_only = ready > 0 && fds[0].revents == 0;
     if (fds[0].revents) link_.read_available();
   }
   link_.session().detach();

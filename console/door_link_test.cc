@@ -2,14 +2,9 @@
 #include "console/door_link.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <thread>
 
 #include "common/environment.h"
+#include "console/scripted_door_fake.h"
 #include "tests/support/temp_dir.h"
 
 namespace yakka {
@@ -17,59 +12,8 @@ namespace {
 
 namespace cp = console_protocol;
 
-// Listens as node 2; answer() accepts one console, reads its hello and
-// writes `reply` (encoded frames), then hangs up or, with `hear`, hears the
-// console out.
-class ScriptedDoor {
- public:
-  explicit ScriptedDoor(const std::string& dir) : path_(ConsoleSocketPath(dir, 2)) {
-    listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path, path_.c_str(), path_.size() + 1);
-    EXPECT_EQ(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(::listen(listen_fd_, 2), 0);
-  }
-  ~ScriptedDoor() {
-    if (thread_.joinable()) thread_.join();
-    EXPECT_TRUE(said_);
-    ::close(listen_fd_);
-    ::unlink(path_.c_str());
-  }
-  void answer(std::string reply, bool hear = false) {
-    thread_ = std::thread([this, reply, hear] {
-      const int fd = ::accept(listen_fd_, nullptr, nullptr);
-      if (fd < 0) return;
-      char buf[256];
-      said_ = ::read(fd, buf, sizeof buf) > 0 &&
-              ::write(fd, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size());
-      for (ssize_t n; hear && (n = ::read(fd, buf, sizeof buf)) > 0;)
-        heard_.feed(std::string_view(buf, static_cast<size_t>(n)));
-      ::close(fd);
-    });
-  }
-  // After the console hung up: what it said after its hello.
-  std::vector<cp::Frame> heard() {
-    thread_.join();
-    std::vector<cp::Frame> frames;
-    while (std::optional<cp::Frame> frame = heard_.next()) frames.push_back(*frame);
-    return frames;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  int listen_fd_ = -1;
-  bool said_ = false;
-  cp::FrameReader heard_{cp::FrameReader::Side::kDoorReads};
-  std::thread thread_;
-};
-
-std::string HelloOf(uint8_t version) {
-  cp::DoorHello hello;
-  hello.version = version;
-  return cp::EncodeFrame(cp::FrameType::kDoorHello, cp::EncodeDoorHello(hello));
-}
+using test::HelloOf;
+using test::ScriptedDoor;
 
 TEST(DoorLink, OpensOnlyOnAHelloOfItsVersionAndShowsARefusalInUtf8) {
   test::TempDir dir;
@@ -90,7 +34,7 @@ TEST(DoorLink, OpensOnlyOnAHelloOfItsVersionAndShowsARefusalInUtf8) {
       {"", false, ": no door answered"},
   };
   for (const Case& c : cases) {
-    ScriptedDoor door(run.path);
+    ScriptedDoor door(run.path, 2);
     door.answer(c.reply);
     std::string error;
     std::unique_ptr<DoorLink> link = DoorLink::Open(door.path(), run.access, {}, error);
@@ -115,7 +59,7 @@ TEST(DoorLink, OpensOnlyOnAHelloOfItsVersionAndShowsARefusalInUtf8) {
 TEST(DoorLink, TellsTheDoorOfANewTerminalSizeOnce) {
   test::TempDir dir;
   const RunDirectory run = FindRunDirectory(Environment{{"YAKKA_RUN=" + dir.path()}});
-  ScriptedDoor door(run.path);
+  ScriptedDoor door(run.path, 2);
   door.answer(HelloOf(cp::kVersion), true);
   std::string error;
   cp::ConsoleHello hello;  // 80 by 25

@@ -8,14 +8,12 @@
 #include "common/sharing/console_access.h"
 #include "common/sharing/console_peer.h"
 #include "common/screen/cp437.h"
-#include "console/door_link.h"
+#include "console/door_statuses.h"
 
 namespace yakka {
 namespace {
 
 namespace cp = console_protocol;
-
-constexpr int kStatusWaitMs = 1000;
 
 // `text` cut or padded to `width` glyphs (texts are code page 437: one byte
 // a glyph), then made UTF-8. Control bytes from the caller's texts become
@@ -59,27 +57,11 @@ int ListDoors(const Environment& env) {
     std::fprintf(run.refused ? stderr : stdout, "No door is running (%s).\n", run.error.c_str());
     return run.refused ? 1 : 0;
   }
-  std::string error;
   const bool highlight = isatty(STDOUT_FILENO);
   std::vector<std::string> lines;
-  for (const DoorEntry& door : FindDoors(run.path)) {
-    cp::ConsoleHello hello;
-    hello.mode = cp::Mode::kList;
-    std::unique_ptr<DoorLink> link = DoorLink::Open(door.socket_path, run.access, hello, error);
-    if (!link) {
-      // A socket no door listens on any more is what a killed door leaves.
-      if (error.find("Connection refused") == std::string::npos &&
-          error.find("No such file") == std::string::npos)
-        std::fprintf(stderr, "yakkacon: node %d: %s\n", door.node, error.c_str());
-      continue;
-    }
-    for (;;) {
-      std::optional<ConsoleEvent> event = link->wait_event(kStatusWaitMs);
-      if (!event || event->kind == ConsoleEvent::Kind::kEnded) break;
-      if (event->kind != ConsoleEvent::Kind::kStatus) continue;
-      lines.push_back(FormatDoorLine(event->status, highlight));
-      break;
-    }
+  for (const DoorAnswer& answer : AskDoors(FindDoors(run.path), run.access)) {
+    if (!answer.error.empty()) std::fprintf(stderr, "yakkacon: node %d: %s\n", answer.node, answer.error.c_str());
+    if (answer.status) lines.push_back(FormatDoorLine(*answer.status, highlight));
   }
   if (lines.empty()) {
     std::printf("No door is running.\n");

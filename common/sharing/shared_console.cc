@@ -293,11 +293,26 @@ void SharedConsole::drop_gone_clients() {
 }
 
 void SharedConsole::send_screens() {
+  bool any_in_step = false, any_waiting = false;
+  for (const Client& client : clients_) {
+    if (client.gone || !client.greeted || !ShowsScreen(client.mode) || client.id == relay_id_) continue;
+    if (client.in_step) any_in_step = true;
+    else if (client.queued.size() < kQueueLimit) any_waiting = true;
+  }
+  // A door no console watches makes no frames at all.
+  if (!any_in_step && !any_waiting) return;
   const LockStates lights = locks();
   // One update for all the consoles in step: the cost of a frame does not
-  // grow with the number of consoles.
-  const std::string update = sender_.frame_for(screen(), lights);
-  std::string whole;
+  // grow with the number of consoles. With none in step, nobody holds what
+  // the sender made last: it starts again from the screen as it now is, so
+  // no later update leans on frames nobody got.
+  std::string update, whole;
+  if (any_in_step) {
+    update = sender_.frame_for(screen(), lights);
+  } else {
+    sender_.forget();
+    whole = sender_.frame_for(screen(), lights);
+  }
   for (Client& client : clients_) {
     if (client.gone || !client.greeted || !ShowsScreen(client.mode) || client.id == relay_id_) continue;
     if (client.in_step) {
@@ -322,9 +337,20 @@ void SharedConsole::send_screens() {
 void SharedConsole::present() {
   if (closed_ || suspended_) return;
   service();
-  local_->screen().copy_from(screen());
-  local_->present();
+  // The consoles' frame first: it is one send, the local terminal's drawing
+  // takes longer.
   send_screens();
+  // Most presents come at a wait after one that drew the same screen: the
+  // copy (a compare of every cell) is made only when the screen changed.
+  const CellBuffer& now = screen();
+  CellBuffer& shown = local_->screen();
+  if (!local_copy_valid_ || now.generation() != local_copy_generation_ || now.cursor_row() != shown.cursor_row() ||
+      now.cursor_col() != shown.cursor_col() || now.cursor_shape() != shown.cursor_shape()) {
+    shown.copy_from(now);
+    local_copy_generation_ = now.generation();
+    local_copy_valid_ = true;
+  }
+  local_->present();
 }
 
 void SharedConsole::forget_hung_up_terminal() {
@@ -411,6 +437,7 @@ void SharedConsole::suspend() {
       relay_id_ = client->id;
       // The local terminal keeps the door's screen, and is told why it stands still.
       local_->screen().copy_from(BusyScreen(screen()));
+      local_copy_valid_ = false;
       local_->present();
       tell_busy();
       return;
@@ -459,6 +486,7 @@ void SharedConsole::serve_while_handed_over(int wake_fd, int timeout_ms) {
 void SharedConsole::resume() {
   if (closed_ || !suspended_) return;
   suspended_ = false;
+  local_copy_valid_ = false;
   if (local_input_fd_ >= 0) Watch(epoll_fd_, local_input_fd_, EPOLLIN, kLocalInputTag, EPOLL_CTL_ADD);
   // Every console gets the whole screen again at the next present.
   for (Client& client : clients_) {

@@ -134,6 +134,10 @@ class SharedConsole : public Console {
   bool suspended_ = false;
   bool closed_ = false;
   console_protocol::ScreenSender sender_;  // what the consoles in step have
+  // The generation of screen() the local console's buffer was last made
+  // into; not valid after it showed something else (the busy notice).
+  uint64_t local_copy_generation_ = 0;
+  bool local_copy_valid_ = false;
   std::unique_ptr<ConsolePtyRelay> relay_;
   uint64_t relay_id_ = 0;
   int local_input_fd_ = -1;  // watched in the epoll set while >= 0

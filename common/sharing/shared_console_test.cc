@@ -317,6 +317,31 @@ TEST_F(SharedConsoleTest, SlowConsoleCatchesUpWithTheCurrentScreenNotABacklog) {
   EXPECT_EQ(seen.save(), door->screen().save());
 }
 
+TEST_F(SharedConsoleTest, AConsoleAttachingAfterChangesNobodyWatchedIsKeptRight) {
+  auto door = Door();
+  CellBuffer seen;
+  {
+    TestConsole first(door->socket_path(), cp::Mode::kAttach);
+    door->screen().put_text(1, 1, "x", 0x07);
+    first.read_all(Pump(*door));
+    first.take(seen);
+    EXPECT_EQ(seen.row_text(1)[0], 'x');
+  }
+  for (int i = 0; i < 5; ++i) Pump(*door)();  // the first console is gone
+  // Drawn while no console watched; then back to what the last one was sent.
+  door->screen().put_text(1, 1, "y", 0x07);
+  Pump(*door)();
+  TestConsole second(door->socket_path(), cp::Mode::kAttach);
+  CellBuffer second_seen;
+  second.read_all(Pump(*door));
+  second.take(second_seen);
+  EXPECT_EQ(second_seen.row_text(1)[0], 'y');
+  door->screen().put_text(1, 1, "x", 0x07);
+  second.read_all(Pump(*door));
+  second.take(second_seen);
+  EXPECT_EQ(second_seen.save(), door->screen().save());
+}
+
 TEST_F(SharedConsoleTest, WrongVersionIsRefusedAndCloseSaysGoodbye) {
   auto door = Door();
   ConsoleAccess access;

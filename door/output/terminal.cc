@@ -27,7 +27,7 @@ constexpr int64_t kLongestSleepMs = 1000;
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
 // During a burst of input (a paste, a display file, typing back to back)
-// the local screen is brought up to date this often, not after every text:
+// the screen is brought up to date this often, not after every text:
 // redrawing per byte would cost more than the line itself.
 constexpr int64_t kBurstPresentMs = 30;
 // Text for the caller is held back while the side that gave the last key
@@ -37,8 +37,11 @@ constexpr int64_t kBurstPresentMs = 30;
 constexpr size_t kHeldMax = 4096;
 // How often a busy door looks at the sysop's keyboard between waits.
 constexpr int64_t kKeyboardLookMs = 1;
-// Input that came this soon after a wait began was already on its way: the
-// door is in a burst, and the wait does not stop to redraw.
+// Input that came this soon after a wait began, twice in a row, was
+// already on its way: the door is in a burst, and the wait does not stop to
+// redraw (once alone may be a key that came just after a timer's wake). A
+// burst that sends nothing for this long has ended (or paused), and the
+// screen is drawn at once: its end never waits for the next redraw.
 constexpr int64_t kBurstGapMs = 1;
 
 // Keys the door never takes from either side.
@@ -417,24 +420,23 @@ bool Terminal::wait_input(Input sources, std::optional<int64_t> deadline_ms) {
     }
 
     // Nothing to read: the caller's text goes, then the screen catches up
-    // before the door sleeps. In a
-    // burst it waits for its turn, and the wait wakes for it at the latest.
+    // before the door sleeps. In a burst, with the screen drawn a moment
+    // ago, the wait first gives the next input a gap's time to come.
     flush();
-    const int64_t present_due = last_present_ms_ + kBurstPresentMs;
-    if (in_burst_ && now < present_due) {
-      timeout = std::min(timeout, std::max<int64_t>(1, present_due - now));
-    } else {
-      present();
-    }
+    const bool hold = in_burst_ && now < last_present_ms_ + kBurstPresentMs;
+    if (!hold) present();
+    const int64_t wait = hold ? std::min(timeout, kBurstGapMs) : timeout;
     const int64_t poll_start = now_ms();
-    const int ready = poll_(fds, count, static_cast<int>(timeout));
+    const int ready = poll_(fds, count, static_cast<int>(wait));
     if (ready < 0) {
       if (errno == EINTR) continue;
       throw DoorError(error_number::kDeviceIo, "poll failed");
     }
-    in_burst_ = ready > 0 && now_ms() - poll_start <= kBurstGapMs;
+    const bool quick = ready > 0 && now_ms() - poll_start <= kBurstGapMs;
+    in_burst_ = quick && quick_before_;
+    quick_before_ = quick;
     if (ready == 0) {
-      if (key_timer) return true;
+      if (key_timer && wait == timeout) return true;
       continue;
     }
     if (console_slot >= 0) {

@@ -214,7 +214,8 @@ class Terminal {
   int64_t last_present_ms_ = INT64_MIN / 2;  // the first text shows at once
   bool sent_since_present_ = false;  // the caller was sent text the screen has not caught up with
   int64_t checked_ms_ = 0;                   // the time of the last checkpoint
-  bool in_burst_ = false;  // the last wait found input already there
+  bool in_burst_ = false;  // the last two waits found input already there
+  bool quick_before_ = false;  // the last wait did
   enum class Source { kNone, kConsole, kLine };
   Source last_source_ = Source::kNone;  // where the last key came from
   std::string held_;       // text for the caller not yet sent
