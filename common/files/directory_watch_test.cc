@@ -22,8 +22,10 @@ namespace fs = std::filesystem;
 std::set<std::string> NamesAfter(DirectoryWatch& watch, const std::function<void()>& act) {
   act();
   std::set<std::string> names;
+  // The kernel queues a change in the call that makes it: what is not
+  // readable at once never comes.
   pollfd p{watch.fd(), POLLIN, 0};
-  if (::poll(&p, 1, 200) <= 0) return names;
+  if (::poll(&p, 1, 0) <= 0) return names;
   for (const DirectoryWatch::Change& c : watch.take()) names.insert(c.name.empty() ? "(directory)" : c.name);
   return names;
 }
