@@ -61,8 +61,10 @@ std::vector<DirectoryWatch::Change> DirectoryWatch::take(bool* lost) {
       std::memcpy(&event, buf + at, sizeof event);
       const char* name = buf + at + sizeof(inotify_event);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+      if (at > n) break;  // the kernel gives whole events; never read past what came
       if ((event.mask & IN_Q_OVERFLOW) != 0 && lost != nullptr) *lost = true;
-      auto w = std::find_if(watched_.begin(), watched_.end(), [&](const Watched& x) { return x.wd == event.wd; });
+      const int wd = event.wd;
+      auto w = std::find_if(watched_.begin(), watched_.end(), [wd](const Watched& x) { return x.wd == wd; });
       if (w == watched_.end()) continue;
       if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
         changes.push_back({w->directory, ""});
