@@ -334,8 +334,8 @@ TEST_F(WebAccessE2eTest, AKeyboardAloneAnswersChatsAndDeletesAMessage) {
             std::string::npos);
 }
 
-// A list that comes every second is not rebuilt: the rows, the banner's
-// line and a selection in them stay as they are while nothing changes.
+// A list that comes again is not rebuilt: the rows, the banner's line and
+// a selection in them stay as they are while nothing changes.
 TEST_F(WebAccessE2eTest, TheListIsUpdatedInPlace) {
   Page("need help with my modem");
   Yakkaweb web(dir_, system_dir_);
