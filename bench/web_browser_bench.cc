@@ -39,6 +39,7 @@
 #include "common/sharing/console_access.h"
 #include "common/sharing/console_peer.h"
 #include "common/sharing/console_session.h"
+#include "tests/support/child_launch.h"
 #include "tests/support/browser.h"
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
@@ -62,33 +63,20 @@ double WallMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+// A program of the bench, in `dir`, in a session of its own, its standard
+// descriptors on /dev/null.
 pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
             const std::string& dir) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
+  yakka::test::ChildLaunch launch;
+  launch.argv = argv;
+  launch.dir = dir;
+  launch.files = {{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
+  launch.new_session = true;
+  launch.env = env;
+  return yakka::test::StartChild(launch);
 }
 
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 100 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) ::usleep(20000);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-}
+void Stop(pid_t pid) { yakka::test::StopChild(pid); }
 
 int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -54,4 +54,8 @@ pid_t StartChild(const ChildLaunch& launch);
 // Starts `launch` and waits for it: its exit status, -1 when it did not exit.
 int RunChild(const ChildLaunch& launch);
 
+// Ends a child started here: SIGTERM, up to two seconds to go, then SIGKILL;
+// reaped either way. Nothing for a pid of 0 or less.
+void StopChild(pid_t pid);
+
 }  // namespace yakka::test
