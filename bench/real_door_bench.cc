@@ -28,6 +28,7 @@
 #include <set>
 #include <sstream>
 
+#include "bench/bench_settings.h"
 #include "bench/door_process.h"
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
@@ -42,8 +43,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// YAKKA_BENCH_BIN_DIR points at other builds of the programs, to compare them.
-const std::string kBinDir = getenv("YAKKA_BENCH_BIN_DIR") ? getenv("YAKKA_BENCH_BIN_DIR") : YAKKA_BIN_DIR;
+const std::string& kBinDir = yakka::bench::BinDir();
 const std::string kChatReady = "breaking in for a chat...";
 const std::string kReasonPrompt = "Reason for chat:";
 const std::string kEndMark = "ZQXJENDZQXJ";
@@ -403,7 +403,7 @@ void TmuxFlood(const std::string& what, const std::map<std::string, std::string>
 // Every figure once per round, the rounds one after another, so a change in
 // the machine's load reaches all of them alike; medians of the rounds.
 void FloodBench() {
-  const int rounds = getenv("YAKKA_BENCH_ROUNDS") ? std::max(1, std::atoi(getenv("YAKKA_BENCH_ROUNDS"))) : 5;
+  const int rounds = yakka::bench::Rounds(5);
   const std::string file = DisplayFile(1 << 20);
   const std::string big_file = DisplayFile(8 << 20);
   const std::string paste = Typing(1 << 20);

@@ -39,6 +39,7 @@
 #include "common/sharing/console_access.h"
 #include "common/sharing/console_peer.h"
 #include "common/sharing/console_session.h"
+#include "bench/bench_settings.h"
 #include "tests/support/child_launch.h"
 #include "tests/support/browser.h"
 #include "tests/support/host_files.h"
@@ -54,7 +55,7 @@ namespace cp = console_protocol;
 
 namespace {
 
-const std::string kBinDir = getenv("YAKKA_BENCH_BIN_DIR") ? getenv("YAKKA_BENCH_BIN_DIR") : YAKKA_BIN_DIR;
+const std::string& kBinDir = yakka::bench::BinDir();
 const char* const kTtyd = getenv("YAKKA_BENCH_TTYD");
 const char* const kUser = "bench";
 const char* const kPassword = "bench-password";
@@ -63,17 +64,9 @@ double WallMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// A program of the bench, in `dir`, in a session of its own, its standard
-// descriptors on /dev/null.
 pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
             const std::string& dir) {
-  yakka::test::ChildLaunch launch;
-  launch.argv = argv;
-  launch.dir = dir;
-  launch.files = {{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
-  launch.new_session = true;
-  launch.env = env;
-  return yakka::test::StartChild(launch);
+  return yakka::bench::StartQuiet(argv, env, dir);
 }
 
 void Stop(pid_t pid) { yakka::test::StopChild(pid); }

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_settings.h"
 #include "tests/support/child_launch.h"
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
@@ -47,17 +48,9 @@ constexpr int kRounds = 200;
 
 double Micros(Steady::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-// A program of the bench, in `dir`, in a session of its own, its standard
-// descriptors on /dev/null.
 pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
             const std::string& dir) {
-  yakka::test::ChildLaunch launch;
-  launch.argv = argv;
-  launch.dir = dir;
-  launch.files = {{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
-  launch.new_session = true;
-  launch.env = env;
-  return yakka::test::StartChild(launch);
+  return yakka::bench::StartQuiet(argv, env, dir);
 }
 
 void Stop(pid_t pid) { yakka::test::StopChild(pid); }

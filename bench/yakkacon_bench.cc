@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 
+#include "bench/bench_settings.h"
 #include "bench/door_process.h"
 #include "tests/support/host_files.h"
 #include "tests/support/process.h"
@@ -40,13 +41,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kBinDir = getenv("YAKKA_BENCH_BIN_DIR") ? getenv("YAKKA_BENCH_BIN_DIR") : YAKKA_BIN_DIR;
+const std::string& kBinDir = yakka::bench::BinDir();
 const std::string kChatReady = "breaking in for a chat...";
 
-int Rounds(int fallback) {
-  const char* text = getenv("YAKKA_BENCH_ROUNDS");
-  return text ? std::max(1, std::atoi(text)) : fallback;
-}
+using yakka::bench::Rounds;
 
 double Median(std::vector<double> v) {
   if (v.empty()) return -1;
